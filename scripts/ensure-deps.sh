@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs the Debian packages the build needs, and only those that are missing.
+# As root it runs apt-get; otherwise sudo when there is one; otherwise it prints the one
+# apt-get line to run and fails.
+set -eu
+
+PACKAGES="
+  g++ cmake make pkg-config
+  qt6-base-dev qt6-svg-dev qt6-l10n-tools
+  libopencv-dev libplist-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth
+"
+
+missing=""
+for p in $PACKAGES; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  case "$status" in
+    *"install ok installed"*) ;;
+    *) missing="$missing $p" ;;
+  esac
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing missing packages:$missing"
+line="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends$missing"
+if [ "$(id -u)" = 0 ]; then
+  sh -c "$line"
+elif command -v sudo >/dev/null 2>&1; then
+  sudo sh -c "$line"
+else
+  echo "Missing packages and no root rights. Run as root:" >&2
+  echo "  $line" >&2
+  exit 1
+fi

@@ -1,0 +1,64 @@
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct Command
+{
+    const char* name;
+    const char* summary;
+    std::function<int(const QStringList& arguments)> run;
+};
+
+// Each subsystem's command line joins this table.
+const std::vector<Command>& commands()
+{
+    static const std::vector<Command> table = {
+        {"version", "print the program's version", [](const QStringList&) {
+             QTextStream(stdout) << "vellumo-cli " << VELLUMO_VERSION << "\n";
+             return EXIT_SUCCESS;
+         }},
+    };
+    return table;
+}
+
+void printHelp(QTextStream& out)
+{
+    out << "Usage: vellumo-cli <command> [arguments]\n"
+           "Erases unwanted things from photos, without a window.\n\n"
+           "Commands:\n";
+    for (const Command& command : commands())
+        out << "  " << QString::fromLatin1(command.name).leftJustified(12) << command.summary << "\n";
+    out << "\nOptions:\n  -h, --help  show this help\n";
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vellumo-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELLUMO_VERSION));
+
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    QTextStream out(stdout);
+    if (arguments.isEmpty() || arguments.first() == "-h" || arguments.first() == "--help" || arguments.first() == "help") {
+        printHelp(out);
+        return arguments.isEmpty() ? EXIT_FAILURE : EXIT_SUCCESS;
+    }
+    const QString name = arguments.takeFirst();
+    for (const Command& command : commands()) {
+        if (name == QLatin1String(command.name))
+            return command.run(arguments);
+    }
+    QTextStream err(stderr);
+    err << "vellumo-cli: unknown command '" << name << "'\n";
+    printHelp(err);
+    return EXIT_FAILURE;
+}

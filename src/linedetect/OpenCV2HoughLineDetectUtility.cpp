@@ -1,0 +1,182 @@
+#include "linedetect/OpenCV2HoughLineDetectUtility.h"
+
+#include "platform/Logging.h"
+
+#include <QPainter>
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const char* const kWrongChannelsText = "[error:] 错误的颜色通道";
+
+// Truncates towards zero like a C cast, but stays defined for values no int can hold; anything
+// that far out is clipped by the drawing anyway.
+int truncated(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(std::clamp(v, -1073741824.0, 1073741824.0));
+}
+
+QImage imageFromRows(const cv::Mat& mat, QImage::Format format)
+{
+    QImage image(mat.cols, mat.rows, format);
+    if (image.isNull())
+        return {};
+    const size_t rowBytes = mat.cols * mat.elemSize();
+    for (int y = 0; y < mat.rows; ++y)
+        std::memcpy(image.scanLine(y), mat.ptr(y), rowBytes);
+    return image;
+}
+
+}  // namespace
+
+cv::Mat OpenCV2HoughLineDetectUtility::cvMatFromUIImage(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    QImage rgbx;
+    if (image.hasAlphaChannel()) {
+        rgbx = QImage(image.size(), QImage::Format_RGBX8888);
+        rgbx.fill(Qt::black);
+        QImage source = image;
+        source.setDevicePixelRatio(1.0);
+        QPainter painter(&rgbx);
+        painter.drawImage(0, 0, source);
+    } else {
+        rgbx = image.convertToFormat(QImage::Format_RGBX8888);
+    }
+    if (rgbx.isNull())
+        return {};  // out of memory
+    const cv::Mat rgba(rgbx.height(), rgbx.width(), CV_8UC4, const_cast<uchar*>(rgbx.constBits()),
+                       static_cast<size_t>(rgbx.bytesPerLine()));
+    cv::Mat bgr;
+    cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
+    return bgr;
+}
+
+QImage OpenCV2HoughLineDetectUtility::UIImageFromCVMat(cv::Mat& mat)
+{
+    try {
+        if (mat.depth() != CV_8U) {
+            cv::Mat converted;
+            mat.convertTo(converted, CV_8U, 255.0, 0.0);
+            mat = converted;
+        }
+        if (mat.empty() || mat.dims != 2) {
+            qCWarning(lcLineDetect).noquote() << kWrongChannelsText;
+            return {};
+        }
+        cv::Mat rgb;
+        switch (mat.elemSize()) {
+        case 4: {
+            cv::cvtColor(mat, rgb, cv::COLOR_BGRA2RGBA);
+            // The fourth byte carries no alpha; QImage wants it opaque in an RGBX image.
+            const int toAlpha[] = {0, 3};
+            const cv::Mat opaque(rgb.size(), CV_8UC1, cv::Scalar(255));
+            cv::mixChannels(&opaque, 1, &rgb, 1, toAlpha, 1);
+            return imageFromRows(rgb, QImage::Format_RGBX8888);
+        }
+        case 3:
+            cv::cvtColor(mat, rgb, cv::COLOR_BGR2RGB);
+            return imageFromRows(rgb, QImage::Format_RGB888);
+        case 1:
+            return imageFromRows(mat, QImage::Format_Grayscale8);
+        default:
+            qCWarning(lcLineDetect).noquote() << kWrongChannelsText;
+            return {};
+        }
+    } catch (const cv::Exception& e) {
+        qCWarning(lcLineDetect) << "UIImageFromCVMat failed:" << e.what();
+        return {};
+    }
+}
+
+QImage OpenCV2HoughLineDetectUtility::resizeImage(const QImage& image, QSizeF size)
+{
+    const int width = truncated(size.width());
+    const int height = truncated(size.height());
+    if (image.isNull() || width < 1 || height < 1) {
+        qCWarning(lcLineDetect) << "resizeImage: nothing to resize to" << size;
+        return {};
+    }
+    try {
+        const cv::Mat m = cvMatFromUIImage(image);
+        // Only the requested width picks the kernel: area averaging to shrink, Lanczos to grow.
+        const int interpolation = size.width() < m.cols ? cv::INTER_AREA : cv::INTER_LANCZOS4;
+        cv::Mat resized;
+        cv::resize(m, resized, cv::Size(width, height), 0, 0, interpolation);
+        return UIImageFromCVMat(resized);
+    } catch (const cv::Exception& e) {
+        qCWarning(lcLineDetect) << "resizeImage failed:" << e.what();
+        return {};
+    }
+}
+
+QImage OpenCV2HoughLineDetectUtility::transferImageToRGB(const QImage& image)
+{
+    cv::Mat m = cvMatFromUIImage(image);
+    return UIImageFromCVMat(m);
+}
+
+QImage OpenCV2HoughLineDetectUtility::unsharpMask(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    cv::Mat m = cvMatFromUIImage(image);
+    cv::Mat blurred;
+    cv::GaussianBlur(m, blurred, cv::Size(5, 5), 5.0, 0.0, cv::BORDER_DEFAULT);
+    // The offset of 1 (not 0) makes a uniform area one level brighter; stored patches rely on it.
+    cv::addWeighted(m, 1.5, blurred, -0.5, 1.0, m);
+    return UIImageFromCVMat(m);
+}
+
+bool OpenCV2HoughLineDetectUtility::isImageDarkColor(const QImage& image)
+{
+    const cv::Scalar s = cv::mean(cvMatFromUIImage(image));
+    const float v = (static_cast<float>(s[0]) + static_cast<float>(s[1]) + static_cast<float>(s[2])) / 3.0f;
+    return v <= 120.0f;
+}
+
+QImage OpenCV2HoughLineDetectUtility::getThreshedMaskImage(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    cv::Mat grey;
+    cv::cvtColor(cvMatFromUIImage(image), grey, cv::COLOR_BGR2GRAY);
+    cv::Mat binary;
+    cv::threshold(grey, binary, 100, 255, cv::THRESH_BINARY);
+    return UIImageFromCVMat(binary);
+}
+
+QImage OpenCV2HoughLineDetectUtility::getMaskImageWithSize(QSizeF size, const std::vector<Line>& lines, float lineWidth)
+{
+    const int width = truncated(size.width());
+    const int height = truncated(size.height());
+    const int thickness = truncated(lineWidth);
+    // OpenCV draws thicknesses of 1 to 32767 only.
+    if (width < 1 || height < 1 || thickness < 1 || thickness > 32767) {
+        qCWarning(lcLineDetect) << "getMaskImageWithSize: no mask for size" << size << "and width" << lineWidth;
+        return {};
+    }
+    try {
+        cv::Mat mask = cv::Mat::zeros(height, width, CV_8UC1);
+        for (const Line& line : lines) {
+            cv::line(mask, cv::Point(truncated(line.begin.x()), truncated(line.begin.y())),
+                     cv::Point(truncated(line.end.x()), truncated(line.end.y())), cv::Scalar(255, 255, 255, 255),
+                     thickness, cv::LINE_8, 0);
+        }
+        cv::threshold(mask, mask, 100, 255, cv::THRESH_BINARY);
+        const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3), cv::Point(-1, -1));
+        cv::dilate(mask, mask, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+        return UIImageFromCVMat(mask);
+    } catch (const cv::Exception& e) {
+        qCWarning(lcLineDetect) << "getMaskImageWithSize failed:" << e.what();
+        return {};
+    }
+}

@@ -1,0 +1,6 @@
+#include "platform/Logging.h"
+
+Q_LOGGING_CATEGORY(lcPlatform, "vellumo.platform")
+Q_LOGGING_CATEGORY(lcHistory, "vellumo.history")
+Q_LOGGING_CATEGORY(lcLineDetect, "vellumo.linedetect")
+Q_LOGGING_CATEGORY(lcShell, "vellumo.shell")

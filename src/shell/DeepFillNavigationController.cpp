@@ -1,0 +1,182 @@
+#include "shell/DeepFillNavigationController.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+void clearLayout(QHBoxLayout* layout)
+{
+    // Later, not now: the button being removed may be the one whose click got us here.
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+}  // namespace
+
+DeepFillNavigationController::DeepFillNavigationController(QWidget* rootViewController, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName("DeepFillNavigationController");
+    setStyleSheet(QStringLiteral(
+        "#navigationBar, #toolbar { background: #111; border: none; }"
+        "#navigationBar QLabel { color: white; font-weight: 600; font-size: 16px; }"
+        "#navigationBar QToolButton, #toolbar QToolButton { color: white; background: transparent;"
+        "  border: none; padding: 6px; font-size: 15px; }"
+        "#navigationBar QToolButton:disabled, #toolbar QToolButton:disabled { color: #666; }"
+        "QStackedWidget { background: black; }"));
+
+    m_navigationBar = new QWidget(this);
+    m_navigationBar->setObjectName("navigationBar");
+    m_navigationBar->setAttribute(Qt::WA_StyledBackground);
+    m_navigationBar->setFixedHeight(44);
+    auto* bar = new QHBoxLayout(m_navigationBar);
+    bar->setContentsMargins(8, 0, 8, 0);
+    m_leftSide = new QHBoxLayout;
+    m_rightSide = new QHBoxLayout;
+    m_title = new QLabel(m_navigationBar);
+    m_title->setAlignment(Qt::AlignCenter);
+    bar->addLayout(m_leftSide, 1);
+    bar->addWidget(m_title, 2);
+    bar->addLayout(m_rightSide, 1);
+
+    m_backAction = new QAction(tr("Back"), this);
+    m_backAction->setShortcut(QKeySequence::Back);
+    connect(m_backAction, &QAction::triggered, this, &DeepFillNavigationController::popViewController);
+
+    m_stack = new QStackedWidget(this);
+
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName("toolbar");
+    m_toolbar->setMovable(false);
+    m_toolbar->setFixedHeight(49);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolbar->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_navigationBar);
+    layout->addWidget(m_stack, 1);
+    layout->addWidget(m_toolbar);
+
+    pushViewController(rootViewController);
+}
+
+void DeepFillNavigationController::pushViewController(QWidget* viewController)
+{
+    if (!viewController)
+        return;
+    m_stack->addWidget(viewController);
+    m_stack->setCurrentWidget(viewController);
+    connect(viewController, &QWidget::windowTitleChanged, this, [this] { refreshBars(); });
+    refreshBars();
+    emit topViewControllerChanged(viewController);
+}
+
+void DeepFillNavigationController::popViewController()
+{
+    if (m_stack->count() < 2)
+        return;
+    QWidget* top = m_stack->widget(m_stack->count() - 1);
+    m_stack->removeWidget(top);
+    m_items.remove(top);
+    top->deleteLater();
+    m_stack->setCurrentIndex(m_stack->count() - 1);
+    refreshBars();
+    emit topViewControllerChanged(topViewController());
+}
+
+void DeepFillNavigationController::popToRootViewController()
+{
+    while (m_stack->count() > 1)
+        popViewController();
+}
+
+QWidget* DeepFillNavigationController::topViewController() const
+{
+    return m_stack->count() ? m_stack->widget(m_stack->count() - 1) : nullptr;
+}
+
+QList<QWidget*> DeepFillNavigationController::viewControllers() const
+{
+    QList<QWidget*> list;
+    for (int i = 0; i < m_stack->count(); ++i)
+        list << m_stack->widget(i);
+    return list;
+}
+
+void DeepFillNavigationController::setNavigationItems(QWidget* viewController, const QList<QAction*>& left,
+                                                      const QList<QAction*>& right)
+{
+    Items& items = m_items[viewController];
+    items.left = QList<QPointer<QAction>>(left.begin(), left.end());
+    items.right = QList<QPointer<QAction>>(right.begin(), right.end());
+    refreshBars();
+}
+
+void DeepFillNavigationController::setToolbarItems(QWidget* viewController, const QList<QAction*>& actions)
+{
+    m_items[viewController].toolbar = QList<QPointer<QAction>>(actions.begin(), actions.end());
+    refreshBars();
+}
+
+void DeepFillNavigationController::setToolbarHidden(bool hidden)
+{
+    m_toolbar->setHidden(hidden);
+}
+
+bool DeepFillNavigationController::isToolbarHidden() const
+{
+    return m_toolbar->isHidden();
+}
+
+void DeepFillNavigationController::setNavigationBarHidden(bool hidden)
+{
+    m_navigationBar->setHidden(hidden);
+}
+
+void DeepFillNavigationController::fillSide(QHBoxLayout* side, const QList<QPointer<QAction>>& actions)
+{
+    clearLayout(side);
+    for (const QPointer<QAction>& action : actions) {
+        if (!action)
+            continue;
+        auto* button = new QToolButton(m_navigationBar);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(action->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+        side->addWidget(button);
+        button->show();  // children added to a visible bar are hidden until shown
+    }
+}
+
+void DeepFillNavigationController::refreshBars()
+{
+    QWidget* top = topViewController();
+    m_title->setText(top ? top->windowTitle() : QString());
+    const Items items = m_items.value(top);
+
+    QList<QPointer<QAction>> left = items.left;
+    if (left.isEmpty() && m_stack->count() > 1)
+        left << QPointer<QAction>(m_backAction);
+    fillSide(m_leftSide, left);
+    m_leftSide->addStretch();
+    fillSide(m_rightSide, items.right);
+    m_rightSide->insertStretch(0);
+
+    m_toolbar->clear();
+    for (const QPointer<QAction>& action : items.toolbar) {
+        if (action)
+            m_toolbar->addAction(action);
+    }
+}

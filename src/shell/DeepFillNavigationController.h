@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QAction>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QHBoxLayout;
+class QStackedWidget;
+class QToolBar;
+class QToolButton;
+
+// The program's one window content: a top bar with a title and bar buttons, a stack of screens
+// of which the top one is shown, and a bottom toolbar. A screen's title is its windowTitle; its
+// bar buttons and toolbar items are set here per screen and shown while it is on top.
+class DeepFillNavigationController : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DeepFillNavigationController(QWidget* rootViewController, QWidget* parent = nullptr);
+
+    // Takes ownership of viewController and shows it on top.
+    void pushViewController(QWidget* viewController);
+    // Removes and deletes the top screen; the root screen stays.
+    void popViewController();
+    void popToRootViewController();
+
+    QWidget* topViewController() const;
+    QList<QWidget*> viewControllers() const;
+
+    void setNavigationItems(QWidget* viewController, const QList<QAction*>& left, const QList<QAction*>& right);
+    void setToolbarItems(QWidget* viewController, const QList<QAction*>& items);
+    void setToolbarHidden(bool hidden);
+    bool isToolbarHidden() const;
+    void setNavigationBarHidden(bool hidden);
+
+    QWidget* navigationBar() const { return m_navigationBar; }
+    QToolBar* toolbar() const { return m_toolbar; }
+
+signals:
+    void topViewControllerChanged(QWidget* viewController);
+
+private:
+    struct Items
+    {
+        QList<QPointer<QAction>> left;
+        QList<QPointer<QAction>> right;
+        QList<QPointer<QAction>> toolbar;
+    };
+
+    void refreshBars();
+    void fillSide(QHBoxLayout* side, const QList<QPointer<QAction>>& actions);
+
+    QWidget* m_navigationBar = nullptr;
+    QHBoxLayout* m_leftSide = nullptr;
+    QHBoxLayout* m_rightSide = nullptr;
+    QLabel* m_title = nullptr;
+    QAction* m_backAction = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    QHash<QWidget*, Items> m_items;
+};

@@ -1,0 +1,362 @@
+#include "history/DeepFillUndoImagesQueue.h"
+#include "history/PropertyList.h"
+#include "platform/Dispatch.h"
+#include "platform/ImageFiles.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using testsupport::isNearColor;
+using testsupport::uniformImage;
+
+namespace {
+
+// JPEG at 0.95 keeps a uniform colour within a level or two.
+constexpr int kJpegTolerance = 3;
+
+QImage stateImage(int n)
+{
+    // Distinct, well-separated colours for states 0, 1, 2, ...
+    return uniformImage(16, 12, QColor((n * 53) % 256, (n * 97 + 40) % 256, (n * 31 + 90) % 256));
+}
+
+QColor stateColor(int n)
+{
+    return stateImage(n).pixelColor(0, 0);
+}
+
+QStringList fileNames(const QStringList& paths)
+{
+    QStringList names;
+    for (const QString& path : paths)
+        names << QFileInfo(path).fileName();
+    return names;
+}
+
+QStringList readList(const QString& documents)
+{
+    QFile file(QDir(documents).filePath("images.plist"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return history::arrayOfStringsFromPropertyList(file.readAll()).value_or(QStringList());
+}
+
+void writeList(const QString& documents, const QByteArray& data)
+{
+    ASSERT_TRUE(platform::writeAtomically(QDir(documents).filePath("images.plist"), data));
+}
+
+struct CountingDelegate : DeepFillUndoImagesQueueDelegate
+{
+    std::atomic<int> calls{0};
+    void currentImageHasEdited() override { ++calls; }
+};
+
+class UndoImagesQueueTest : public ::testing::Test
+{
+protected:
+    testsupport::TempHome home;
+    QString recent() const { return QDir(home.path()).filePath("recent"); }
+};
+
+TEST_F(UndoImagesQueueTest, NewQueueIsAtBothEnds)
+{
+    DeepFillUndoImagesQueue queue;
+    EXPECT_TRUE(queue.isToTheHead());
+    EXPECT_TRUE(queue.isToTheEnd());
+    EXPECT_EQ(queue.currentObjIndex(), -1);
+    EXPECT_EQ(queue.subIndex(), 0);
+    EXPECT_TRUE(queue.images().isEmpty());
+}
+
+// The worked example: A -> B -> C, undo, redo, leave.
+TEST_F(UndoImagesQueueTest, TwoStepsUndoRedoAndLeave)
+{
+    CountingDelegate delegate;
+    DeepFillUndoImagesQueue queue;
+    queue.setDelegate(&delegate);
+
+    queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(0), stateImage(1));
+    EXPECT_EQ(fileNames(queue.images()), QStringList{"image_1"});
+    EXPECT_EQ(queue.currentObjIndex(), 1);
+    queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(1), stateImage(2));
+    EXPECT_EQ(fileNames(queue.images()), (QStringList{"image_1", "image_2"}));
+    EXPECT_EQ(queue.currentObjIndex(), 2);
+    EXPECT_FALSE(queue.isToTheHead());
+    EXPECT_TRUE(queue.isToTheEnd());
+
+    EXPECT_TRUE(isNearColor(queue.getPreviousImageFromQueue(), stateColor(1), kJpegTolerance));
+    EXPECT_EQ(queue.currentObjIndex(), 1);
+    EXPECT_FALSE(queue.isToTheEnd());
+    EXPECT_TRUE(isNearColor(queue.getPreviousImageFromQueue(), stateColor(0), kJpegTolerance));
+    EXPECT_TRUE(queue.isToTheHead());
+
+    EXPECT_TRUE(isNearColor(queue.getNextImageFromQueue(), stateColor(1), kJpegTolerance));
+    // The newest state comes from memory, not from a file: exactly the image recorded.
+    EXPECT_EQ(queue.getNextImageFromQueue(), stateImage(2));
+    EXPECT_TRUE(queue.isToTheEnd());
+
+    EXPECT_FALSE(QFile::exists(QDir(home.path()).filePath("images.plist")));
+    queue.saveQueueInfoToDisk();
+    EXPECT_EQ(fileNames(readList(home.path())), (QStringList{"image_1", "image_2", "image_3"}));
+    EXPECT_EQ(queue.currentObjIndex(), 3);
+    EXPECT_TRUE(isNearColor(DeepFillUndoImagesQueue::getRecentEditedImage(QDir(recent()).filePath("image_3")),
+                            stateColor(2), kJpegTolerance));
+    EXPECT_EQ(delegate.calls.load(), 3);
+}
+
+TEST_F(UndoImagesQueueTest, ThirtyOneStepsKeepTheNewestThirty)
+{
+    DeepFillUndoImagesQueue queue;
+    for (int step = 1; step <= 31; ++step)
+        queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(step), stateImage(step + 1));
+
+    const QStringList images = queue.images();
+    ASSERT_EQ(images.size(), 30);
+    EXPECT_EQ(QFileInfo(images.first()).fileName(), "image_2");
+    EXPECT_EQ(QFileInfo(images.last()).fileName(), "image_31");
+    EXPECT_FALSE(QFile::exists(QDir(recent()).filePath("image_1")));
+    EXPECT_TRUE(isNearColor(DeepFillUndoImagesQueue::getRecentEditedImage(images.first()), stateColor(2), kJpegTolerance));
+    EXPECT_EQ(queue.currentObjIndex(), 30);
+}
+
+struct BranchCase
+{
+    const char* name;
+    int undos;  // how far back from C before recording N
+    std::vector<int> storedStates;  // states of the stored files afterwards, oldest first
+};
+
+class UndoImagesQueueBranchTest : public UndoImagesQueueTest, public ::testing::WithParamInterface<BranchCase>
+{};
+
+// A new step is appended wherever the cursor stood; the newest state C is lost.
+TEST_P(UndoImagesQueueBranchTest, RecordingAfterUndoAppendsTheShownState)
+{
+    const BranchCase& c = GetParam();
+    DeepFillUndoImagesQueue queue;
+    queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(0), stateImage(1));
+    queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(1), stateImage(2));
+    QImage shown;
+    for (int i = 0; i < c.undos; ++i)
+        shown = queue.getPreviousImageFromQueue();
+    const int news = 9;
+    queue.putImageToQueueAndSaveCurrentImageViewImage(shown, stateImage(news));
+
+    const QStringList images = queue.images();
+    ASSERT_EQ(images.size(), qsizetype(c.storedStates.size()));
+    for (size_t i = 0; i < c.storedStates.size(); ++i)
+        EXPECT_TRUE(isNearColor(DeepFillUndoImagesQueue::getRecentEditedImage(images[i]), stateColor(c.storedStates[i]),
+                                2 * kJpegTolerance))
+            << "entry " << i;
+    EXPECT_EQ(queue.currentImageViewImage(), stateImage(news));
+
+    // Undo from N walks the stored files newest first.
+    for (auto it = c.storedStates.rbegin(); it != c.storedStates.rend(); ++it)
+        EXPECT_TRUE(isNearColor(queue.getPreviousImageFromQueue(), stateColor(*it), 2 * kJpegTolerance));
+    EXPECT_TRUE(queue.isToTheHead());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UndoImagesQueueBranchTest,
+                         ::testing::Values(BranchCase{"BackToB", 1, {0, 1, 1}}, BranchCase{"BackToA", 2, {0, 1, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UndoImagesQueueTest, LeavingWithoutStepsKeepsAnExistingListFile)
+{
+    const QByteArray earlier = history::arrayOfStringsToPropertyList({"/old/recent/image_7"});
+    writeList(home.path(), earlier);
+    DeepFillUndoImagesQueue queue;
+    queue.saveQueueInfoToDisk();
+    QFile file(QDir(home.path()).filePath("images.plist"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), earlier);
+}
+
+// A list written under another documents path restores by file name; the reopened image is the
+// newest state, so the first undo shows it again.
+TEST_F(UndoImagesQueueTest, RestoreUsesOnlyFileNamesAndReopeningAddsOneEntry)
+{
+    QDir().mkpath(recent());
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(platform::writeAtomically(QDir(recent()).filePath(QString("image_%1").arg(i)),
+                                              platform::jpegData(stateImage(i), 0.95)));
+    writeList(home.path(), history::arrayOfStringsToPropertyList(
+                               {"/var/mobile/Documents/recent/image_1", "/elsewhere/recent/image_2", "image_3"}));
+
+    DeepFillUndoImagesQueue queue;
+    queue.initInfoFromDiskWithInitImage(stateImage(3));
+    EXPECT_EQ(queue.images(), (QStringList{QDir(recent()).filePath("image_1"), QDir(recent()).filePath("image_2"),
+                                           QDir(recent()).filePath("image_3")}));
+    EXPECT_EQ(queue.currentObjIndex(), 3);
+    EXPECT_EQ(queue.subIndex(), 3);
+    EXPECT_TRUE(queue.isToTheEnd());
+    EXPECT_FALSE(queue.isToTheHead());
+    EXPECT_TRUE(isNearColor(queue.getPreviousImageFromQueue(), stateColor(3), kJpegTolerance));
+    EXPECT_TRUE(isNearColor(queue.getPreviousImageFromQueue(), stateColor(2), kJpegTolerance));
+    queue.getNextImageFromQueue();
+    queue.getNextImageFromQueue();
+
+    queue.saveQueueInfoToDisk();
+    EXPECT_EQ(fileNames(readList(home.path())), (QStringList{"image_1", "image_2", "image_3", "image_4"}));
+}
+
+TEST_F(UndoImagesQueueTest, MissingListFileRestoresOnlyTheReopenedImage)
+{
+    DeepFillUndoImagesQueue queue;
+    queue.initInfoFromDiskWithInitImage(stateImage(5));
+    EXPECT_TRUE(queue.images().isEmpty());
+    EXPECT_EQ(queue.currentObjIndex(), -1);
+    EXPECT_EQ(queue.currentImageViewImage(), stateImage(5));
+}
+
+// After trimming, a restored history's counter reaches names that are still listed.
+TEST_F(UndoImagesQueueTest, TrimmedHistoryNeverOverwritesAListedFile)
+{
+    QDir().mkpath(recent());
+    QStringList listed;
+    for (int i = 2; i <= 31; ++i) {
+        const QString path = QDir(recent()).filePath(QString("image_%1").arg(i));
+        ASSERT_TRUE(platform::writeAtomically(path, platform::jpegData(stateImage(i), 0.95)));
+        listed << path;
+    }
+    writeList(home.path(), history::arrayOfStringsToPropertyList(listed));
+
+    DeepFillUndoImagesQueue queue;
+    queue.initInfoFromDiskWithInitImage(stateImage(31));
+    ASSERT_EQ(queue.subIndex(), 30);
+    queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(31), stateImage(40));
+
+    const QStringList names = fileNames(queue.images());
+    EXPECT_EQ(names.size(), 30);
+    EXPECT_EQ(names.first(), "image_3");
+    EXPECT_EQ(names.last(), "image_32");
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 30);
+    // image_30 is still the state it was, not overwritten by the new step.
+    EXPECT_TRUE(isNearColor(DeepFillUndoImagesQueue::getRecentEditedImage(QDir(recent()).filePath("image_30")),
+                            stateColor(30), kJpegTolerance));
+}
+
+TEST_F(UndoImagesQueueTest, UnsafeListEntriesAreSkippedAndNothingOutsideIsTouched)
+{
+    const QString victim = home.filePath("victim");
+    ASSERT_TRUE(platform::writeAtomically(victim, "keep me"));
+    const QString outsideImage = home.filePath("image_9");
+    ASSERT_TRUE(platform::writeAtomically(outsideImage, platform::jpegData(stateImage(1), 0.95)));
+
+    writeList(home.path(), history::arrayOfStringsToPropertyList(
+                               {"", ".", "..", "../victim", victim, "recent/..", "image_9/..", "image_x", "image_",
+                                "image_4", "/some/where/image_5/", "image_1\n"}));
+    DeepFillUndoImagesQueue queue;
+    queue.initInfoFromDiskWithInitImage(stateImage(2));
+    EXPECT_EQ(fileNames(queue.images()), QStringList{"image_4"});
+    for (const QString& path : queue.images())
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(recent()).absolutePath());
+
+    // Fill to capacity and beyond: trimming deletes only files inside "recent".
+    for (int step = 0; step < 35; ++step)
+        queue.putImageToQueue(stateImage(step));
+    EXPECT_TRUE(QFile::exists(victim));
+    EXPECT_TRUE(QFile::exists(outsideImage));
+}
+
+struct CorruptCase
+{
+    const char* name;
+    QByteArray data;
+};
+
+class UndoImagesQueueCorruptListTest : public UndoImagesQueueTest, public ::testing::WithParamInterface<CorruptCase>
+{};
+
+TEST_P(UndoImagesQueueCorruptListTest, RestoresAnEmptyHistoryAndDeletesNothing)
+{
+    QDir().mkpath(recent());
+    const QString existing = QDir(recent()).filePath("image_1");
+    ASSERT_TRUE(platform::writeAtomically(existing, platform::jpegData(stateImage(1), 0.95)));
+    writeList(home.path(), GetParam().data);
+
+    DeepFillUndoImagesQueue queue;
+    queue.initInfoFromDiskWithInitImage(stateImage(2));
+    EXPECT_TRUE(queue.images().isEmpty());
+    EXPECT_EQ(queue.currentObjIndex(), -1);
+    EXPECT_EQ(queue.currentImageViewImage(), stateImage(2));
+    EXPECT_TRUE(QFile::exists(existing));
+    EXPECT_TRUE(QFile::exists(QDir(home.path()).filePath("images.plist")));
+}
+
+const QByteArray kGoodList = history::arrayOfStringsToPropertyList({"/a/recent/image_1", "/a/recent/image_2"});
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UndoImagesQueueCorruptListTest,
+    ::testing::Values(CorruptCase{"Empty", QByteArray()}, CorruptCase{"Truncated", kGoodList.left(kGoodList.size() / 2)},
+                      CorruptCase{"Garbage", QByteArray("\x00\xff\x13 not a list at all", 24)},
+                      CorruptCase{"BinaryHeaderGarbage", QByteArray("bplist00\xd1\x01\x02\x03\x04garbage", 22)},
+                      CorruptCase{"EmptyArray", history::arrayOfStringsToPropertyList({})},
+                      CorruptCase{"DictionaryRoot", QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                                                               "<key>a</key><string>image_1</string></dict></plist>")},
+                      CorruptCase{"NonStringEntries", QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
+                                                                 "<integer>1</integer><true/></array></plist>")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UndoImagesQueueTest, UnwritableDocumentsStoresNothingButMovesTheCursor)
+{
+    // A documents directory below a plain file can never be created.
+    const QString file = home.filePath("plain-file");
+    ASSERT_TRUE(platform::writeAtomically(file, "x"));
+    qputenv("VELLUMO_HOME", QDir(file).filePath("documents").toUtf8());
+
+    DeepFillUndoImagesQueue queue;
+    queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(0), stateImage(1));
+    EXPECT_TRUE(queue.images().isEmpty());
+    EXPECT_EQ(queue.currentObjIndex(), 0);
+    EXPECT_EQ(queue.subIndex(), 0);
+    queue.saveQueueInfoToDisk();  // no crash, nothing written
+    EXPECT_TRUE(queue.images().isEmpty());
+}
+
+TEST_F(UndoImagesQueueTest, MissingFileGivesNoImageButMovesTheCursor)
+{
+    DeepFillUndoImagesQueue queue;
+    queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(0), stateImage(1));
+    queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(1), stateImage(2));
+    ASSERT_TRUE(QFile::remove(queue.images().at(1)));
+    EXPECT_TRUE(queue.getPreviousImageFromQueue().isNull());
+    EXPECT_EQ(queue.currentObjIndex(), 1);
+    EXPECT_FALSE(queue.getPreviousImageFromQueue().isNull());
+    // Undo past the head gives nothing; the cursor stays decremented.
+    EXPECT_TRUE(queue.getPreviousImageFromQueue().isNull());
+    EXPECT_EQ(queue.currentObjIndex(), -1);
+}
+
+// Steps recorded from the pool while undo and redo run here: every step is stored once under
+// its own name, and the cursor ends on the newest state.
+TEST_F(UndoImagesQueueTest, StepsFromThePoolWhileUndoAndRedoRun)
+{
+    DeepFillUndoImagesQueue queue;
+    constexpr int kSteps = 20;
+    for (int step = 0; step < kSteps; ++step)
+        platform::dispatchGlobal([&queue, step] {
+            queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(step), stateImage(step + 1));
+        });
+    for (int i = 0; i < 200; ++i) {
+        if (!queue.isToTheHead())
+            queue.getPreviousImageFromQueue();
+        if (!queue.isToTheEnd())
+            queue.getNextImageFromQueue();
+    }
+    platform::waitForGlobal();
+
+    const QStringList names = fileNames(queue.images());
+    EXPECT_EQ(names.size(), kSteps);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), kSteps);
+    for (const QString& path : queue.images())
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_EQ(queue.currentObjIndex(), kSteps);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "support/TestSupport.h"
+
+#include <QMutex>
+#include <QRandomGenerator>
+
+#include <cstdlib>
+
+namespace testsupport {
+
+TempHome::TempHome()
+{
+    if (qEnvironmentVariableIsSet("VELLUMO_HOME"))
+        m_previous = qgetenv("VELLUMO_HOME");
+    qputenv("VELLUMO_HOME", m_dir.path().toUtf8());
+}
+
+TempHome::~TempHome()
+{
+    if (m_previous)
+        qputenv("VELLUMO_HOME", *m_previous);
+    else
+        qunsetenv("VELLUMO_HOME");
+}
+
+namespace {
+QMutex g_logMutex;
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+
+void captureHandler(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    QMutexLocker lock(&g_logMutex);
+    g_log << message;
+}
+}  // namespace
+
+LogCapture::LogCapture()
+{
+    QMutexLocker lock(&g_logMutex);
+    g_log.clear();
+    g_previousHandler = qInstallMessageHandler(captureHandler);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(g_previousHandler);
+}
+
+QStringList LogCapture::messages() const
+{
+    QMutexLocker lock(&g_logMutex);
+    return g_log;
+}
+
+bool LogCapture::contains(const QString& text) const
+{
+    const QStringList all = messages();
+    for (const QString& message : all) {
+        if (message.contains(text))
+            return true;
+    }
+    return false;
+}
+
+QImage uniformImage(int width, int height, QColor color, QImage::Format format)
+{
+    QImage image(width, height, format);
+    image.fill(color);
+    return image;
+}
+
+QImage noiseImage(int width, int height, unsigned seed)
+{
+    QRandomGenerator random(seed);
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = 0xff000000u | (random.generate() & 0xffffffu);
+    }
+    return image;
+}
+
+QColor meanColor(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    double r = 0, g = 0, b = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            r += qRed(line[x]);
+            g += qGreen(line[x]);
+            b += qBlue(line[x]);
+        }
+    }
+    const double n = double(rgb.width()) * rgb.height();
+    if (n == 0)
+        return {};
+    return QColor(qRound(r / n), qRound(g / n), qRound(b / n));
+}
+
+::testing::AssertionResult isNearColor(const QImage& image, QColor expected, int tolerance)
+{
+    if (image.isNull())
+        return ::testing::AssertionFailure() << "image is null";
+    const QColor mean = meanColor(image);
+    if (std::abs(mean.red() - expected.red()) > tolerance || std::abs(mean.green() - expected.green()) > tolerance
+        || std::abs(mean.blue() - expected.blue()) > tolerance) {
+        return ::testing::AssertionFailure() << "mean colour " << mean.name().toStdString() << " is not near "
+                                             << expected.name().toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace testsupport

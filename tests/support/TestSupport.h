@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace testsupport {
+
+// Points $VELLUMO_HOME at a fresh temporary folder for the life of the object, so that every
+// file and setting a test writes is its own.
+class TempHome
+{
+public:
+    TempHome();
+    ~TempHome();
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    std::optional<QByteArray> m_previous;
+};
+
+// Collects every log message while alive.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    QStringList messages() const;
+    bool contains(const QString& text) const;
+};
+
+QImage uniformImage(int width, int height, QColor color, QImage::Format format = QImage::Format_RGB32);
+// Deterministic noise, for operations whose result depends on image content.
+QImage noiseImage(int width, int height, unsigned seed);
+// Mean colour of an image.
+QColor meanColor(const QImage& image);
+// True when every channel of the mean colour is within tolerance of expected.
+::testing::AssertionResult isNearColor(const QImage& image, QColor expected, int tolerance);
+
+}  // namespace testsupport
