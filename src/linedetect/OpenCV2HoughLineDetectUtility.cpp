@@ -1,8 +1,7 @@
 #include "linedetect/OpenCV2HoughLineDetectUtility.h"
 
+#include "platform/Bitmap.h"
 #include "platform/Logging.h"
-
-#include <QPainter>
 
 #include <opencv2/imgproc.hpp>
 
@@ -36,23 +35,18 @@ QImage imageFromRows(const cv::Mat& mat, QImage::Format format)
 
 }  // namespace
 
+void sharpenMat(cv::Mat& m)
+{
+    cv::Mat blurred;
+    cv::GaussianBlur(m, blurred, cv::Size(5, 5), 5.0, 5.0, cv::BORDER_DEFAULT);
+    cv::addWeighted(m, 1.5, blurred, -0.5, 1.0, m);
+}
+
 cv::Mat OpenCV2HoughLineDetectUtility::cvMatFromUIImage(const QImage& image)
 {
-    if (image.isNull())
-        return {};
-    QImage rgbx;
-    if (image.hasAlphaChannel()) {
-        rgbx = QImage(image.size(), QImage::Format_RGBX8888);
-        rgbx.fill(Qt::black);
-        QImage source = image;
-        source.setDevicePixelRatio(1.0);
-        QPainter painter(&rgbx);
-        painter.drawImage(0, 0, source);
-    } else {
-        rgbx = image.convertToFormat(QImage::Format_RGBX8888);
-    }
+    const QImage rgbx = platform::rgbxBitmap(image);
     if (rgbx.isNull())
-        return {};  // out of memory
+        return {};
     const cv::Mat rgba(rgbx.height(), rgbx.width(), CV_8UC4, const_cast<uchar*>(rgbx.constBits()),
                        static_cast<size_t>(rgbx.bytesPerLine()));
     cv::Mat bgr;
@@ -129,10 +123,7 @@ QImage OpenCV2HoughLineDetectUtility::unsharpMask(const QImage& image)
     if (image.isNull())
         return {};
     cv::Mat m = cvMatFromUIImage(image);
-    cv::Mat blurred;
-    cv::GaussianBlur(m, blurred, cv::Size(5, 5), 5.0, 0.0, cv::BORDER_DEFAULT);
-    // The offset of 1 (not 0) makes a uniform area one level brighter; stored patches rely on it.
-    cv::addWeighted(m, 1.5, blurred, -0.5, 1.0, m);
+    sharpenMat(m);
     return UIImageFromCVMat(m);
 }
 

@@ -9,6 +9,10 @@
 
 #include <vector>
 
+// In place: m = 1.5 m - 0.5 Gaussian(m; 5 x 5, sigma 5) + 1, saturated, same depth. The offset of
+// 1 (not 0) makes a uniform area one level brighter.
+void sharpenMat(cv::Mat& m);
+
 // Stands between QImage and OpenCV matrices, with the small image operations built on that pair.
 // Stateless; every operation is safe from any thread.
 //

@@ -3,4 +3,5 @@
 Q_LOGGING_CATEGORY(lcPlatform, "vellumo.platform")
 Q_LOGGING_CATEGORY(lcHistory, "vellumo.history")
 Q_LOGGING_CATEGORY(lcLineDetect, "vellumo.linedetect")
+Q_LOGGING_CATEGORY(lcSmartMark, "vellumo.smartmark")
 Q_LOGGING_CATEGORY(lcShell, "vellumo.shell")

@@ -289,13 +289,19 @@ TEST_P(UndoImagesQueueCorruptListTest, RestoresAnEmptyHistoryAndDeletesNothing)
     EXPECT_TRUE(QFile::exists(QDir(home.path()).filePath("images.plist")));
 }
 
+template <size_t N>
+QByteArray bytes(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
 const QByteArray kGoodList = history::arrayOfStringsToPropertyList({"/a/recent/image_1", "/a/recent/image_2"});
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UndoImagesQueueCorruptListTest,
     ::testing::Values(CorruptCase{"Empty", QByteArray()}, CorruptCase{"Truncated", kGoodList.left(kGoodList.size() / 2)},
-                      CorruptCase{"Garbage", QByteArray("\x00\xff\x13 not a list at all", 24)},
-                      CorruptCase{"BinaryHeaderGarbage", QByteArray("bplist00\xd1\x01\x02\x03\x04garbage", 22)},
+                      CorruptCase{"Garbage", bytes("\x00\xff\x13 not a list at all")},
+                      CorruptCase{"BinaryHeaderGarbage", bytes("bplist00\xd1\x01\x02\x03\x04garbage")},
                       CorruptCase{"EmptyArray", history::arrayOfStringsToPropertyList({})},
                       CorruptCase{"DictionaryRoot", QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
                                                                "<key>a</key><string>image_1</string></dict></plist>")},

@@ -1,0 +1,131 @@
+#include "smartmark/Bridge2OpenCV.h"
+
+#include "linedetect/OpenCV2HoughLineDetectUtility.h"
+#include "platform/Bitmap.h"
+#include "platform/Logging.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Round to nearest with ties to even, independent of the floating-point environment.
+int roundHalfEven(float v)
+{
+    const float lower = std::floor(v);
+    const float fraction = v - lower;
+    float r = lower;
+    if (fraction > 0.5f || (fraction == 0.5f && std::fmod(lower, 2.0f) != 0.0f))
+        r = lower + 1.0f;
+    return static_cast<int>(std::clamp(r, -1073741824.0f, 1073741824.0f));
+}
+
+}  // namespace
+
+cv::Mat Bridge2OpenCV::CVMat(const QImage& image)
+{
+    const QImage bitmap = platform::rgbxBitmap(image);
+    if (bitmap.isNull())
+        return {};
+    return cv::Mat(bitmap.height(), bitmap.width(), CV_8UC4, const_cast<uchar*>(bitmap.constBits()),
+                   static_cast<size_t>(bitmap.bytesPerLine()))
+        .clone();
+}
+
+QImage Bridge2OpenCV::reSizeImage(const QImage& image, QSizeF size)
+{
+    const QSize pixels(qRound(size.width()), qRound(size.height()));
+    if (image.isNull() || pixels.isEmpty())
+        return {};
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+        .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void Bridge2OpenCV::setCalculateImage(const QImage& crop, QSizeF origImageSize, QPointF cropRectOrigPoint)
+{
+    m_srcImgWidth = float(origImageSize.width());
+    m_srcImgHeight = float(origImageSize.height());
+    m_cropRectOrigPoint = cropRectOrigPoint;
+    m_zoomRatio = 0;
+    const float w = float(crop.width());
+    const float h = float(crop.height());
+    m_cutImgWidth = w;
+    m_cutImgHeight = h;
+    if (w * h > kMaximumPixels) {
+        const float longer = std::max(w, h);
+        const float shorter = std::min(w, h);
+        m_zoomRatio = longer < 2048.0f ? 1024.0f / shorter : 2048.0f / longer;
+    }
+    const QImage source = m_zoomRatio != 0 ? reSizeImage(crop, QSizeF(w * m_zoomRatio, h * m_zoomRatio)) : crop;
+
+    cv::Mat sendImageBGR;
+    try {
+        cv::Mat m = CVMat(source);
+        if (!m.empty()) {
+            sharpenMat(m);
+            cv::cvtColor(m, sendImageBGR, cv::COLOR_RGBA2BGR);
+        }
+    } catch (const cv::Exception& e) {
+        qCWarning(lcSmartMark) << "could not prepare the smart-mark crop:" << e.what();
+        sendImageBGR = cv::Mat();
+    }
+    qCInfo(lcSmartMark).noquote() << QString::asprintf("sendImageBGR.cols = %d", sendImageBGR.cols);
+    qCInfo(lcSmartMark).noquote() << QString::asprintf("sendImageBGR.rows = %d", sendImageBGR.rows);
+    m_cutoutImagePacking.setImage(sendImageBGR, 1);
+}
+
+std::vector<cv::Point> Bridge2OpenCV::strokePoints(const std::vector<Line>& lines, float zoomRatio)
+{
+    const float z = zoomRatio != 0 ? zoomRatio : 1.0f;
+    std::vector<cv::Point> points;
+    points.reserve(lines.size() * 2);
+    for (const Line& line : lines) {
+        for (const QPointF& p : {line.begin, line.end})
+            points.emplace_back(roundHalfEven(float(p.x() * z)), roundHalfEven(float(p.y() * z)));
+    }
+    return points;
+}
+
+int Bridge2OpenCV::strokeWidth(int lineWidth, float zoomRatio)
+{
+    if (zoomRatio == 0)
+        return lineWidth;
+    return static_cast<int>(zoomRatio * float(lineWidth));
+}
+
+void Bridge2OpenCV::setCreatPoint(const std::vector<Line>& lines, int lineWidth, bool isSaveMask)
+{
+    cv::Mat result = m_cutoutImagePacking.runStroke(strokePoints(lines, m_zoomRatio), strokeWidth(lineWidth, m_zoomRatio),
+                                                    isSaveMask);
+    if (result.empty())
+        return;
+    // GrabCut cannot tell anything apart in a crop without contrast (a uniform wall, sky) and then
+    // answers with the whole crop; that is no object, and repairing it would wipe the crop.
+    if (cv::countNonZero(result) == int(result.total())) {
+        qCInfo(lcSmartMark) << "smart mark selected the whole crop; no object found";
+        return;
+    }
+    getPointsFromContoursOfMask(result);
+}
+
+void Bridge2OpenCV::getPointsFromContoursOfMask(cv::Mat& mask)
+{
+    std::vector<std::vector<cv::Point>> contours;
+    try {
+        cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE, cv::Point(0, 0));
+    } catch (const cv::Exception& e) {
+        qCWarning(lcSmartMark) << "outline search failed:" << e.what();
+        return;
+    }
+    if (contours.empty())
+        return;
+    const double z = m_zoomRatio != 0 ? double(m_zoomRatio) : 1.0;
+    std::vector<QPointF> points;
+    points.reserve(contours.front().size());
+    for (const cv::Point& p : contours.front())
+        points.emplace_back(p.x / z + m_cropRectOrigPoint.x(), p.y / z + m_cropRectOrigPoint.y());
+    if (m_delegate)
+        m_delegate->grabcutMaskReady(points);
+}

@@ -1,0 +1,398 @@
+#include "smartmark/Bridge2OpenCV.h"
+#include "smartmark/CutoutImagePacking.h"
+#include "smartmark/CutoutSegmenter.h"
+#include "support/TestSupport.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RecordingDelegate : Bridge2OpenCVDelegate
+{
+    int calls = 0;
+    std::vector<QPointF> points;
+    void grabcutMaskReady(const std::vector<QPointF>& p) override
+    {
+        ++calls;
+        points = p;
+    }
+};
+
+Line segment(QPointF a, QPointF b)
+{
+    Line line;
+    line.begin = a;
+    line.end = b;
+    return line;
+}
+
+// A stroke through the given points, as the canvas records it: one segment per movement.
+std::vector<Line> stroke(const std::vector<QPointF>& points)
+{
+    std::vector<Line> lines;
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        lines.push_back(segment(points[i], points[i + 1]));
+    if (points.size() == 1)
+        lines.push_back(segment(points[0], points[0]));
+    return lines;
+}
+
+// Objects (white in objectMask) textured around objectColour over a green, textured background.
+QImage texturedScene(const QImage& objectMask, unsigned seed, QColor objectColour = QColor(190, 70, 40))
+{
+    QRandomGenerator random(seed);
+    QImage scene(objectMask.size(), QImage::Format_RGB32);
+    for (int y = 0; y < scene.height(); ++y) {
+        for (int x = 0; x < scene.width(); ++x) {
+            const int n = int(random.bounded(40));
+            const bool object = qRed(objectMask.pixel(x, y)) > 127;
+            const int stripe = ((x / 6 + y / 6) % 2) * 25;
+            scene.setPixel(x, y, object ? qRgb(qMin(255, objectColour.red() + n / 2 + stripe / 2),
+                                               qMin(255, objectColour.green() + n), qMin(255, objectColour.blue() + stripe))
+                                        : qRgb(40 + n, 110 + stripe + n / 2, 90 + n));
+        }
+    }
+    return scene;
+}
+
+QImage shapeMask(QSize size, const QPainterPath& shape)
+{
+    QImage mask(size, QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    QPainter painter(&mask);
+    painter.fillPath(shape, Qt::white);
+    return mask;
+}
+
+// The outline filled, as a binary image of the given size.
+QImage fillOutline(QSize size, const std::vector<QPointF>& outline)
+{
+    QPainterPath path;
+    if (!outline.empty()) {
+        path.moveTo(outline.front());
+        for (const QPointF& p : outline)
+            path.lineTo(p);
+        path.closeSubpath();
+    }
+    return shapeMask(size, path);
+}
+
+double intersectionOverUnion(const QImage& a, const QImage& b)
+{
+    int both = 0;
+    int either = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const bool pa = qRed(a.pixel(x, y)) > 127;
+            const bool pb = qRed(b.pixel(x, y)) > 127;
+            both += pa && pb;
+            either += pa || pb;
+        }
+    }
+    return either ? double(both) / either : 0.0;
+}
+
+struct ObjectCase
+{
+    const char* name;
+    QPainterPath shape;
+    std::vector<QPointF> stroke;
+};
+
+class SmartMarkObjectTest : public ::testing::TestWithParam<ObjectCase>
+{};
+
+// One rough stroke over an object gives the object's outline, in working-image pixels.
+TEST_P(SmartMarkObjectTest, OutlineCoversTheObject)
+{
+    const QSize size(360, 280);
+    const QPointF origin(500, 200);  // where the crop lies in the working image
+    const QImage truth = shapeMask(size, GetParam().shape);
+    const QImage crop = texturedScene(truth, 11);
+
+    RecordingDelegate delegate;
+    Bridge2OpenCV bridge;
+    bridge.setDelegate(&delegate);
+    bridge.setCalculateImage(crop, QSizeF(2000, 1500), origin);
+    bridge.setCreatPoint(stroke(GetParam().stroke), 18, false);
+
+    ASSERT_EQ(delegate.calls, 1);
+    std::vector<QPointF> inCrop;
+    for (const QPointF& p : delegate.points)
+        inCrop.push_back(p - origin);
+    EXPECT_GE(intersectionOverUnion(fillOutline(size, inCrop), truth), 0.85);
+}
+
+QPainterPath disc()
+{
+    QPainterPath p;
+    p.addEllipse(QPointF(170, 140), 85, 85);
+    return p;
+}
+
+QPainterPath rectangle()
+{
+    QPainterPath p;
+    p.addRect(QRectF(60, 70, 210, 130));
+    return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SmartMarkObjectTest,
+                         ::testing::Values(ObjectCase{"Disc", disc(), {{120, 120}, {170, 150}, {220, 130}}},
+                                           ObjectCase{"Rectangle", rectangle(), {{90, 100}, {160, 160}, {240, 110}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The base mask is never replaced: a second stroke does not include the first one's object.
+TEST(SmartMark, TwoStrokesAreIndependent)
+{
+    QPainterPath left;
+    left.addEllipse(QPointF(90, 120), 55, 55);
+    QPainterPath right;
+    right.addRect(QRectF(220, 60, 110, 120));
+    const QSize size(360, 240);
+    QImage crop = texturedScene(shapeMask(size, right), 5);
+    const QImage leftScene = texturedScene(shapeMask(size, left), 6, QColor(120, 60, 200));
+    QPainter(&crop).fillPath(left, QBrush(leftScene));
+
+    RecordingDelegate delegate;
+    Bridge2OpenCV bridge;
+    bridge.setDelegate(&delegate);
+    bridge.setCalculateImage(crop, QSizeF(size), QPointF(0, 0));
+    bridge.setCreatPoint(stroke({{55, 100}, {90, 145}, {125, 105}}), 12, false);
+    ASSERT_EQ(delegate.calls, 1);
+    const QImage first = fillOutline(size, delegate.points);
+    bridge.setCreatPoint(stroke({{240, 80}, {275, 160}, {310, 85}}), 12, false);
+    ASSERT_EQ(delegate.calls, 2);
+    const QImage second = fillOutline(size, delegate.points);
+
+    EXPECT_GE(intersectionOverUnion(first, shapeMask(size, left)), 0.8);
+    EXPECT_GE(intersectionOverUnion(second, shapeMask(size, right)), 0.8);
+    EXPECT_EQ(bridge.cutoutImagePacking().aMatStore().size(), 1u);
+    EXPECT_EQ(cv::countNonZero(bridge.cutoutImagePacking().aMatStore().front()), 0);
+}
+
+struct NoRegionCase
+{
+    const char* name;
+    QImage crop;
+    std::vector<Line> lines;
+};
+
+class SmartMarkNoRegionTest : public ::testing::TestWithParam<NoRegionCase>
+{};
+
+TEST_P(SmartMarkNoRegionTest, ReportsNothingAndDoesNotCrash)
+{
+    RecordingDelegate delegate;
+    Bridge2OpenCV bridge;
+    bridge.setDelegate(&delegate);
+    bridge.setCalculateImage(GetParam().crop, QSizeF(4000, 3000), QPointF(10, 10));
+    bridge.setCreatPoint(GetParam().lines, 12, false);
+    EXPECT_EQ(delegate.calls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SmartMarkNoRegionTest,
+    ::testing::Values(
+        NoRegionCase{"EmptyStroke", texturedScene(shapeMask({200, 160}, disc()), 1), {}},
+        NoRegionCase{"UniformCrop", testsupport::uniformImage(200, 160, QColor(90, 120, 60)),
+                     stroke({{60, 60}, {120, 90}})},
+        NoRegionCase{"ThreeByThree", testsupport::uniformImage(3, 3, Qt::red), stroke({{1, 1}, {2, 2}})},
+        NoRegionCase{"FourByFour", testsupport::noiseImage(4, 4, 2), stroke({{1, 1}, {2, 2}})},
+        NoRegionCase{"NullCrop", QImage(), stroke({{1, 1}, {2, 2}})},
+        NoRegionCase{"StrokeOutsideTheCrop", texturedScene(shapeMask({200, 160}, disc()), 1),
+                     stroke({{900, 900}, {950, 990}})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ReductionCase
+{
+    const char* name;
+    QSize crop;
+    float zoomRatio;
+    QSize engineSize;
+};
+
+class BridgeReductionTest : public ::testing::TestWithParam<ReductionCase>
+{};
+
+TEST_P(BridgeReductionTest, LargeCropsAreReduced)
+{
+    Bridge2OpenCV bridge;
+    bridge.setCalculateImage(testsupport::uniformImage(GetParam().crop.width(), GetParam().crop.height(), Qt::gray),
+                             QSizeF(6000, 4000), QPointF(1, 2));
+    EXPECT_FLOAT_EQ(bridge.zoomRatio(), GetParam().zoomRatio);
+    EXPECT_EQ(bridge.cutImgWidth(), float(GetParam().crop.width()));
+    EXPECT_EQ(bridge.srcImgWidth(), 6000.0f);
+    const cv::Mat& engineImage = bridge.cutoutImagePacking().imgMat();
+    EXPECT_EQ(engineImage.cols, GetParam().engineSize.width());
+    EXPECT_EQ(engineImage.rows, GetParam().engineSize.height());
+    EXPECT_EQ(engineImage.type(), CV_8UC3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BridgeReductionTest,
+    ::testing::Values(ReductionCase{"TwoMegapixelsNotReduced", {2000, 1000}, 0.0f, {2000, 1000}},
+                      ReductionCase{"LongSideAbove2048", {3000, 2000}, 2048.0f / 3000.0f, {2048, 1365}},
+                      ReductionCase{"LongSideBelow2048", {1800, 1500}, 1024.0f / 1500.0f, {1229, 1024}},
+                      ReductionCase{"Small", {300, 200}, 0.0f, {300, 200}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Bridge, StrokePointsRoundHalfToEvenAndWidthTruncates)
+{
+    const auto points = Bridge2OpenCV::strokePoints({segment({10.5, 11.5}, {12.5, -0.5}), segment({3.49, 3.51}, {0, 0})}, 0);
+    const std::vector<cv::Point> expected = {{10, 12}, {12, 0}, {3, 4}, {0, 0}};
+    EXPECT_EQ(points, expected);
+    EXPECT_EQ(Bridge2OpenCV::strokePoints({segment({100, 50}, {101, 51})}, 0.5f),
+              (std::vector<cv::Point>{{50, 25}, {50, 26}}));
+
+    EXPECT_EQ(Bridge2OpenCV::strokeWidth(15, 0.5f), 7);
+    EXPECT_EQ(Bridge2OpenCV::strokeWidth(15, 0.0f), 15);
+    EXPECT_EQ(Bridge2OpenCV::strokeWidth(120, 1024.0f / 1500.0f), 81);
+}
+
+// An engine outline point maps back through the reduction and the crop origin.
+TEST(Bridge, OutlineIsMappedToWorkingImagePixels)
+{
+    RecordingDelegate delegate;
+    Bridge2OpenCV bridge;
+    bridge.setDelegate(&delegate);
+    bridge.setCalculateImage(testsupport::uniformImage(1800, 1500, Qt::gray), QSizeF(3000, 2500), QPointF(400, 300));
+    cv::Mat mask = cv::Mat::zeros(200, 300, CV_8UC1);
+    mask.at<uchar>(50, 100) = 255;
+    bridge.getPointsFromContoursOfMask(mask);
+    ASSERT_EQ(delegate.calls, 1);
+    ASSERT_EQ(delegate.points.size(), 1u);
+    const double z = double(1024.0f / 1500.0f);
+    EXPECT_DOUBLE_EQ(delegate.points[0].x(), 100 / z + 400);
+    EXPECT_DOUBLE_EQ(delegate.points[0].y(), 50 / z + 300);
+    EXPECT_NEAR(delegate.points[0].x(), 546.5, 0.1);
+
+    cv::Mat empty = cv::Mat::zeros(20, 20, CV_8UC1);
+    bridge.getPointsFromContoursOfMask(empty);
+    EXPECT_EQ(delegate.calls, 1);
+}
+
+TEST(CutoutSeed, TapIsARoundDotOfTheLineWidth)
+{
+    const cv::Mat seed = cutout::makeSeedMask({100, 80}, {{40, 30}}, 15);
+    const cv::Mat object = seed == cv::GC_FGD;
+    const cv::Rect box = cv::boundingRect(object);
+    EXPECT_GE(box.width, 15);  // OpenCV rounds a thick dot's radius up
+    EXPECT_LE(box.width, 17);
+    EXPECT_EQ(box.width, box.height);
+    EXPECT_EQ(box.x + box.width / 2, 40);
+    // Round, not square: the box's corners stay background candidates.
+    EXPECT_EQ(seed.at<uchar>(box.y, box.x), cv::GC_PR_BGD);
+    EXPECT_EQ(cv::countNonZero(seed == cv::GC_PR_BGD) + cv::countNonZero(object), 100 * 80);
+
+    EXPECT_EQ(cv::countNonZero(cutout::makeSeedMask({10, 10}, {}, 15) == cv::GC_FGD), 0);
+}
+
+cv::Mat quarterSeed(cv::Size size, const std::vector<cv::Point>& objectPixels)
+{
+    cv::Mat m(size, CV_8UC1, cv::Scalar(cv::GC_PR_BGD));
+    for (const cv::Point& p : objectPixels)
+        m.at<uchar>(p) = cv::GC_FGD;
+    return m;
+}
+
+struct GrowthCase
+{
+    const char* name;
+    cv::Size size;
+    std::vector<cv::Point> seed;
+    cutout::SeedGrowth growth;
+    int minimumSeeds;
+};
+
+class SeedGrowthTest : public ::testing::TestWithParam<GrowthCase>
+{};
+
+TEST_P(SeedGrowthTest, GrowsToMoreThanFiveSeeds)
+{
+    const GrowthCase& c = GetParam();
+    cv::Mat m = quarterSeed(c.size, c.seed);
+    const cv::Mat before = m.clone();
+    EXPECT_EQ(cutout::growSeed(m), c.growth);
+    const int seeds = cv::countNonZero(m == cv::GC_FGD);
+    EXPECT_GE(seeds, c.minimumSeeds);
+    if (c.growth == cutout::SeedGrowth::AlreadyEnough || c.growth == cutout::SeedGrowth::NoSeed) {
+        EXPECT_EQ(cv::norm(m, before, cv::NORM_INF), 0);
+    }
+    // Growing only turns pixels into seeds.
+    EXPECT_EQ(cv::countNonZero((before == cv::GC_FGD) & (m != cv::GC_FGD)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SeedGrowthTest,
+    ::testing::Values(
+        GrowthCase{"OnePixel", {20, 20}, {{10, 10}}, cutout::SeedGrowth::Grown, 6},
+        GrowthCase{"OnePixelInTheCorner", {20, 20}, {{19, 19}}, cutout::SeedGrowth::Grown, 6},
+        GrowthCase{"FivePixels", {20, 20}, {{3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}}, cutout::SeedGrowth::Grown, 6},
+        GrowthCase{"SixPixelsUnchanged", {20, 20}, {{3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}, {8, 3}},
+                   cutout::SeedGrowth::AlreadyEnough, 6},
+        GrowthCase{"NoSeed", {20, 20}, {}, cutout::SeedGrowth::NoSeed, 0},
+        GrowthCase{"TooSmallToHoldSix", {2, 2}, {{0, 0}}, cutout::SeedGrowth::Stalled, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CutoutCleanUp, SmallRegionsGoAndHolesAreFilled)
+{
+    cv::Mat labels(200, 200, CV_8UC1, cv::Scalar(cv::GC_BGD));
+    cv::rectangle(labels, cv::Rect(10, 10, 6, 6), cv::Scalar(cv::GC_PR_FGD), cv::FILLED);  // 25 px: dropped
+    cv::circle(labels, {120, 110}, 50, cv::Scalar(cv::GC_FGD), cv::FILLED);
+    cv::circle(labels, {120, 110}, 20, cv::Scalar(cv::GC_PR_BGD), cv::FILLED);  // a ring's hole
+
+    const cv::Mat clean = cutout::cleanUpLabels(labels);
+    EXPECT_EQ(clean.at<uchar>(12, 12), 0);
+    EXPECT_EQ(clean.at<uchar>(110, 120), 255);  // hole closed
+    EXPECT_EQ(clean.at<uchar>(110, 160), 255);
+    EXPECT_EQ(clean.at<uchar>(110, 180), 0);
+    const cv::Mat notBinary = (clean != 0) & (clean != 255);
+    EXPECT_EQ(cv::countNonZero(notBinary), 0);
+}
+
+// Two regions: only one whose bounding box holds the stroke's is kept; with neither, nothing.
+TEST(CutoutMerge, TakesTheRegionAroundTheStroke)
+{
+    cv::Mat processed = cv::Mat::zeros(100, 200, CV_8UC1);
+    cv::rectangle(processed, cv::Rect(10, 10, 50, 50), cv::Scalar(255), cv::FILLED);
+    cv::rectangle(processed, cv::Rect(100, 20, 80, 60), cv::Scalar(255), cv::FILLED);
+    const cv::Mat base = cv::Mat::zeros(100, 200, CV_8UC1);
+
+    const cv::Mat inRight = cutout::makeSeedMask({200, 100}, {{110, 30}, {170, 70}}, 5);
+    const cv::Mat right = cutout::mergeMat(processed, base, inRight);
+    EXPECT_EQ(right.at<uchar>(50, 140), 255);
+    EXPECT_EQ(right.at<uchar>(30, 30), 0);
+
+    const cv::Mat acrossBoth = cutout::makeSeedMask({200, 100}, {{30, 30}, {150, 50}}, 5);
+    EXPECT_EQ(cv::countNonZero(cutout::mergeMat(processed, base, acrossBoth)), 0);
+
+    cv::Mat single = cv::Mat::zeros(100, 200, CV_8UC1);
+    cv::rectangle(single, cv::Rect(10, 10, 50, 50), cv::Scalar(255), cv::FILLED);
+    EXPECT_EQ(cv::countNonZero(cutout::mergeMat(single, base, acrossBoth)), 50 * 50);
+
+    EXPECT_EQ(cv::countNonZero(cutout::mergeMat(cv::Mat::zeros(100, 200, CV_8UC3), base, inRight)), 0);
+}
+
+TEST(CutoutEngine, NoImageGivesAnEmptyMatrixAndSavingKeepsTheCapacity)
+{
+    CutoutImagePacking engine;
+    EXPECT_TRUE(engine.runStroke({{1, 1}}, 5, false).empty());
+
+    QImage scene = texturedScene(shapeMask({200, 160}, disc()), 3);
+    cv::Mat bgr = Bridge2OpenCV::CVMat(scene);
+    cv::cvtColor(bgr, bgr, cv::COLOR_RGBA2BGR);
+    engine.setImage(bgr, 1);
+    engine.runStroke({{150, 120}, {180, 140}}, 10, true);
+    engine.runStroke({{150, 120}, {180, 140}}, 10, true);
+    EXPECT_EQ(engine.aMatStore().size(), 1u);
+    EXPECT_EQ(engine.currentIndex(), 0);
+}
+
+}  // namespace
