@@ -1,3 +1,5 @@
+#include "cli/Commands.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
@@ -9,12 +11,7 @@
 
 namespace {
 
-struct Command
-{
-    const char* name;
-    const char* summary;
-    std::function<int(const QStringList& arguments)> run;
-};
+using cli::Command;
 
 // Each subsystem's command line joins this table.
 const std::vector<Command>& commands()
@@ -24,6 +21,7 @@ const std::vector<Command>& commands()
              QTextStream(stdout) << "vellumo-cli " << VELLUMO_VERSION << "\n";
              return EXIT_SUCCESS;
          }},
+        cli::smartMarkCommand(),
     };
     return table;
 }

@@ -1,0 +1,110 @@
+#include "cli/CliSupport.h"
+
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <cmath>
+
+namespace cli {
+
+std::optional<Arguments> Arguments::parse(const QStringList& arguments, const QStringList& valueOptions,
+                                          const QStringList& flagOptions, QString* error)
+{
+    Arguments parsed;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (!a.startsWith('-') || a == "-") {
+            parsed.positionals << a;
+        } else if (flagOptions.contains(a)) {
+            parsed.m_values.insert(a, QString());
+        } else if (valueOptions.contains(a)) {
+            if (i + 1 >= arguments.size()) {
+                *error = QStringLiteral("option %1 needs a value").arg(a);
+                return std::nullopt;
+            }
+            parsed.m_values.insert(a, arguments[++i]);
+        } else {
+            *error = QStringLiteral("unknown option %1").arg(a);
+            return std::nullopt;
+        }
+    }
+    return parsed;
+}
+
+QString Arguments::value(const QString& name) const { return m_values.value(name); }
+bool Arguments::has(const QString& name) const { return m_values.contains(name); }
+
+QImage loadPhoto(const QString& path, QString* error)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        *error = QStringLiteral("cannot read the photo '%1': %2").arg(path, reader.errorString());
+    return image;
+}
+
+std::optional<std::vector<QPointF>> parseStroke(const QString& text)
+{
+    std::vector<QPointF> points;
+    const QStringList pairs = text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    for (const QString& pair : pairs) {
+        const QStringList xy = pair.split(',');
+        bool okX = false;
+        bool okY = false;
+        if (xy.size() != 2)
+            return std::nullopt;
+        const double x = xy[0].toDouble(&okX);
+        const double y = xy[1].toDouble(&okY);
+        if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y))
+            return std::nullopt;
+        points.emplace_back(x, y);
+    }
+    if (points.empty())
+        return std::nullopt;
+    return points;
+}
+
+std::optional<QRectF> parseRect(const QString& text)
+{
+    const QStringList parts = text.split(',');
+    if (parts.size() != 4)
+        return std::nullopt;
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts[i].toDouble(&ok);
+        if (!ok || !std::isfinite(v[i]))
+            return std::nullopt;
+    }
+    const QRectF rect(v[0], v[1], v[2], v[3]);
+    if (rect.isEmpty())
+        return std::nullopt;
+    return rect;
+}
+
+std::vector<Line> strokeSegments(const std::vector<QPointF>& points, QSizeF frameSize)
+{
+    std::vector<Line> lines;
+    const auto add = [&](QPointF a, QPointF b) {
+        Line line;
+        line.begin = a;
+        line.end = b;
+        line.frameSize = frameSize;
+        lines.push_back(line);
+    };
+    if (points.size() == 1)
+        add(points[0], points[0]);
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        add(points[i], points[i + 1]);
+    return lines;
+}
+
+int fail(const QString& command, const QString& message)
+{
+    QTextStream(stderr) << "vellumo-cli " << command << ": " << message << "\n";
+    return 2;
+}
+
+}  // namespace cli

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+
+namespace cli {
+
+struct Command
+{
+    const char* name;
+    const char* summary;
+    std::function<int(const QStringList& arguments)> run;
+};
+
+Command smartMarkCommand();
+
+}  // namespace cli

@@ -1,0 +1,144 @@
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "platform/ImageFiles.h"
+#include "smartmark/Bridge2OpenCV.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+
+namespace cli {
+namespace {
+
+const char* const kName = "smartmark";
+
+// The editor's canvas is about 390 points wide with the photo filling it, and crops smart-mark
+// strokes with a 25-point margin; the same margin in image pixels.
+double cropMargin(const QImage& photo)
+{
+    return 25.0 * photo.width() / 390.0;
+}
+
+QRectF strokeCrop(const std::vector<QPointF>& points, const QImage& photo)
+{
+    const double m = cropMargin(photo);
+    double minX = points[0].x(), maxX = minX, minY = points[0].y(), maxY = minY;
+    for (const QPointF& p : points) {
+        minX = std::min(minX, p.x());
+        maxX = std::max(maxX, p.x());
+        minY = std::min(minY, p.y());
+        maxY = std::max(maxY, p.y());
+    }
+    const QRectF grown(QPointF(minX - m, minY - m), QPointF(maxX + m, maxY + m));
+    return grown.intersected(QRectF(photo.rect()));
+}
+
+struct OutlineCollector : Bridge2OpenCVDelegate
+{
+    std::vector<QPointF> outline;
+    void grabcutMaskReady(const std::vector<QPointF>& points) override { outline = points; }
+};
+
+int run(const QStringList& arguments)
+{
+    QString error;
+    const auto args = Arguments::parse(arguments, {"--stroke", "--width", "-o", "--outline-json", "--crop"}, {}, &error);
+    if (!args)
+        return fail(kName, error);
+    if (args->positionals.size() != 1 || !args->has("--stroke") || !args->has("-o"))
+        return fail(kName, "usage: smartmark PHOTO --stroke \"x1,y1 x2,y2 ...\" -o MASK.png [--width N] "
+                           "[--crop x,y,w,h] [--outline-json FILE]");
+
+    const QImage photo = loadPhoto(args->positionals.first(), &error);
+    if (photo.isNull())
+        return fail(kName, error);
+    const auto points = parseStroke(args->value("--stroke"));
+    if (!points)
+        return fail(kName, "the stroke must be points \"x,y\" separated by spaces, in image pixels");
+
+    QRectF cropRect = strokeCrop(*points, photo);
+    if (args->has("--crop")) {
+        const auto given = parseRect(args->value("--crop"));
+        if (!given)
+            return fail(kName, "--crop takes x,y,width,height with a positive size");
+        cropRect = given->intersected(QRectF(photo.rect()));
+    }
+    const QImage crop = platform::cropImage(photo, cropRect);
+    if (crop.isNull())
+        return fail(kName, "the stroke lies outside the photo");
+    const QPointF origin(std::floor(cropRect.x()), std::floor(cropRect.y()));
+
+    // The editor's stroke width: a fifteenth of the crop's shorter side, at least 10 pixels.
+    int width = std::max(10, std::min(crop.width(), crop.height()) / 15);
+    if (args->has("--width")) {
+        bool ok = false;
+        width = args->value("--width").toInt(&ok);
+        if (!ok || width < 1 || width > 1000)
+            return fail(kName, "--width takes a whole number of pixels from 1 to 1000");
+    }
+
+    std::vector<QPointF> inCrop;
+    for (const QPointF& p : *points)
+        inCrop.push_back(p - origin);
+
+    QElapsedTimer timer;
+    timer.start();
+    OutlineCollector collector;
+    Bridge2OpenCV bridge;
+    bridge.setDelegate(&collector);
+    bridge.setCalculateImage(crop, QSizeF(photo.size()), origin);
+    bridge.setCreatPoint(strokeSegments(inCrop, QSizeF(crop.size())), width, false);
+    const qint64 elapsed = timer.elapsed();
+
+    QImage mask(photo.size(), QImage::Format_Grayscale8);
+    mask.fill(0);
+    if (!collector.outline.empty()) {
+        QPainterPath path;
+        path.moveTo(collector.outline.front());
+        for (const QPointF& p : collector.outline)
+            path.lineTo(p);
+        path.closeSubpath();
+        QPainter painter(&mask);
+        painter.fillPath(path, Qt::white);
+    }
+    if (!platform::writeAtomically(args->value("-o"), platform::pngData(mask)))
+        return fail(kName, QStringLiteral("cannot write '%1'").arg(args->value("-o")));
+
+    if (args->has("--outline-json")) {
+        QJsonArray outline;
+        for (const QPointF& p : collector.outline)
+            outline.append(QJsonArray{p.x(), p.y()});
+        const QJsonObject json{{"crop", QJsonArray{origin.x(), origin.y(), crop.width(), crop.height()}},
+                               {"strokeWidth", width},
+                               {"zoomRatio", double(bridge.zoomRatio())},
+                               {"outline", outline}};
+        if (!platform::writeAtomically(args->value("--outline-json"), QJsonDocument(json).toJson()))
+            return fail(kName, QStringLiteral("cannot write '%1'").arg(args->value("--outline-json")));
+    }
+
+    QTextStream out(stdout);
+    out << "smartmark: crop " << origin.x() << "," << origin.y() << " " << crop.width() << "x" << crop.height()
+        << ", stroke width " << width << ", ";
+    if (collector.outline.empty())
+        out << "no object found";
+    else
+        out << "outline of " << collector.outline.size() << " points";
+    out << ", " << elapsed << " ms\n";
+    return 0;
+}
+
+}  // namespace
+
+Command smartMarkCommand()
+{
+    return {kName, "find the object under a rough stroke and write its mask", run};
+}
+
+}  // namespace cli

@@ -1,0 +1,116 @@
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun runCli(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(VELLUMO_CLI_PATH), arguments);
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST(Cli, HelpListsTheCommands)
+{
+    const CliRun run = runCli({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.contains("smartmark"));
+    EXPECT_NE(runCli({"no-such-command"}).exitCode, 0);
+}
+
+// A warm disc on a green textured photo: the stroke over it gives a mask of the disc.
+TEST(CliSmartMark, WritesTheObjectMaskAndOutline)
+{
+    testsupport::TempHome home;
+    QImage photo = testsupport::noiseImage(480, 360, 4);
+    {
+        QPainter painter(&photo);
+        painter.fillRect(photo.rect(), QColor(40, 120, 80, 200));
+        painter.setBrush(QColor(210, 90, 40));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(240, 180), 70, 70);
+    }
+    ASSERT_TRUE(photo.save(home.filePath("photo.png")));
+
+    const CliRun run = runCli({"smartmark", home.filePath("photo.png"), "--stroke", "200,150 240,200 280,160",
+                            "-o", home.filePath("mask.png"), "--outline-json", home.filePath("outline.json")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("outline of"));
+
+    const QImage mask(home.filePath("mask.png"));
+    ASSERT_EQ(mask.size(), photo.size());
+    EXPECT_EQ(qRed(mask.pixel(240, 180)), 255);
+    EXPECT_EQ(qRed(mask.pixel(240, 120)), 255);
+    EXPECT_EQ(qRed(mask.pixel(240, 90)), 0);
+    EXPECT_EQ(qRed(mask.pixel(20, 20)), 0);
+
+    QFile json(home.filePath("outline.json"));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QJsonObject outline = QJsonDocument::fromJson(json.readAll()).object();
+    EXPECT_GT(outline["outline"].toArray().size(), 100);
+}
+
+struct BadInputCase
+{
+    const char* name;
+    QStringList arguments;  // PHOTO and OUT stand for files of the test
+    int exitCode;
+    const char* message;
+};
+
+class CliSmartMarkInputTest : public ::testing::TestWithParam<BadInputCase>
+{};
+
+TEST_P(CliSmartMarkInputTest, ClearMessageAndExitCode)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(testsupport::uniformImage(120, 90, QColor(90, 120, 60)).save(home.filePath("uniform.png")));
+    QFile broken(home.filePath("broken.jpg"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\xff\xd8 not really a jpeg");
+    broken.close();
+
+    QStringList arguments;
+    for (QString a : GetParam().arguments)
+        arguments << a.replace("HOME/", home.path() + "/");
+    const CliRun run = runCli(arguments);
+    EXPECT_EQ(run.exitCode, GetParam().exitCode);
+    EXPECT_TRUE((run.out + run.err).contains(GetParam().message)) << (run.out + run.err).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliSmartMarkInputTest,
+    ::testing::Values(
+        BadInputCase{"UnreadablePhoto", {"smartmark", "HOME/broken.jpg", "--stroke", "1,1 5,5", "-o", "HOME/m.png"}, 2,
+                     "cannot read the photo"},
+        BadInputCase{"MissingPhoto", {"smartmark", "HOME/none.png", "--stroke", "1,1", "-o", "HOME/m.png"}, 2,
+                     "cannot read the photo"},
+        BadInputCase{"MalformedStroke", {"smartmark", "HOME/uniform.png", "--stroke", "1,1 x", "-o", "HOME/m.png"}, 2,
+                     "the stroke must be"},
+        BadInputCase{"StrokeOutside", {"smartmark", "HOME/uniform.png", "--stroke", "-500,-500", "-o", "HOME/m.png"}, 2,
+                     "outside the photo"},
+        BadInputCase{"MissingOutput", {"smartmark", "HOME/uniform.png", "--stroke", "1,1"}, 2, "usage"},
+        BadInputCase{"UnknownOption", {"smartmark", "--frobnicate"}, 2, "unknown option"},
+        BadInputCase{"NoObjectInAUniformPhoto",
+                     {"smartmark", "HOME/uniform.png", "--stroke", "30,30 80,60", "-o", "HOME/m.png"}, 0,
+                     "no object found"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
