@@ -14,5 +14,6 @@ struct Command
 };
 
 Command smartMarkCommand();
+Command completeCommand();
 
 }  // namespace cli

@@ -21,6 +21,7 @@ const std::vector<Command>& commands()
              QTextStream(stdout) << "vellumo-cli " << VELLUMO_VERSION << "\n";
              return EXIT_SUCCESS;
          }},
+        cli::completeCommand(),
         cli::smartMarkCommand(),
     };
     return table;

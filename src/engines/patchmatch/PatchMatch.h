@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QImage>
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <functional>
+
+// Exemplar-based image completion: the hole is filled with patches copied and blended from the
+// rest of the image. Multi-scale expectation-maximisation (Wexler, Shechtman and Irani, "Space-Time
+// Completion of Video", 2007) over PatchMatch nearest-neighbour fields (Barnes, Shechtman,
+// Finkelstein and Goldman, SIGGRAPH 2009).
+//
+// Promises: the result has the input's size; every pixel outside the hole is the input's; any
+// hole has a result (one touching the border, one covering most of the image, an empty one);
+// the same input and seed give the same result, however many threads run.
+class PatchMatch
+{
+public:
+    struct Parameters
+    {
+        // Patches are (2 r + 1) squared pixels. 7 x 7 keeps texture structure without the
+        // blockiness larger patches show on thin holes.
+        int patchRadius = 3;
+        // Expectation-maximisation steps at the finest level; coarser levels take more, since
+        // they are cheap and fix the layout of the fill.
+        int imageCompletionSteps = 3;
+        // PatchMatch passes (propagation and random search) per completion step.
+        int patchMatchingSteps = 2;
+        std::uint64_t seed = 0x5eed;
+
+        static constexpr int kMinPatchRadius = 1;
+        static constexpr int kMaxPatchRadius = 8;
+        static constexpr int kMaxSteps = 50;
+    };
+
+    // percent rises from 0 to 100; image is the current estimate when asked for, else null.
+    using Callback = std::function<void(const QImage& image, std::int64_t percent)>;
+
+    // original: the image to complete; mask: same size, white (luminance above 127) = hole.
+    // Step counts of 0 take the defaults. Null for a null image or a mask of another size.
+    static QImage imageCompleteWithOriginal(const QImage& original, const QImage& mask, int imageCompletionSteps,
+                                            int patchMatchingSteps, const Callback& callback,
+                                            bool isNeededImageOnProgress);
+
+    static QImage complete(const QImage& original, const QImage& mask, const Parameters& parameters,
+                           const Callback& callback = {}, bool isNeededImageOnProgress = false);
+
+    // The same on matrices: image 8-bit BGR, hole 8-bit with non-zero = hole. The progress function
+    // may be empty; its image argument is the current estimate (BGR) or empty when not wanted.
+    using MatProgress = std::function<void(const cv::Mat& estimate, int percent)>;
+    static cv::Mat completeMat(const cv::Mat& image, const cv::Mat& hole, const Parameters& parameters,
+                               const MatProgress& progress = {}, bool wantsEstimate = false);
+};

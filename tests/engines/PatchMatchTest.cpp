@@ -1,0 +1,183 @@
+#include "engines/patchmatch/PatchMatch.h"
+#include "support/TestSupport.h"
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// A periodic texture: what patch matching must continue and diffusion cannot.
+cv::Mat periodicTexture(cv::Size size)
+{
+    cv::Mat image(size, CV_8UC3);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const bool stripe = (x % 10) < 4;
+            const bool band = (y % 14) < 5;
+            image.at<cv::Vec3b>(y, x) = cv::Vec3b(stripe ? 200 : 40, band ? 180 : 60, (stripe != band) ? 220 : 30);
+        }
+    return image;
+}
+
+cv::Mat holeMask(cv::Size size, cv::Rect rect)
+{
+    cv::Mat hole = cv::Mat::zeros(size, CV_8UC1);
+    hole(rect & cv::Rect(cv::Point(), size)).setTo(255);
+    return hole;
+}
+
+// Mean absolute error per channel value over the hole.
+double holeError(const cv::Mat& a, const cv::Mat& b, const cv::Mat& hole)
+{
+    cv::Mat diff;
+    cv::absdiff(a, b, diff);
+    const cv::Scalar m = cv::mean(diff, hole);
+    return (m[0] + m[1] + m[2]) / 3.0;
+}
+
+bool unchangedOutside(const cv::Mat& result, const cv::Mat& input, const cv::Mat& hole)
+{
+    cv::Mat diff;
+    cv::absdiff(result, input, diff);
+    diff.setTo(cv::Scalar::all(0), hole);
+    return cv::norm(diff, cv::NORM_INF) == 0;
+}
+
+struct HoleCase
+{
+    const char* name;
+    cv::Rect hole;  // a rectangle, or with `wire` the two ends of a 3-pixel line
+    double maxError;  // mean absolute error in the hole
+    bool wire = false;
+};
+
+class PatchMatchHoleTest : public ::testing::TestWithParam<HoleCase>
+{};
+
+// The texture comes back inside the hole, far closer than a smooth fill, and nothing outside moves.
+TEST_P(PatchMatchHoleTest, ContinuesTheTexture)
+{
+    const cv::Mat truth = periodicTexture({160, 120});
+    cv::Mat hole = holeMask(truth.size(), GetParam().hole);
+    if (GetParam().wire) {
+        hole.setTo(0);
+        cv::line(hole, GetParam().hole.tl(), GetParam().hole.br(), cv::Scalar(255), 3);
+    }
+    cv::Mat input = truth.clone();
+    input.setTo(cv::Scalar(255, 0, 255), hole);
+
+    const cv::Mat result = PatchMatch::completeMat(input, hole, {});
+    ASSERT_EQ(result.size(), input.size());
+    ASSERT_EQ(result.type(), CV_8UC3);
+    EXPECT_TRUE(unchangedOutside(result, input, hole));
+
+    cv::Mat diffusion;
+    cv::inpaint(input, hole, diffusion, 3, cv::INPAINT_TELEA);
+    const double ours = holeError(result, truth, hole);
+    EXPECT_LT(ours, GetParam().maxError);
+    EXPECT_LT(ours, 0.5 * holeError(diffusion, truth, hole));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PatchMatchHoleTest,
+                         ::testing::Values(HoleCase{"Centre", {60, 40, 36, 30}, 12.0},
+                                           HoleCase{"TouchingTheCorner", {0, 0, 30, 26}, 15.0},
+                                           HoleCase{"DiagonalWire", {0, 15, 160, 90}, 12.0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct DegenerateCase
+{
+    const char* name;
+    cv::Size size;
+    cv::Rect hole;
+};
+
+class PatchMatchDegenerateTest : public ::testing::TestWithParam<DegenerateCase>
+{};
+
+TEST_P(PatchMatchDegenerateTest, AlwaysGivesAnImageOfTheSameSize)
+{
+    const cv::Mat input = periodicTexture(GetParam().size);
+    const cv::Mat hole = holeMask(input.size(), GetParam().hole);
+    const cv::Mat result = PatchMatch::completeMat(input, hole, {});
+    ASSERT_EQ(result.size(), input.size());
+    EXPECT_TRUE(unchangedOutside(result, input, hole));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatchMatchDegenerateTest,
+    ::testing::Values(DegenerateCase{"EmptyHole", {64, 48}, {}}, DegenerateCase{"OnePixelImage", {1, 1}, {0, 0, 1, 1}},
+                      DegenerateCase{"SmallerThanAPatch", {5, 4}, {1, 1, 2, 2}},
+                      DegenerateCase{"AllHole", {40, 30}, {0, 0, 40, 30}},
+                      DegenerateCase{"MostOfTheImage", {120, 90}, {0, 0, 112, 84}},
+                      DegenerateCase{"NoWholeSourcePatch", {40, 40}, {3, 3, 34, 34}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PatchMatch, EmptyHoleGivesTheInputUnchanged)
+{
+    const cv::Mat input = periodicTexture({50, 40});
+    const cv::Mat result = PatchMatch::completeMat(input, cv::Mat::zeros(input.size(), CV_8UC1), {});
+    EXPECT_EQ(cv::norm(result, input, cv::NORM_INF), 0);
+}
+
+TEST(PatchMatch, SameSeedSameResultWhateverTheThreads)
+{
+    cv::Mat input = periodicTexture({200, 150});
+    cv::randu(input(cv::Rect(0, 0, 200, 20)), cv::Scalar::all(0), cv::Scalar::all(255));
+    const cv::Mat hole = holeMask(input.size(), {70, 50, 50, 40});
+    PatchMatch::Parameters parameters;
+    const cv::Mat first = PatchMatch::completeMat(input, hole, parameters);
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    const cv::Mat single = PatchMatch::completeMat(input, hole, parameters);
+    cv::setNumThreads(threads);
+    EXPECT_EQ(cv::norm(first, single, cv::NORM_INF), 0);
+
+    parameters.seed = 12345;
+    const cv::Mat other = PatchMatch::completeMat(input, hole, parameters);
+    EXPECT_TRUE(unchangedOutside(other, input, hole));
+}
+
+TEST(PatchMatch, ProgressRisesFromZeroToHundred)
+{
+    const cv::Mat input = periodicTexture({320, 240});
+    const cv::Mat hole = holeMask(input.size(), {100, 80, 90, 70});
+    std::vector<int> reports;
+    PatchMatch::completeMat(input, hole, {}, [&](const cv::Mat& estimate, int percent) {
+        EXPECT_TRUE(estimate.empty());
+        reports.push_back(percent);
+    });
+    ASSERT_GE(reports.size(), 4u);
+    EXPECT_EQ(reports.front(), 0);
+    EXPECT_EQ(reports.back(), 100);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+}
+
+// The QImage entry point: RGB in and out, white mask = hole, the caller's step counts of 0 mean
+// the defaults, and a mask of another size is refused.
+TEST(PatchMatch, ImageEntryPoint)
+{
+    QImage photo = testsupport::noiseImage(90, 70, 8);
+    QImage mask(photo.size(), QImage::Format_RGB888);
+    mask.fill(Qt::black);
+    for (int y = 30; y < 40; ++y)
+        for (int x = 40; x < 55; ++x)
+            mask.setPixelColor(x, y, Qt::white);
+    std::vector<std::int64_t> percents;
+    const QImage result = PatchMatch::imageCompleteWithOriginal(
+        photo, mask, 0, 0, [&](const QImage& image, std::int64_t p) {
+            EXPECT_TRUE(image.isNull());
+            percents.push_back(p);
+        },
+        false);
+    ASSERT_EQ(result.size(), photo.size());
+    EXPECT_EQ(result.pixelColor(5, 5), photo.pixelColor(5, 5));
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_TRUE(PatchMatch::imageCompleteWithOriginal(photo, mask.scaled(10, 10), 0, 0, {}, false).isNull());
+}
+
+}  // namespace
