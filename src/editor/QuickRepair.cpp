@@ -1,0 +1,71 @@
+#include "editor/QuickRepair.h"
+
+#include "editor/RepairComposition.h"
+#include "engines/patchmatch/PatchMatchRepair.h"
+#include "history/DeepFillUndoImagesQueue.h"
+#include "platform/Dispatch.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+QuickRepair::QuickRepair(QuickRepairHost* host, std::shared_ptr<DeepFillUndoImagesQueue> history, QObject* parent)
+    : QObject(parent), m_host(host), m_history(std::move(history))
+{
+    m_timer.setInterval(kProgressIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &QuickRepair::changeProgress);
+}
+
+void QuickRepair::performQuickRepairImageComplete(const QImage& photo, const QImage& crop, const QImage& mask, QRectF rect)
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_host->setCanvasUserInteractionEnabled(false);
+
+    m_progress.store(0.0);
+    m_showsProgress = std::max(crop.width(), crop.height()) > kProgressThreshold;
+    if (m_showsProgress) {
+        m_host->setQuickRepairProgress(0.0);
+        m_host->setQuickRepairProgressVisible(true);
+        m_timer.start();
+    }
+
+    // The background work owns copies of everything it touches; the hand-back is dropped if this
+    // object is gone by then.
+    QPointer<QuickRepair> self(this);
+    auto progress = m_sharedProgress;
+    auto history = m_history;
+    platform::dispatchGlobal([self, progress, history, photo, crop, mask, rect] {
+        const QImage repaired = patchmatchrepair::performQuickRepair(crop, mask, progress.get());
+        // The whole crop is the texture rectangle: all of it, sharpened, goes back at rect.
+        const QImage composed = composeRepairedPatch(photo, repaired, QPointF(0, 0), rect);
+        platform::dispatchMain(self.data(), [self, composed] {
+            if (self)
+                self->handBack(composed);
+        });
+        if (history)
+            history->putImageToQueueAndSaveCurrentImageViewImage(photo, composed);
+    });
+}
+
+void QuickRepair::changeProgress()
+{
+    const double p = m_progress.load();
+    m_host->setQuickRepairProgress(p);
+    if (p >= 1.0)
+        m_timer.stop();
+}
+
+void QuickRepair::handBack(const QImage& composed)
+{
+    m_timer.stop();
+    if (m_showsProgress)
+        m_host->setQuickRepairProgressVisible(false);
+    m_showsProgress = false;
+    m_progress.store(0.0);
+    m_host->quickRepairDidFinish(composed);
+    m_host->setCanvasUserInteractionEnabled(true);
+    m_running = false;
+    emit finished(composed);
+}

@@ -1,0 +1,147 @@
+#include "editor/QuickRepair.h"
+#include "engines/patchmatch/PatchMatchRepair.h"
+#include "history/DeepFillUndoImagesQueue.h"
+#include "platform/Dispatch.h"
+#include "support/TestSupport.h"
+
+#include <QPainter>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using patchmatchrepair::Road;
+
+struct SizeCase
+{
+    const char* name;
+    QSize crop;
+    Road road;
+    QSize expected;
+};
+
+class EngineSizeTest : public ::testing::TestWithParam<SizeCase>
+{};
+
+TEST_P(EngineSizeTest, SizeClasses)
+{
+    EXPECT_EQ(patchmatchrepair::engineSize(GetParam().crop, GetParam().road), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineSizeTest,
+    ::testing::Values(SizeCase{"Small", {500, 400}, Road::EngineRun, {500, 400}},
+                      SizeCase{"ShortSideBelow100", {1000, 90}, Road::EngineRun, {1000, 90}},
+                      SizeCase{"ThreeQuarters", {600, 400}, Road::EngineRun, {450, 300}},
+                      SizeCase{"TwoThirdsInSinglePrecision", {700, 500}, Road::EngineRun, {466, 333}},
+                      SizeCase{"Half", {1200, 900}, Road::EngineRun, {600, 450}},
+                      SizeCase{"CappedAt1500", {3001, 3000}, Road::EngineRun, {1500, 1499}},
+                      SizeCase{"QuickRepairAlwaysHalves", {3001, 3000}, Road::QuickRepair, {1500, 1500}},
+                      SizeCase{"PhotoSized", {4000, 3000}, Road::EngineRun, {1500, 1125}},
+                      SizeCase{"PhotoSizedQuick", {4000, 3000}, Road::QuickRepair, {2000, 1500}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PatchMatchRepair, ProgressIsAFraction)
+{
+    EXPECT_DOUBLE_EQ(patchmatchrepair::progressFraction(37), double(0.37f));
+    EXPECT_DOUBLE_EQ(patchmatchrepair::progressFraction(100), 1.0);
+}
+
+// A photo-like crop: a gradient with noise, a flat-coloured object on it.
+QImage cropWithObject(QSize size, QRect object, QImage* mask)
+{
+    QImage crop = testsupport::noiseImage(size.width(), size.height(), 3);
+    QPainter painter(&crop);
+    painter.fillRect(crop.rect(), QColor(90, 140, 60, 190));
+    painter.fillRect(object, QColor(255, 0, 255));
+    *mask = QImage(size, QImage::Format_RGB32);
+    mask->fill(Qt::black);
+    QPainter(mask).fillRect(object, Qt::white);
+    return crop;
+}
+
+TEST(PatchMatchRepair, EngineRunGivesTheCropSizeBack)
+{
+    QImage mask;
+    const QImage crop = cropWithObject({600, 400}, {280, 180, 40, 30}, &mask);
+    std::atomic<double> progress{0};
+    const QImage result = patchmatchrepair::performPatchmatchAlgorithm(crop, mask, &progress);
+    ASSERT_EQ(result.size(), crop.size());
+    EXPECT_DOUBLE_EQ(progress.load(), 1.0);
+    // The flat object is gone.
+    const QColor centre = result.pixelColor(300, 195);
+    EXPECT_LT(centre.red(), 200);
+    EXPECT_LT(centre.blue(), 200);
+}
+
+struct RecordingHost : QuickRepairHost
+{
+    std::vector<bool> interaction;
+    std::vector<bool> progressVisible;
+    QImage finished;
+    void setCanvasUserInteractionEnabled(bool enabled) override { interaction.push_back(enabled); }
+    void setQuickRepairProgressVisible(bool visible) override { progressVisible.push_back(visible); }
+    void quickRepairDidFinish(const QImage& photo) override { finished = photo; }
+};
+
+struct QuickCase
+{
+    const char* name;
+    QSize crop;
+    bool showsProgress;
+};
+
+class QuickRepairTest : public ::testing::TestWithParam<QuickCase>
+{};
+
+// The canvas is inert while the repair runs; the repaired photo comes back with one history step,
+// and nothing outside the crop's rectangle changed.
+TEST_P(QuickRepairTest, RepairsRecordsAndHandsBack)
+{
+    testsupport::TempHome home;
+    const QSize size = GetParam().crop;
+    QImage mask;
+    const QImage crop = cropWithObject(size, QRect(size.width() / 2 - 20, size.height() / 2 - 3, 40, 6), &mask);
+    QImage photo = testsupport::noiseImage(size.width() + 100, size.height() + 60, 5);
+    const QRect rect(50, 30, size.width(), size.height());
+    QPainter(&photo).drawImage(rect.topLeft(), crop);
+
+    RecordingHost host;
+    auto history = std::make_shared<DeepFillUndoImagesQueue>();
+    QuickRepair repair(&host, history);
+    QSignalSpy done(&repair, &QuickRepair::finished);
+    repair.performQuickRepairImageComplete(photo, crop, mask, rect);
+    EXPECT_TRUE(repair.isRunning());
+    EXPECT_EQ(repair.progressTimer()->isActive(), GetParam().showsProgress);
+    ASSERT_TRUE(done.wait(60000));
+    platform::waitForGlobal();
+
+    EXPECT_EQ(host.interaction, (std::vector<bool>{false, true}));
+    const std::vector<bool> expectedProgress =
+        GetParam().showsProgress ? std::vector<bool>{true, false} : std::vector<bool>{};
+    EXPECT_EQ(host.progressVisible, expectedProgress);
+    EXPECT_FALSE(repair.isRunning());
+    EXPECT_FALSE(repair.progressTimer()->isActive());
+    EXPECT_EQ(repair.progress(), 0.0);
+    EXPECT_EQ(history->images().size(), 1);
+    EXPECT_EQ(history->currentImageViewImage(), host.finished);
+
+    ASSERT_EQ(host.finished.size(), photo.size());
+    const QImage before = photo.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); y += 7) {
+        for (int x = 0; x < photo.width(); x += 7) {
+            if (!rect.contains(x, y)) {
+                ASSERT_EQ(host.finished.pixel(x, y), before.pixel(x, y)) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_LT(host.finished.pixelColor(rect.center()).blue(), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuickRepairTest,
+                         ::testing::Values(QuickCase{"LargeShowsProgress", {900, 300}, true},
+                                           QuickCase{"SmallShowsNone", {800, 300}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
