@@ -281,6 +281,12 @@ int main(int argc, char** argv)
             cv::Rect box = cv::boundingRect(c.hole);
             box -= cv::Point(box.width / 4 + 8, box.height / 4 + 8);
             box += cv::Size(box.width / 2 + 16, box.height / 2 + 16);
+            // A wire's box is a thin band; show it at no more than 2:1 so the sheet stays readable.
+            if (box.width > 2 * box.height) {
+                const int grow = box.width / 2 - box.height;
+                box.y -= grow / 2;
+                box.height += grow;
+            }
             box &= cv::Rect(cv::Point(), truth.size());
             const double scale = std::min(3.0, 360.0 / std::max(box.width, box.height));
             std::vector<cv::Mat> crops;
