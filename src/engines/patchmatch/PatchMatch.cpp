@@ -518,16 +518,18 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
     const int steps = std::clamp(parameters.imageCompletionSteps, 1, Parameters::kMaxSteps);
     const int passes = std::clamp(parameters.patchMatchingSteps, 1, Parameters::kMaxSteps);
 
-    // The pyramid goes down until the hole is a few pixels across, while whole source patches remain.
     if (countSources(hole, r) == 0) {
+        // Not one whole patch outside the hole: nothing to copy from, so diffuse what is left.
         cv::Mat filled = fillByDiffusion(image, hole, r);
         report(100, filled);
         return filled;
     }
+    // The pyramid goes down until the hole is a few pixels across, while whole source patches remain.
     std::vector<Level> levels{{withFeatures(image, hole), hole}};
     while (int(levels.size()) < kMaxLevels && holeRadius(levels.back().hole) > r + 1) {
         Level next = downsample(levels.back());
-        if (std::min(next.image.cols, next.image.rows) < kMinLevelPatches * (2 * r + 1) || countSources(next.hole, r) < kMinimumSources)
+        if (std::min(next.image.cols, next.image.rows) < kMinLevelPatches * (2 * r + 1)
+            || countSources(next.hole, r) < kMinimumSources)
             break;
         levels.push_back(std::move(next));
     }
@@ -537,19 +539,22 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
     double totalWork = 0;
     for (int l = 0; l <= coarsest; ++l)
         totalWork += double(stepsAt(l)) * double(levels[l].image.total());
-    double doneWork = 0;
     int lastPercent = 0;
+    const auto reportWork = [&](double done, const Level& level) {
+        lastPercent = std::max(lastPercent, std::min(99, int(100.0 * done / totalWork)));
+        report(lastPercent, wantsEstimate ? colourOf(level.image) : cv::Mat());
+    };
 
     // The coarsest hole starts from a smooth fill, which the first search then replaces by patches.
     Level& top = levels[coarsest];
     top.image = diffuseInto(top.image, top.hole, r);
 
+    double finishedWork = 0;  // planned work of the finished levels
     std::unique_ptr<LevelSolver> previous;
     for (int l = coarsest; l >= 0; --l) {
         Level& level = levels[l];
-        if (l < coarsest) {
+        if (l < coarsest)
             resizeChannels(levels[l + 1].image, level.image.size(), cv::INTER_LINEAR).copyTo(level.image, level.hole);
-        }
         auto solver = std::make_unique<LevelSolver>(level, r, parameters.seed, l);
         if (previous) {
             // The coarse fill only guides the first match; the fine estimate is then rebuilt from
@@ -568,23 +573,12 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
             for (int pass = 0; pass < passes; ++pass)
                 solver->search(s * passes + pass);
             const double change = solver->vote();
-            doneWork += double(level.image.total());
-            const int percent = std::min(99, int(100.0 * doneWork / totalWork));
-            if (percent > lastPercent) {
-                lastPercent = percent;
-                report(percent, wantsEstimate ? colourOf(level.image) : cv::Mat());
-            }
-            if (change < kSettled)  // settled
+            reportWork(finishedWork + double(s + 1) * double(level.image.total()), level);
+            if (change < kSettled)
                 break;
         }
-        doneWork = 0;
-        for (int k = coarsest; k >= l; --k)
-            doneWork += double(stepsAt(k)) * double(levels[k].image.total());
-        const int percent = std::min(99, int(100.0 * doneWork / totalWork));
-        if (percent > lastPercent || l > 0) {
-            lastPercent = std::max(lastPercent, percent);
-            report(lastPercent, wantsEstimate ? colourOf(level.image) : cv::Mat());
-        }
+        finishedWork += double(stepsAt(l)) * double(level.image.total());
+        reportWork(finishedWork, level);
         previous = std::move(solver);
     }
 
