@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+// The loupe: a small round window above everything that shows the area under the finger
+// enlarged, with a red "+" on the exact point. It jumps to the other side when the finger comes
+// under it.
+class MagnifierView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MagnifierView(QWidget* hostWindow);
+
+    bool isHiddenAddLabel() const { return m_isHiddenAddLabel; }
+    void setIsHiddenAddLabel(bool hidden);
+    float magnifierWidth() const { return m_magnifierWidth; }
+    void setMagnifierWidth(float width);
+    float magnification() const { return m_magnification; }
+    // Values of 1 or less are ignored: the loupe only ever enlarges.
+    void setMagnification(float magnification);
+    qint64 magStyle() const { return m_magStyle; }
+    void setMagStyle(qint64 style);
+    QWidget* targetWindow() const { return m_targetWindow; }
+    void setTargetWindow(QWidget* target);
+    QPointF targetPoint() const { return m_targetPoint; }
+    // Shows this point of the target view at the centre and moves aside if it lies under the loupe.
+    void setTargetPoint(QPointF point);
+    QPointF adjustPoint() const { return m_adjustPoint; }
+    void setAdjustPoint(QPointF point);
+    QLabel* addLabel();
+
+    // The loupe's frame in the host window's coordinates.
+    QRect frameInWindow() const { return m_frame; }
+
+    void setVisible(bool visible) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applyFrame();
+
+    QPointer<QWidget> m_hostWindow;
+    bool m_isHiddenAddLabel = false;
+    float m_magnifierWidth = 150.0f;
+    float m_magnification = 2.5f;
+    qint64 m_magStyle = 0;
+    QPointer<QWidget> m_targetWindow;
+    QLabel* m_addLabel = nullptr;
+    QPointF m_targetPoint;
+    QPointF m_adjustPoint;
+    QRect m_frame;
+};

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "painting/TouchDrawCanvas.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class MagnifierView;
+
+// What the canvas asks of the editor at the end of a line-removal or smart-mark stroke.
+class TouchDrawViewDelegate
+{
+public:
+    virtual ~TouchDrawViewDelegate() = default;
+    // crop: the working image's pixels inside rect; mask: the line mask of crop's size.
+    virtual void performQuickRepairImageComplete(const QImage& crop, const QImage& mask, QRectF rect)
+    {
+        (void)crop, (void)mask, (void)rect;
+    }
+    // crop of the working image at origin; lines in crop pixels, valid during the call only.
+    virtual void cuttedImageForGrabcut(const QImage& crop, QPointF origin, const std::vector<Line>& lines)
+    {
+        (void)crop, (void)origin, (void)lines;
+    }
+};
+
+// The transparent canvas over the photo: turns mouse, pen and touch input into stroke segments,
+// shows the marks, and renders the mask. The marks' logic lives in TouchDrawCanvas.
+class TouchDrawView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TouchDrawView(QWidget* parent = nullptr);
+    ~TouchDrawView() override;
+
+    TouchDrawCanvas& canvas() { return m_canvas; }
+    const TouchDrawCanvas& canvas() const { return m_canvas; }
+
+    TouchDrawViewDelegate* delegate() const { return m_delegate; }
+    void setDelegate(TouchDrawViewDelegate* delegate) { m_delegate = delegate; }
+    QImage sourceImage() const { return m_sourceImage; }
+    void setSourceImage(const QImage& image) { m_sourceImage = image; }
+    // The photo's zoom, for the loupe's magnification and the line widths shown.
+    void setZoomScaleProvider(std::function<double()> provider) { m_zoomScale = std::move(provider); }
+
+    // Touch input in canvas coordinates; every touch extends the one current segment.
+    void touchesBegan(const QList<QPointF>& positions);
+    void touchesMoved(const QList<QPointF>& positions);
+    void touchesEnded();
+    void touchesCancelled() { touchesEnded(); }
+
+    void drawCircleWithSize(std::uint64_t panelType, float size);
+    void changeRemoveLineWidth(float width) { m_canvas.changeRemoveLineWidth(width); }
+    void clean();
+    void previousMaskItem();
+    void nextMaskItem();
+    void clearAllMaskItem();
+    void addSmartMarkRegion(const std::vector<QPointF>& outline);
+    QImage getImageWithSize(int width, int height) { return m_canvas.getImageWithSize(width, height); }
+
+    // The loupe while a finger is down; created on first use.
+    MagnifierView* magnifierView();
+    bool hasMagnifierView() const { return !m_magnifierView.isNull(); }
+
+    void setBrushSizeViewHidden(bool hidden);
+    void setAssitanceFunctionViewHidden(bool hidden);
+
+    // The stroke drivers run when a line-removal or smart-mark stroke ends.
+    void findLineOnSourceImage();
+    void smartMarkOnSourceImage();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    double zoomScale() const { return m_zoomScale ? m_zoomScale() : 1.0; }
+    void dropMagnifier();
+    void moveLoupeTo(QPointF position);
+    // Repaints only around the newest segment.
+    void updateAround(const Line& line);
+
+    TouchDrawCanvas m_canvas;
+    TouchDrawViewDelegate* m_delegate = nullptr;
+    QImage m_sourceImage;
+    std::function<double()> m_zoomScale;
+    QPointer<MagnifierView> m_magnifierView;
+    bool m_mouseDown = false;
+};

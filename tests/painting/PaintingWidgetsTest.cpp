@@ -1,0 +1,277 @@
+#include "painting/MagnifierView.h"
+#include "painting/ToolPanels.h"
+#include "painting/TouchDrawView.h"
+#include "painting/ViewTags.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void sendMouse(QWidget* target, QEvent::Type type, QPointF position)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, position, target->mapToGlobal(position), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// An editor-like stack: root > overlay (black margin) > image view (888) + canvas (999), with
+// the two panels in the root.
+struct Screen
+{
+    QWidget root;
+    DeepFillSuperOverView* overlay;
+    QLabel* imageView;
+    TouchDrawView* canvas;
+    DeepFillSetBrushSizeView* brushPanel;
+    DeepFillAssitanceFunctionView* assistance;
+
+    Screen()
+    {
+        root.resize(390, 844);
+        overlay = new DeepFillSuperOverView(&root);
+        overlay->setGeometry(0, 0, 390, 700);
+        imageView = new QLabel(overlay);
+        viewtags::setTag(imageView, viewtags::kImageView);
+        imageView->setGeometry(0, 200, 390, 260);
+        QPixmap photo(390, 260);
+        photo.fill(QColor(200, 180, 120));
+        imageView->setPixmap(photo);
+        canvas = new TouchDrawView(overlay);
+        canvas->setGeometry(imageView->geometry());
+        canvas->canvas().appendBaseEntry();
+        QImage source(1560, 1040, QImage::Format_RGB32);
+        source.fill(Qt::gray);
+        canvas->setSourceImage(source);
+        overlay->setDrawView(canvas);
+        brushPanel = new DeepFillSetBrushSizeView(&root);
+        brushPanel->setGeometry(0, 745, 390, 50);
+        assistance = new DeepFillAssitanceFunctionView(&root);
+        assistance->setGeometry(0, 745, 390, 50);
+        brushPanel->hide();
+        assistance->hide();
+        root.show();
+    }
+};
+
+TEST(TouchDrawView, MouseStrokeFilesSegmentsAndShowsTheLoupe)
+{
+    Screen s;
+    sendMouse(s.canvas, QEvent::MouseButtonPress, {50, 50});
+    EXPECT_TRUE(s.canvas->hasMagnifierView());
+    sendMouse(s.canvas, QEvent::MouseMove, {60, 50});
+    sendMouse(s.canvas, QEvent::MouseMove, {70, 55});
+    sendMouse(s.canvas, QEvent::MouseButtonRelease, {70, 55});
+    EXPECT_FALSE(s.canvas->hasMagnifierView());
+
+    const auto& entries = s.canvas->canvas().touchDrawViewMaskObjects;
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].line.begin, QPointF(50, 50));
+    EXPECT_EQ(entries[2].line.end, QPointF(70, 55));
+    EXPECT_EQ(entries[2].line.frameSize, QSizeF(390, 260));
+    EXPECT_EQ(s.canvas->canvas().lineNumber, 1u);
+    // The stroke's end offers the assistance bar, which now has something to step through.
+    EXPECT_TRUE(s.assistance->isVisible());
+    EXPECT_EQ(s.assistance->goActionButtonTag(), 1);
+}
+
+TEST(TouchDrawView, TouchStrokeFilesSegments)
+{
+    Screen s;
+    QPointingDevice* device = QTest::createTouchDevice();
+    QTest::touchEvent(s.canvas, device).press(0, QPoint(10, 10));
+    QTest::touchEvent(s.canvas, device).move(0, QPoint(30, 12));
+    QTest::touchEvent(s.canvas, device).move(0, QPoint(40, 20));
+    QTest::touchEvent(s.canvas, device).release(0, QPoint(40, 20));
+    const auto& entries = s.canvas->canvas().touchDrawViewMaskObjects;
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].line.begin, QPointF(10, 10));
+    EXPECT_EQ(entries[2].line.end, QPointF(40, 20));
+}
+
+// A stroke that starts in the black margin begins where it enters the photo.
+TEST(DeepFillSuperOverView, ForwardsFromWhereTheStrokeEntersThePhoto)
+{
+    Screen s;
+    sendMouse(s.overlay, QEvent::MouseButtonPress, {100, 150});  // margin above the photo
+    sendMouse(s.overlay, QEvent::MouseMove, {100, 180});
+    EXPECT_EQ(s.overlay->touchstates(), 0u);
+    sendMouse(s.overlay, QEvent::MouseMove, {100, 210});  // enters at canvas (100, 10)
+    EXPECT_EQ(s.overlay->touchstates(), 1u);
+    sendMouse(s.overlay, QEvent::MouseMove, {110, 240});
+    EXPECT_EQ(s.overlay->touchstates(), 2u);
+    sendMouse(s.overlay, QEvent::MouseMove, {110, 600});  // outside again: dropped
+    sendMouse(s.overlay, QEvent::MouseButtonRelease, {110, 600});
+    EXPECT_EQ(s.overlay->touchstates(), 0u);
+
+    const auto& entries = s.canvas->canvas().touchDrawViewMaskObjects;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].line.begin, QPointF(100, 10));
+    EXPECT_EQ(entries[1].line.end, QPointF(110, 40));
+    EXPECT_EQ(s.canvas->canvas().lineNumber, 1u);
+}
+
+TEST(DeepFillSuperOverView, StrokeThatNeverEntersForwardsNothing)
+{
+    Screen s;
+    sendMouse(s.overlay, QEvent::MouseButtonPress, {100, 100});
+    sendMouse(s.overlay, QEvent::MouseMove, {150, 120});
+    sendMouse(s.overlay, QEvent::MouseButtonRelease, {150, 120});
+    EXPECT_EQ(s.canvas->canvas().touchDrawViewMaskObjects.size(), 1u);
+    EXPECT_EQ(s.canvas->canvas().lineNumber, 0u);
+
+    s.canvas->setEnabled(false);  // user interaction off: nothing is forwarded
+    sendMouse(s.overlay, QEvent::MouseButtonPress, {100, 250});
+    sendMouse(s.overlay, QEvent::MouseMove, {120, 260});
+    sendMouse(s.overlay, QEvent::MouseButtonRelease, {120, 260});
+    EXPECT_EQ(s.canvas->canvas().touchDrawViewMaskObjects.size(), 1u);
+}
+
+struct SizeRecorder : DeepFillSetBrushSizeProtocol
+{
+    std::vector<std::pair<float, std::uint64_t>> sizes;
+    int timerFires = 0;
+    void sizeValueChanged(float size, std::uint64_t type) override { sizes.emplace_back(size, type); }
+    void setBrushSizeViewHiddenTimerFire() override { ++timerFires; }
+};
+
+struct PanelCase
+{
+    std::uint64_t type;
+    bool sends;
+};
+
+class BrushSizePanelTest : public ::testing::TestWithParam<PanelCase>
+{};
+
+TEST_P(BrushSizePanelTest, SendsSizesForBrushAndEraserOnly)
+{
+    DeepFillSetBrushSizeView panel;
+    SizeRecorder recorder;
+    panel.setDelegate(&recorder);
+    panel.setType(GetParam().type);
+    panel.show();
+    EXPECT_TRUE(panel.timer()->isActive());
+    panel.slider()->setValue(400);
+    EXPECT_FALSE(panel.timer()->isActive());
+    panel.sliderTouchEndAction();
+    EXPECT_TRUE(panel.timer()->isActive());
+    if (GetParam().sends) {
+        ASSERT_EQ(recorder.sizes.size(), 2u);
+        EXPECT_FLOAT_EQ(recorder.sizes[0].first, 4.0f);
+        EXPECT_EQ(recorder.sizes[0].second, GetParam().type);
+        EXPECT_EQ(recorder.sizes[1], std::make_pair(-1.0f, std::uint64_t(0)));
+    } else {
+        EXPECT_TRUE(recorder.sizes.empty());
+    }
+    // The pause ends: the editor is told (the timeout is triggered, not waited for).
+    panel.timerFire();
+    EXPECT_EQ(recorder.timerFires, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, BrushSizePanelTest,
+                         ::testing::Values(PanelCase{0, true}, PanelCase{1, true}, PanelCase{2, false}));
+
+TEST(BrushSizePanel, LimitsAndHidingStopsTheTimer)
+{
+    DeepFillSetBrushSizeView panel;
+    panel.slider()->setValue(0);
+    EXPECT_FLOAT_EQ(panel.sliderSize(), DeepFillSetBrushSizeView::kMinimumSize);
+    panel.slider()->setValue(10000);
+    EXPECT_FLOAT_EQ(panel.sliderSize(), DeepFillSetBrushSizeView::kMaximumSize);
+    panel.show();
+    panel.hide();
+    EXPECT_FALSE(panel.timer()->isActive());
+}
+
+struct WidthRecorder : DeepFillSetRemoveLineWidthDelegate
+{
+    std::vector<float> widths;
+    void changeRemoveLineWidth(float width) override { widths.push_back(width); }
+};
+
+TEST(LineWidthPanel, SegmentsSendOneFourEight)
+{
+    DeepFillSetRemoveLineWidthView panel;
+    WidthRecorder recorder;
+    panel.setDelegate(&recorder);
+    EXPECT_EQ(panel.selectedIndex(), 0);
+    panel.segment(2)->click();
+    panel.segment(1)->click();
+    panel.changeSegmentValue(7);
+    EXPECT_EQ(recorder.widths, (std::vector<float>{8.0f, 4.0f}));
+}
+
+// The bar shows only when the canvas holds more than its base entry; stepped-back entries count.
+TEST(AssistanceBar, ShowsOnlyWithSomethingToStepThrough)
+{
+    Screen s;
+    s.assistance->setVisible(true);
+    EXPECT_FALSE(s.assistance->isVisible());
+    EXPECT_EQ(s.assistance->goActionButtonTag(), 0);
+
+    s.canvas->canvas().touchBegan({5, 5}, {390, 260});
+    s.canvas->canvas().touchMoved({9, 5}, {390, 260});
+    s.canvas->canvas().touchEnded();
+    s.canvas->previousMaskItem();
+    s.assistance->setVisible(true);
+    EXPECT_TRUE(s.assistance->isVisible());
+
+    struct Recorder : DeepFillAssitanceFunctionViewDelegate
+    {
+        int go = 0;
+        void performGoAction() override { ++go; }
+    } recorder;
+    s.assistance->setDelegate(&recorder);
+    s.assistance->goActionButton()->click();
+    EXPECT_EQ(recorder.go, 1);
+    EXPECT_FALSE(s.assistance->isVisible());
+}
+
+TEST(MagnifierView, JumpsAsideAndOnlyEnlarges)
+{
+    QWidget host;
+    host.resize(390, 844);
+    QWidget target(&host);
+    target.setGeometry(0, 0, 390, 700);
+    host.show();
+    MagnifierView loupe(&host);
+    loupe.setMagStyle(1);
+    loupe.setTargetWindow(&target);
+    loupe.setMagnifierWidth(150);
+    EXPECT_EQ(loupe.frameInWindow(), QRect(0, 60, 150, 150));
+    loupe.setTargetPoint({40, 100});  // under the loupe at the top left
+    EXPECT_EQ(loupe.frameInWindow(), QRect(240, 60, 150, 150));
+    loupe.setTargetPoint({300, 100});
+    EXPECT_EQ(loupe.frameInWindow(), QRect(0, 60, 150, 150));
+
+    EXPECT_FLOAT_EQ(loupe.magnification(), 2.5f);
+    loupe.setMagnification(1.0f);
+    loupe.setMagnification(0.4f * 2.5f);
+    EXPECT_FLOAT_EQ(loupe.magnification(), 2.5f);
+    loupe.setMagnification(3.0f);
+    EXPECT_FLOAT_EQ(loupe.magnification(), 3.0f);
+    EXPECT_FALSE(loupe.addLabel()->isVisibleTo(&loupe));
+    loupe.setIsHiddenAddLabel(false);
+    EXPECT_TRUE(loupe.addLabel()->isVisibleTo(&loupe));
+}
+
+TEST(InverseColor, GreysGoBlackOrWhiteColoursInvert)
+{
+    EXPECT_EQ(inverseColor(QColor(140, 140, 140)), QColor(Qt::black));
+    EXPECT_EQ(inverseColor(QColor(130, 130, 130)), QColor(Qt::white));
+    const QColor inverted = inverseColor(QColor::fromHsvF(0.25f, 0.75f, 0.5f));
+    EXPECT_NEAR(inverted.hsvHueF(), 0.75, 0.01);
+    EXPECT_NEAR(inverted.hsvSaturationF(), 0.25, 0.01);
+    EXPECT_NEAR(inverted.valueF(), 0.5, 0.01);
+    EXPECT_FALSE(inverseColor(QColor()).isValid());
+}
+
+}  // namespace
