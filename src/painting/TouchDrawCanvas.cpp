@@ -247,13 +247,21 @@ void TouchDrawCanvas::drawMarks(QPainter& painter, QSizeF canvasSize, QSizeF ima
         return;
     // Marks go into a coverage layer first, so that overlapping segments show one even tint and
     // eraser segments cut holes; the layer is then tinted cyan at 60 %.
-    QImage layer(bounds.size() * painter.device()->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(painter.device()->devicePixelRatioF());
-    layer.fill(Qt::transparent);
+    // Only what the repaint needs: marks outside the dirty area are skipped before any drawing.
+    const QRectF dirty = painter.hasClipping() ? painter.clipBoundingRect().intersected(QRectF(bounds)) : QRectF(bounds);
+    if (dirty.isEmpty())
+        return;
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    QImage layer(bounds.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
     QPainter p(&layer);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(dirty, Qt::transparent);
     p.setRenderHint(QPainter::Antialiasing);
-    if (painter.hasClipping())
-        p.setClipRegion(painter.clipRegion());
+    p.setClipRect(dirty);
+    const auto touches = [&dirty](QPointF a, QPointF b, double width) {
+        return QRectF(a, b).normalized().adjusted(-width, -width, width, width).intersects(dirty);
+    };
     QPen pen(Qt::white, 1.0, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
 
     const double imageW = imageSize.width() > 0 ? imageSize.width() : canvasSize.width();
@@ -266,6 +274,8 @@ void TouchDrawCanvas::drawMarks(QPainter& painter, QSizeF canvasSize, QSizeF ima
             const QPainterPath path =
                 openPolyline(entry.region, canvasSize.width() / imageW, canvasSize.height() / imageH);
             pen.setWidthF(kRegionStrokeWidth * canvasSize.width() / imageW);
+            if (!path.boundingRect().adjusted(-pen.widthF(), -pen.widthF(), pen.widthF(), pen.widthF()).intersects(dirty))
+                continue;
             p.fillPath(path, Qt::white);
             p.strokePath(path, pen);
         } else if (entry.maskType == TouchDrawViewMaskObject::Segment && hasFrame(entry.line)) {
@@ -282,10 +292,14 @@ void TouchDrawCanvas::drawMarks(QPainter& painter, QSizeF canvasSize, QSizeF ima
             }
             const double sx = canvasSize.width() / l.frameSize.width();
             const double sy = canvasSize.height() / l.frameSize.height();
+            const QPointF a(l.begin.x() * sx, l.begin.y() * sy);
+            const QPointF b(l.end.x() * sx, l.end.y() * sy);
+            if (!touches(a, b, width))
+                continue;
             p.setCompositionMode(l.eraseModeOn ? QPainter::CompositionMode_Clear : QPainter::CompositionMode_SourceOver);
             pen.setWidthF(width);
             p.setPen(pen);
-            p.drawLine(QPointF(l.begin.x() * sx, l.begin.y() * sy), QPointF(l.end.x() * sx, l.end.y() * sy));
+            p.drawLine(a, b);
         }
     }
     if (smartMarkModeOn) {
@@ -302,12 +316,12 @@ void TouchDrawCanvas::drawMarks(QPainter& painter, QSizeF canvasSize, QSizeF ima
     }
     // Tint what was drawn.
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(layer.rect(), kPaintColour);
+    p.fillRect(dirty, kPaintColour);
     p.end();
 
     painter.save();
     painter.setOpacity(kPaintAlpha);
-    painter.drawImage(QPointF(0, 0), layer);
+    painter.drawImage(dirty, layer, QRectF(dirty.topLeft() * ratio, dirty.size() * ratio));
     painter.restore();
 
     if (drawCircle) {

@@ -1,5 +1,7 @@
 #include "painting/TouchDrawCanvas.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -218,6 +220,35 @@ TEST(CanvasPreview, SizeMinusOneSwitchesTheCircleOff)
     canvas.drawCircleWithSize(0, -1.0f);
     EXPECT_FALSE(canvas.drawCircle);
     EXPECT_EQ(canvas.currentLineSize, 4.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// On screen, marks show in cyan at 60 % wherever painted, overlaps included, and not where erased.
+TEST(CanvasDisplay, MarksAreCyanAndErasedPartsAreNot)
+{
+    TouchDrawCanvas canvas = freshCanvas();
+    stroke(canvas, {{50, 100}, {300, 100}});
+    stroke(canvas, {{100, 60}, {100, 140}});  // crosses the first
+    canvas.eraseModeOn = true;
+    stroke(canvas, {{250, 60}, {250, 140}});
+    QImage screen(375, 500, QImage::Format_ARGB32);
+    screen.fill(Qt::transparent);
+    QPainter painter(&screen);
+    canvas.drawMarks(painter, kCanvas, {1500, 2000}, 1.0, {187, 250});
+    painter.end();
+
+    const QColor single = screen.pixelColor(175, 100);
+    const QColor overlap = screen.pixelColor(100, 100);
+    EXPECT_EQ(single.red(), 0);
+    EXPECT_EQ(single.green(), 255);
+    EXPECT_EQ(single.blue(), 255);
+    EXPECT_NEAR(single.alphaF(), 0.6, 0.01);
+    EXPECT_EQ(overlap, single);
+    EXPECT_EQ(screen.pixelColor(250, 100).alpha(), 0);
+    EXPECT_EQ(screen.pixelColor(175, 300).alpha(), 0);
 }
 
 }  // namespace
