@@ -4,6 +4,7 @@
 #include "painting/ViewTags.h"
 
 #include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -157,9 +158,14 @@ DeepFillSetRemoveLineWidthView::DeepFillSetRemoveLineWidthView(QWidget* parent) 
         "QToolButton:checked { background: rgba(0, 255, 255, 160); color: grey; }"));
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
     const int widths[] = {1, 4, 8};
     for (int i = 0; i < 3; ++i) {
         auto* button = new QToolButton(this);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        layout->addWidget(button);
         button->setCheckable(true);
         button->setText(QString::number(widths[i]));
         button->setIcon(lineWidthIcon(widths[i]));
