@@ -82,6 +82,39 @@ TEST(TouchDrawView, MouseStrokeFilesSegmentsAndShowsTheLoupe)
     EXPECT_EQ(s.assistance->goActionButtonTag(), 1);
 }
 
+// A smart-mark stroke hands the crop around it and the stroke in crop pixels to the editor,
+// and the stroke list is empty again once the call returns.
+TEST(TouchDrawView, SmartMarkStrokeHandsCropAndStrokeOver)
+{
+    Screen s;
+    struct Recorder : TouchDrawViewDelegate
+    {
+        QSize crop;
+        QPointF origin;
+        std::vector<Line> lines;
+        void cuttedImageForGrabcut(const QImage& image, QPointF o, const std::vector<Line>& l) override
+        {
+            crop = image.size();
+            origin = o;
+            lines = l;
+        }
+    } recorder;
+    s.canvas->setDelegate(&recorder);
+    s.canvas->canvas().smartMarkModeOn = true;
+    sendMouse(s.canvas, QEvent::MouseButtonPress, {100, 100});
+    sendMouse(s.canvas, QEvent::MouseMove, {150, 120});
+    sendMouse(s.canvas, QEvent::MouseButtonRelease, {150, 120});
+
+    // Image 1560 wide on a 390-unit canvas: x 4; the margin is 4 x 25 = 100 pixels.
+    EXPECT_EQ(recorder.origin, QPointF(300, 300));
+    EXPECT_EQ(recorder.crop, QSize(400, 280));
+    ASSERT_EQ(recorder.lines.size(), 1u);
+    EXPECT_EQ(recorder.lines[0].begin, QPointF(100, 100));
+    EXPECT_EQ(recorder.lines[0].end, QPointF(300, 180));
+    EXPECT_TRUE(s.canvas->canvas().smartMarkLines.empty());
+    EXPECT_EQ(s.canvas->canvas().touchDrawViewMaskObjects.size(), 1u);
+}
+
 TEST(TouchDrawView, TouchStrokeFilesSegments)
 {
     Screen s;
