@@ -15,5 +15,6 @@ struct Command
 
 Command smartMarkCommand();
 Command completeCommand();
+Command lineCommand();
 
 }  // namespace cli

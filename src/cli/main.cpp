@@ -22,6 +22,7 @@ const std::vector<Command>& commands()
              return EXIT_SUCCESS;
          }},
         cli::completeCommand(),
+        cli::lineCommand(),
         cli::smartMarkCommand(),
     };
     return table;

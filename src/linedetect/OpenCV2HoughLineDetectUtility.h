@@ -50,4 +50,14 @@ public:
     // with the truncated width and then dilated by one pixel on every side, 0 elsewhere.
     // Segment points are pixel coordinates of that image. Null below 1 x 1 or a width below 1.
     static QImage getMaskImageWithSize(QSizeF size, const std::vector<Line>& lines, float lineWidth);
+
+    // The straight line in the crop that the guide stroke (baseLines, crop pixels) was drawn
+    // along: agreeing Hough segments, the largest group on one line, in order and bridged where
+    // the gaps follow the stroke. The stroke itself when nothing is found. Large crops are worked
+    // on reduced, and baseLines are then rewritten to the reduced scale. baseLinesLength is unused.
+    static std::vector<Line> getHoughLineSegmentsOfStraightLineInPhoto(const QImage& crop, std::vector<Line>& baseLines,
+                                                                       float baseLinesLength);
+    // The curved line along the guide stroke: agreeing short segments within 80 pixels of it,
+    // each linked to the next that continues it. The stroke itself when nothing links.
+    static std::vector<Line> getHoughLineSegmentsOfCurveLineInPhoto(const QImage& crop, const std::vector<Line>& baseLines);
 };

@@ -9,6 +9,7 @@
 #include <QSizeF>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -90,6 +91,13 @@ public:
     // canvasSize: the canvas's size; imageSize: the working image's pixel size; zoomScale: the
     // photo's zoom; previewCentre: where the brush preview circle goes.
     void drawMarks(QPainter& painter, QSizeF canvasSize, QSizeF imageSize, double zoomScale, QPointF previewCentre);
+
+    // The line-removal driver at the end of a guide stroke: crops the photo around findLines,
+    // detects the line (straight or curved by removeLineType), asks quickRepair to repair the crop
+    // around it (crop, line mask of removeLineWidth x 3, rectangle in image pixels), and shows the
+    // detected line as entries. findLines is emptied. frame: the canvas's size.
+    using QuickRepairRequest = std::function<void(const QImage& crop, const QImage& mask, QRectF rect)>;
+    void findLineOnSourceImage(const QImage& sourceImage, QSizeF frame, const QuickRepairRequest& quickRepair);
 
     // Stroke crop rectangle in image pixels for segments recorded on the canvas: their box,
     // grown by (W / frameSize.width) x 25 / lineScale, clipped; erasing segments are skipped.

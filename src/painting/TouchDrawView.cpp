@@ -155,9 +155,11 @@ void TouchDrawView::addSmartMarkRegion(const std::vector<QPointF>& outline)
 
 void TouchDrawView::findLineOnSourceImage()
 {
-    // Line detection and the quick repair of what it finds come with the line-removal tool;
-    // until then a guide stroke leaves nothing behind.
-    m_canvas.findLines.clear();
+    m_canvas.findLineOnSourceImage(m_sourceImage, QSizeF(size()), [this](const QImage& crop, const QImage& mask, QRectF rect) {
+        if (m_delegate)
+            m_delegate->performQuickRepairImageComplete(crop, mask, rect);
+    });
+    update();
 }
 
 void TouchDrawView::smartMarkOnSourceImage()

@@ -1,0 +1,98 @@
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "editor/RepairComposition.h"
+#include "engines/patchmatch/PatchMatchRepair.h"
+#include "painting/TouchDrawCanvas.h"
+#include "platform/ImageFiles.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+namespace cli {
+namespace {
+
+const char* const kName = "line";
+
+int run(const QStringList& arguments)
+{
+    QString error;
+    const auto args = Arguments::parse(arguments, {"--stroke", "--type", "--width", "-o"}, {"--segments-json"}, &error);
+    if (!args)
+        return fail(kName, error);
+    if (args->positionals.size() != 1 || !args->has("--stroke") || !args->has("-o"))
+        return fail(kName, "usage: line PHOTO --stroke \"x1,y1 x2,y2 ...\" [--type straight|curve] [--width 1|4|8] "
+                           "-o OUT [--segments-json]");
+    const QImage photo = loadPhoto(args->positionals.first(), &error);
+    if (photo.isNull())
+        return fail(kName, error);
+    const auto points = parseStroke(args->value("--stroke"));
+    if (!points || points->size() < 2)
+        return fail(kName, "the stroke must be at least two points \"x,y\" separated by spaces, in image pixels");
+    const QString type = args->has("--type") ? args->value("--type") : QStringLiteral("straight");
+    if (type != "straight" && type != "curve")
+        return fail(kName, "--type is straight or curve");
+    const QString width = args->has("--width") ? args->value("--width") : QStringLiteral("4");
+    if (width != "1" && width != "4" && width != "8")
+        return fail(kName, "--width is 1, 4 or 8");
+
+    // The canvas at the photo's own size: canvas units are image pixels.
+    const QSizeF frame(photo.size());
+    TouchDrawCanvas canvas;
+    canvas.appendBaseEntry();
+    canvas.findLineModeOn = true;
+    canvas.removeLineType = type == "curve" ? 1 : 0;
+    canvas.removeLineWidth = width.toFloat();
+    canvas.touchBegan(points->front(), frame);
+    for (size_t i = 1; i < points->size(); ++i)
+        canvas.touchMoved((*points)[i], frame);
+    canvas.touchEnded();
+
+    QElapsedTimer timer;
+    timer.start();
+    QImage result = photo;
+    QRectF repaired;
+    qint64 detectMs = 0;
+    canvas.findLineOnSourceImage(photo, frame, [&](const QImage& crop, const QImage& mask, QRectF rect) {
+        detectMs = timer.elapsed();
+        const QImage filled = patchmatchrepair::performQuickRepair(crop, mask, nullptr);
+        result = composeRepairedPatch(photo, filled, QPointF(0, 0), rect);
+        repaired = rect;
+    });
+    const qint64 totalMs = timer.elapsed();
+    if (repaired.isNull())
+        return fail(kName, "the stroke lies outside the photo");
+
+    const QString out = args->value("-o");
+    const bool png = QFileInfo(out).suffix().compare("png", Qt::CaseInsensitive) == 0;
+    if (!platform::writeAtomically(out, png ? platform::pngData(result) : platform::jpegData(result, 0.95)))
+        return fail(kName, QStringLiteral("cannot write '%1'").arg(out));
+
+    QTextStream stdOut(stdout);
+    if (args->has("--segments-json")) {
+        QJsonArray segments;
+        for (const TouchDrawViewMaskObject& entry : canvas.touchDrawViewMaskObjects)
+            if (entry.maskType == TouchDrawViewMaskObject::Segment)
+                segments.append(QJsonArray{entry.line.begin.x(), entry.line.begin.y(), entry.line.end.x(), entry.line.end.y()});
+        const QJsonObject json{{"segments", segments},
+                               {"repaired", QJsonArray{repaired.x(), repaired.y(), repaired.width(), repaired.height()}}};
+        stdOut << QJsonDocument(json).toJson(QJsonDocument::Compact) << "\n";
+    } else {
+        stdOut << "line: " << canvas.touchDrawViewMaskObjects.size() - 1 << " segments, repaired " << repaired.x() << ","
+               << repaired.y() << " " << repaired.width() << "x" << repaired.height() << ", detection " << detectMs
+               << " ms, total " << totalMs << " ms\n";
+    }
+    return 0;
+}
+
+}  // namespace
+
+Command lineCommand()
+{
+    return {kName, "find the wire or line along a guide stroke and repair it", run};
+}
+
+}  // namespace cli

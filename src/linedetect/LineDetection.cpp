@@ -1,0 +1,184 @@
+#include "linedetect/LineDetectHelpers.h"
+#include "linedetect/OpenCV2HoughLineDetectUtility.h"
+#include "platform/Logging.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace linedetect;
+
+namespace {
+
+constexpr int kMaxHoughSegments = 300;
+
+cv::Mat binaryEdges(const cv::Mat& grey, int mode)
+{
+    cv::Mat binary;
+    cv::threshold(directionalEdgeImage(grey, mode), binary, 127, 255, cv::THRESH_BINARY);
+    return binary;
+}
+
+// Sorted along the line: by x1 for a wide crop, by y1 for a tall one.
+void sortAlongLine(std::vector<Segment>& segments, double width, double height)
+{
+    const int key = width >= height ? 0 : 1;
+    std::sort(segments.begin(), segments.end(), [key](const Segment& a, const Segment& b) { return a[key] < b[key]; });
+}
+
+std::vector<Line> guideStroke(const std::vector<Segment>& baseSegments)
+{
+    std::vector<Line> result;
+    for (const Segment& s : baseSegments)
+        result.push_back(lineFrom(s[0], s[1], s[2], s[3]));
+    return result;
+}
+
+}  // namespace
+
+std::vector<Line> OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfStraightLineInPhoto(const QImage& crop,
+                                                                                           std::vector<Line>& baseLines,
+                                                                                           float)
+{
+    std::vector<Segment> baseSegments;
+    const double w = crop.width();
+    const double h = crop.height();
+    try {
+        if (crop.isNull() || baseLines.empty())
+            throw cv::Exception();
+        const float c = workingScale(w, h);
+        const int mode = orientationMode(w, h);
+        cv::Mat a = cvMatFromUIImage(crop);
+        if (c > 0)
+            cv::resize(a, a, cv::Size(int(w * double(c)), int(h * double(c))), 0, 0, cv::INTER_AREA);
+        cv::Mat grey;
+        cv::cvtColor(a, grey, cv::COLOR_BGR2GRAY);
+        cv::Mat binary = binaryEdges(grey, mode);
+        if (edgePixelRatio(binary) > kBusyEdgeRatio) {
+            // Too busy (grass, gravel): smooth the texture away before looking for edges.
+            cv::Mat smooth;
+            cv::medianBlur(grey, smooth, 7);
+            binary = binaryEdges(smooth, mode);
+        }
+
+        std::vector<Segment> hough;
+        for (int threshold = 5, minLength = 10;; threshold += 5, minLength += 10) {
+            hough.clear();
+            cv::HoughLinesP(binary, hough, 1, CV_PI / 180, threshold, minLength, 0);
+            if (hough.size() <= size_t(kMaxHoughSegments))
+                break;
+        }
+
+        const double cols = binary.cols;
+        const double rows = binary.rows;
+        for (Line& line : baseLines) {
+            baseSegments.emplace_back(float(line.begin.x()), float(line.begin.y()), float(line.end.x()),
+                                      float(line.end.y()));
+            if (c > 0) {
+                line.begin = QPointF(line.begin.x() * cols / w, line.begin.y() * rows / h);
+                line.end = QPointF(line.end.x() * cols / w, line.end.y() * rows / h);
+            }
+        }
+
+        std::vector<Segment> kept;
+        for (const Segment& s : hough)
+            if (isSegmentAlongBaseLines(s, baseLines))
+                kept.push_back(s);
+        sortAlongLine(kept, w, h);
+        const int n = int(kept.size());
+
+        std::vector<std::vector<int>> groups(n);
+        for (int i = 0; i < n; ++i) {
+            groups[i].push_back(i);
+            for (int j = i + 1; j < n; ++j)
+                if (isNearExtendedLine(kept[i], kept[j], a.rows))
+                    groups[i].push_back(j);
+        }
+        std::vector<int> flags(n, 0);
+        std::vector<std::vector<int>> chains;
+        for (int k = 0; k < n; ++k) {
+            if (flags[k] == -1)
+                continue;
+            std::vector<int> chain{k};
+            flags[k] = -1;
+            collectChain(groups, groups[k], chain, flags);
+            chains.push_back(std::move(chain));
+        }
+        std::sort(chains.begin(), chains.end(),
+                  [](const std::vector<int>& x, const std::vector<int>& y) { return x.size() > y.size(); });
+        if (!chains.empty()) {
+            if (c > 0) {
+                for (Segment& s : kept)
+                    s = Segment(float(s[0] * w / cols), float(s[1] * h / rows), float(s[2] * w / cols),
+                                float(s[3] * h / rows));
+            }
+            std::vector<Line> result = walkChain(kept, chains.front(), baseSegments, float(w), float(h));
+            if (!result.empty())
+                return result;
+        }
+    } catch (const cv::Exception& e) {
+        qCWarning(lcLineDetect) << "straight line detection failed:" << e.what();
+        if (baseSegments.empty())
+            for (const Line& line : baseLines)
+                baseSegments.emplace_back(float(line.begin.x()), float(line.begin.y()), float(line.end.x()),
+                                          float(line.end.y()));
+    }
+    // Nothing found: the stroke is repaired as drawn.
+    return guideStroke(baseSegments);
+}
+
+std::vector<Line> OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfCurveLineInPhoto(const QImage& crop,
+                                                                                        const std::vector<Line>& baseLines)
+{
+    const double w = crop.width();
+    const double h = crop.height();
+    std::vector<Line> result;
+    try {
+        if (!crop.isNull() && !baseLines.empty()) {
+            const int mode = orientationMode(w, h);
+            const cv::Mat a = cvMatFromUIImage(crop);
+            cv::Mat grey;
+            cv::cvtColor(a, grey, cv::COLOR_BGR2GRAY);
+            cv::Mat binary = binaryEdges(grey, mode);
+            // Busier crops get a stronger edge-preserving smoothing, always of the unfiltered grey.
+            const BilateralFilter filter = curveFilterFor(edgePixelRatio(binary));
+            if (filter.diameter > 0) {
+                cv::Mat filtered;
+                cv::bilateralFilter(grey, filtered, filter.diameter, filter.sigmaColour, filter.sigmaSpace,
+                                    cv::BORDER_DEFAULT);
+                binary = binaryEdges(filtered, mode);
+            }
+
+            // Only edges within a wide band around the stroke count.
+            cv::Mat guide(binary.size(), CV_8UC1, cv::Scalar(0));
+            for (const Line& line : baseLines)
+                cv::line(guide, cv::Point(int(line.begin.x()), int(line.begin.y())),
+                         cv::Point(int(line.end.x()), int(line.end.y())), cv::Scalar(255), 160, cv::LINE_8, 0);
+            cv::Mat masked;
+            cv::bitwise_and(binary, guide, masked);
+
+            std::vector<Segment> hough;
+            for (double minLength = std::clamp(std::max(w, h) / 5.0, 3.0, 60.0); minLength >= 2.0; minLength /= 2.0) {
+                cv::HoughLinesP(masked, hough, 1, CV_PI / 180, int(minLength / 3.0), minLength, 10);
+                if (!hough.empty())
+                    break;
+            }
+
+            std::vector<Segment> kept;
+            for (const Segment& s : hough)
+                if (isSegmentAlongBaseLines(s, baseLines))
+                    kept.push_back(s);
+            sortAlongLine(kept, w, h);
+            result = linkSegments(kept, masked.rows, std::max(w, h) / 3.0);
+        }
+    } catch (const cv::Exception& e) {
+        qCWarning(lcLineDetect) << "curve line detection failed:" << e.what();
+        result.clear();
+    }
+    if (result.empty()) {
+        for (const Line& line : baseLines)
+            result.push_back(lineFrom(line.begin.x(), line.begin.y(), line.end.x(), line.end.y()));
+    }
+    return result;
+}
