@@ -1,0 +1,343 @@
+#include "linedetect/LineDetectHelpers.h"
+#include "linedetect/OpenCV2HoughLineDetectUtility.h"
+#include "painting/TouchDrawCanvas.h"
+#include "support/TestSupport.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace linedetect;
+using Utility = OpenCV2HoughLineDetectUtility;
+
+namespace {
+
+Line baseLine(double x1, double y1, double x2, double y2)
+{
+    return lineFrom(x1, y1, x2, y2);
+}
+
+struct ScaleCase
+{
+    QSize crop;
+    QSize working;
+};
+
+class WorkingScaleTest : public ::testing::TestWithParam<ScaleCase>
+{};
+
+TEST_P(WorkingScaleTest, LargeCropsAreReduced)
+{
+    const double w = GetParam().crop.width(), h = GetParam().crop.height();
+    const float c = workingScale(w, h);
+    const QSize working = c > 0 ? QSize(int(w * double(c)), int(h * double(c))) : GetParam().crop;
+    EXPECT_EQ(working, GetParam().working);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WorkingScaleTest,
+                         ::testing::Values(ScaleCase{{700, 700}, {700, 700}}, ScaleCase{{2048, 1024}, {1024, 512}},
+                                           ScaleCase{{1500, 400}, {1023, 273}}, ScaleCase{{1024, 600}, {1024, 600}}));
+
+TEST(LineDetectHelpers, OrientationModesAndFilterChoices)
+{
+    EXPECT_EQ(orientationMode(400, 100), 1);
+    EXPECT_EQ(orientationMode(100, 300), 2);
+    EXPECT_EQ(orientationMode(300, 100), 3);  // exactly 3 is not wide
+
+    EXPECT_EQ(curveFilterFor(0.36).sigmaColour, 90);
+    EXPECT_EQ(curveFilterFor(0.35).sigmaColour, 70);
+    EXPECT_EQ(curveFilterFor(0.25).diameter, 20);
+    EXPECT_EQ(curveFilterFor(0.15).diameter, 0);
+    EXPECT_FALSE(0.6 > kBusyEdgeRatio);
+
+    cv::Mat edges = cv::Mat::zeros(10, 10, CV_8UC1);
+    edges.rowRange(0, 6).setTo(255);
+    EXPECT_DOUBLE_EQ(edgePixelRatio(edges), 0.6);
+}
+
+struct ToleranceCase
+{
+    int rows;
+    int tolerance;
+};
+
+class ExtendedLineTest : public ::testing::TestWithParam<ToleranceCase>
+{};
+
+// A horizontal reference at y = 50: a point tol rows away still counts, one more does not.
+TEST_P(ExtendedLineTest, ToleranceGrowsWithTheHeight)
+{
+    const Segment a(0, 50, 100, 50);
+    const int tol = GetParam().tolerance;
+    EXPECT_TRUE(isNearExtendedLine(a, Segment(200, 50 + tol, 250, 60), GetParam().rows));
+    EXPECT_TRUE(isNearExtendedLine(a, Segment(200, 50 - tol, 250, 60), GetParam().rows));
+    EXPECT_FALSE(isNearExtendedLine(a, Segment(200, 50 + tol + 1, 250, 60), GetParam().rows));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExtendedLineTest,
+                         ::testing::Values(ToleranceCase{100, 5}, ToleranceCase{300, 10}, ToleranceCase{301, 15}));
+
+TEST(LineDetectHelpers, ExtendedLineFollowsTheSlopeAndRefusesAVerticalReference)
+{
+    EXPECT_TRUE(isNearExtendedLine(Segment(0, 0, 10, 10), Segment(100, 101, 120, 120), 100));
+    EXPECT_FALSE(isNearExtendedLine(Segment(0, 0, 10, 10), Segment(100, 120, 120, 120), 100));
+    EXPECT_FALSE(isNearExtendedLine(Segment(5, 0, 5, 10), Segment(5, 0, 5, 20), 100));
+}
+
+struct AlongCase
+{
+    const char* name;
+    std::vector<Line> base;
+    Segment segment;
+    bool accepted;
+};
+
+class AlongBaseLinesTest : public ::testing::TestWithParam<AlongCase>
+{};
+
+TEST_P(AlongBaseLinesTest, DirectionAndOffset)
+{
+    EXPECT_EQ(isSegmentAlongBaseLines(GetParam().segment, GetParam().base), GetParam().accepted);
+}
+
+const double kTan2 = std::tan(2.0 * M_PI / 180.0);
+const double kTan20 = std::tan(20.0 * M_PI / 180.0);
+const double kTan35 = std::tan(35.0 * M_PI / 180.0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AlongBaseLinesTest,
+    ::testing::Values(
+        // Exactly to the right folds to 180; 2 degrees is nearly a half turn from it.
+        AlongCase{"RightwardBaseAcceptsTwoDegrees", {baseLine(0, 50, 200, 50)},
+                  Segment(10, 60, 110, float(60 + 100 * kTan2)), true},
+        AlongCase{"TwentyAgainstThirtyFiveRejected", {baseLine(0, 0, 200, float(200 * kTan35))},
+                  Segment(10, 10, 110, float(10 + 100 * kTan20)), false},
+        AlongCase{"SameDirectionAccepted", {baseLine(0, 0, 200, float(200 * kTan35))},
+                  Segment(10, 10, 110, float(10 + 100 * kTan35)), true},
+        AlongCase{"OffsetJustBelow100", {baseLine(0, 0, 200, 0)}, Segment(10, 99, 110, 99.9f), true},
+        AlongCase{"OffsetExactly100Rejected", {baseLine(0, 0, 200, 0)}, Segment(10, 100, 110, 100.5f), false},
+        // Both ends beyond every base line, and the first end on the reference's start: rejected.
+        AlongCase{"BeyondTheStrokeOnItsStart", {baseLine(400, 300, 300, 300)}, Segment(400, 300, 450, 302), false},
+        AlongCase{"BeyondTheStrokeElsewhere", {baseLine(400, 300, 300, 300)}, Segment(401, 300, 450, 302), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineDetectHelpers, SlopeAngles)
+{
+    EXPECT_DOUBLE_EQ(segmentSlopeAngle(Segment(5, 0, 5, 10)), 1.0);
+    EXPECT_DOUBLE_EQ(segmentSlopeAngle(Segment(0, 5, 10, 5)), 0.0);
+    EXPECT_DOUBLE_EQ(segmentSlopeAngle(Segment(0, 0, 10, 10)), M_PI / 4);
+}
+
+// A, B, C along a horizontal stroke; the gap A -> B climbs steeply, A -> C follows the stroke:
+// the walk emits A, the bridge A -> C and C, and leaves B out.
+TEST(LineDetectHelpers, WalkNeverGoesBackwards)
+{
+    const std::vector<Segment> base{Segment(0, 50, 400, 50)};
+    const std::vector<Segment> kept{Segment(10, 50, 60, 50), Segment(70, 90, 100, 90), Segment(120, 51, 200, 51)};
+    const std::vector<Line> result = walkChain(kept, {0, 1, 2}, base, 400, 100);
+    ASSERT_EQ(result.size(), 3u);
+    EXPECT_EQ(result[0].end, QPointF(60, 50));
+    EXPECT_EQ(result[1].begin, QPointF(60, 50));
+    EXPECT_EQ(result[1].end, QPointF(120, 51));
+    EXPECT_EQ(result[2].begin, QPointF(120, 51));
+
+    // Neither gap follows the stroke: A alone.
+    const std::vector<Segment> steep{Segment(10, 50, 60, 50), Segment(70, 90, 100, 90), Segment(80, 10, 200, 10)};
+    EXPECT_EQ(walkChain(steep, {0, 1, 2}, base, 400, 100).size(), 1u);
+}
+
+// A links to C only, B links to C: A, C, bridge A -> C, B, bridge B -> C.
+TEST(LineDetectHelpers, LinkingEmitsEachSegmentOnceAndEveryBridge)
+{
+    const Segment a(0, 50, 40, 50);
+    const Segment b(50, 80, 75, 65);  // starts off A's line; its own line meets C's start
+    const Segment c(100, 50, 140, 50);
+    const std::vector<Line> result = linkSegments({a, b, c}, 100, 200);
+    ASSERT_EQ(result.size(), 5u);
+    EXPECT_EQ(result[0].begin, QPointF(0, 50));
+    EXPECT_EQ(result[1].begin, QPointF(100, 50));
+    EXPECT_EQ(result[2].begin, QPointF(40, 50));
+    EXPECT_EQ(result[2].end, QPointF(100, 50));
+    EXPECT_EQ(result[3].begin, QPointF(50, 80));
+    EXPECT_EQ(result[4].begin, QPointF(75, 65));
+    EXPECT_EQ(result[4].end, QPointF(100, 50));
+
+    // A candidate exactly D away is not linked.
+    EXPECT_TRUE(linkSegments({a, c}, 100, 60).empty());
+    EXPECT_EQ(linkSegments({a, c}, 100, 60.001).size(), 3u);
+}
+
+// A textured photo with a dark line drawn along path.
+QImage photoWithLine(QSize size, const QPainterPath& path, int width)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QRandomGenerator random(17);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int n = int(random.bounded(30));
+            image.setPixel(x, y, qRgb(150 + n, 170 + n, 140 + n / 2));
+        }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(25, 25, 30), width, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPath(path);
+    return image;
+}
+
+// Distance from p to the polyline path (flattened).
+double distanceToPath(const QPainterPath& path, QPointF p)
+{
+    double best = 1e9;
+    for (const QPolygonF& poly : path.toSubpathPolygons()) {
+        for (int i = 0; i + 1 < poly.size(); ++i) {
+            const QPointF a = poly[i], b = poly[i + 1];
+            const QPointF ab = b - a;
+            const double len2 = QPointF::dotProduct(ab, ab);
+            const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / len2, 0.0, 1.0) : 0.0;
+            const QPointF q = a + t * ab;
+            best = std::min(best, std::hypot(p.x() - q.x(), p.y() - q.y()));
+        }
+    }
+    return best;
+}
+
+// A guide stroke drifting a few pixels to either side of the path, as a finger does, one piece
+// per sampled position.
+std::vector<Line> guideAlong(const QPainterPath& path, double offset, int pieces)
+{
+    std::vector<Line> lines;
+    QPointF previous;
+    for (int i = 0; i <= pieces; ++i) {
+        const QPointF p = path.pointAtPercent(double(i) / pieces) + QPointF(0, offset * std::sin(i * 0.7));
+        if (i > 0)
+            lines.push_back(lineFrom(previous.x(), previous.y(), p.x(), p.y()));
+        previous = p;
+    }
+    return lines;
+}
+
+// Share of the path's length that lies within `near` pixels of the returned segments.
+double coverage(const std::vector<Line>& segments, const QPainterPath& path, double near)
+{
+    int covered = 0;
+    const int samples = 100;
+    for (int i = 0; i < samples; ++i) {
+        const QPointF p = path.pointAtPercent((i + 0.5) / samples);
+        QPainterPath result;
+        for (const Line& l : segments) {
+            result.moveTo(l.begin);
+            result.lineTo(l.end);
+        }
+        covered += distanceToPath(result, p) <= near;
+    }
+    return double(covered) / samples;
+}
+
+TEST(StraightLineDetection, FindsTheDrawnLine)
+{
+    QPainterPath wire;
+    wire.moveTo(20, 40);
+    wire.lineTo(580, 120);
+    const QImage photo = photoWithLine({600, 200}, wire, 3);
+    std::vector<Line> guide = guideAlong(wire, 4, 12);
+    const std::vector<Line> found = Utility::getHoughLineSegmentsOfStraightLineInPhoto(photo, guide, 0);
+    ASSERT_FALSE(found.empty());
+    // The pieces follow the drawn line's two edges, so they lie within a few pixels of its centre.
+    for (const Line& l : found) {
+        EXPECT_LT(distanceToPath(wire, l.begin), 6.0);
+        EXPECT_LT(distanceToPath(wire, l.end), 6.0);
+    }
+    EXPECT_GT(coverage(found, wire, 6.0), 0.9);
+}
+
+TEST(CurveLineDetection, FollowsTheDrawnCurve)
+{
+    QPainterPath cable;
+    cable.moveTo(20, 60);
+    cable.cubicTo(200, 200, 400, 200, 580, 60);
+    const QImage photo = photoWithLine({600, 240}, cable, 3);
+    const std::vector<Line> guide = guideAlong(cable, 5, 24);
+    const std::vector<Line> found = Utility::getHoughLineSegmentsOfCurveLineInPhoto(photo, guide);
+    ASSERT_FALSE(found.empty());
+    EXPECT_NE(found.size(), guide.size());
+    for (const Line& l : found) {
+        EXPECT_LT(distanceToPath(cable, l.begin), 5.0);
+        EXPECT_LT(distanceToPath(cable, l.end), 5.0);
+    }
+    EXPECT_GT(coverage(found, cable, 5.0), 0.7);
+}
+
+TEST(LineDetection, BlankAreaGivesTheStrokeItself)
+{
+    const QImage blank = testsupport::uniformImage(400, 150, QColor(120, 140, 160));
+    std::vector<Line> guide{baseLine(10, 20, 100.3, 30), baseLine(100.3, 30, 250, 40), baseLine(250, 40, 390, 60)};
+    const std::vector<Line> original = guide;
+    const std::vector<Line> straight = Utility::getHoughLineSegmentsOfStraightLineInPhoto(blank, guide, 0);
+    ASSERT_EQ(straight.size(), 3u);
+    EXPECT_EQ(straight[1].begin, QPointF(double(100.3f), 30));
+    const std::vector<Line> curve = Utility::getHoughLineSegmentsOfCurveLineInPhoto(blank, original);
+    ASSERT_EQ(curve.size(), 3u);
+    EXPECT_EQ(curve[1].begin, QPointF(100.3, 30));
+}
+
+// The line-removal driver: one quick-repair request whose mask covers the drawn line at the
+// chosen width and whose rectangle is the detected line plus 25 pixels.
+TEST(LineRemovalDriver, RequestsOneQuickRepairAroundTheDetectedLine)
+{
+    QPainterPath wire;
+    wire.moveTo(100, 200);
+    wire.lineTo(700, 260);
+    const QImage photo = photoWithLine({800, 500}, wire, 3);
+    const QSizeF frame(400, 250);  // the canvas shows the photo at half size
+
+    TouchDrawCanvas canvas;
+    canvas.appendBaseEntry();
+    canvas.findLineModeOn = true;
+    canvas.removeLineWidth = 8;
+    canvas.touchBegan(QPointF(104, 203) / 2, frame);
+    for (int i = 1; i <= 10; ++i)
+        canvas.touchMoved((QPointF(100 + 60 * i, 200 + 6 * i) + QPointF(2, 3)) / 2, frame);
+    canvas.touchEnded();
+
+    int requests = 0;
+    QImage mask;
+    QRectF rect;
+    canvas.findLineOnSourceImage(photo, frame, [&](const QImage&, const QImage& m, QRectF r) {
+        ++requests;
+        mask = m;
+        rect = r;
+    });
+    ASSERT_EQ(requests, 1);
+    EXPECT_TRUE(canvas.findLines.empty());
+    EXPECT_GT(canvas.touchDrawViewMaskObjects.size(), 1u);
+    // The rectangle is the detected line (shown on the canvas) plus 25 pixels on every side.
+    double minX = 1e9, minY = 1e9, maxX = 0, maxY = 0;
+    for (size_t i = 1; i < canvas.touchDrawViewMaskObjects.size(); ++i) {
+        const Line& l = canvas.touchDrawViewMaskObjects[i].line;
+        for (const QPointF& p : {l.begin * 2, l.end * 2}) {
+            minX = std::min(minX, p.x());
+            minY = std::min(minY, p.y());
+            maxX = std::max(maxX, p.x());
+            maxY = std::max(maxY, p.y());
+        }
+    }
+    EXPECT_NEAR(rect.left(), minX - 25, 1.0);
+    EXPECT_NEAR(rect.top(), minY - 25, 1.0);
+    EXPECT_NEAR(rect.right(), maxX + 25, 1.0);
+    EXPECT_NEAR(rect.bottom(), maxY + 25, 1.0);
+    EXPECT_LT(minX, 110);
+    EXPECT_GT(maxX, 670);
+    ASSERT_EQ(mask.size(), QSize(int(rect.width()), int(rect.height())));
+    // Width 8 draws 24 pixels (+2 by dilation): the drawn line is inside, and the band is narrow.
+    for (double t = 0.1; t <= 0.9; t += 0.1) {
+        const QPointF onLine = wire.pointAtPercent(t) - rect.topLeft();
+        EXPECT_EQ(qGray(mask.pixel(onLine.toPoint())), 255) << t;
+        EXPECT_EQ(qGray(mask.pixel((onLine + QPointF(0, 20)).toPoint())), 0) << t;
+    }
+}
+
+}  // namespace
