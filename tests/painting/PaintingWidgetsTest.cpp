@@ -118,7 +118,8 @@ TEST(TouchDrawView, SmartMarkStrokeHandsCropAndStrokeOver)
 TEST(TouchDrawView, TouchStrokeFilesSegments)
 {
     Screen s;
-    QPointingDevice* device = QTest::createTouchDevice();
+    const std::unique_ptr<QPointingDevice> owner(QTest::createTouchDevice());  // the caller owns it
+    QPointingDevice* device = owner.get();
     QTest::touchEvent(s.canvas, device).press(0, QPoint(10, 10));
     QTest::touchEvent(s.canvas, device).move(0, QPoint(30, 12));
     QTest::touchEvent(s.canvas, device).move(0, QPoint(40, 20));
