@@ -1,0 +1,102 @@
+#include "shell/PhotoIntake.h"
+
+#include "history/DeepFillUndoImagesQueue.h"
+#include "history/PropertyList.h"
+#include "platform/Dispatch.h"
+#include "platform/ImageFiles.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace intake {
+namespace {
+
+QString documentsPath(const QString& name)
+{
+    return QDir(platform::documentsDirectory()).filePath(name);
+}
+
+// The entries of the history list file, or none.
+QStringList listedImages()
+{
+    QFile file(documentsPath(DeepFillUndoImagesQueue::kListFileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return history::arrayOfStringsFromPropertyList(file.readAll()).value_or(QStringList());
+}
+
+// The history file an entry names, inside "recent", when it exists and its name is one of ours.
+QString recentFile(const QString& entry)
+{
+    const QString name = QFileInfo(entry).fileName();
+    if (!DeepFillUndoImagesQueue::isHistoryFileName(name))
+        return {};
+    const QString path = QDir(documentsPath(DeepFillUndoImagesQueue::kRecentDirectoryName)).filePath(name);
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+}  // namespace
+
+QSize intakeSize(QSize stored, int maxPixelSize)
+{
+    if (std::max(stored.width(), stored.height()) <= maxPixelSize)
+        return stored;
+    return stored.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio);
+}
+
+Result takeInPhoto(const QString& path, int maxPixelSize)
+{
+    const QString shown = QFileInfo(path).fileName();
+    QImageReader reader(path);
+    reader.setAutoTransform(true);  // every path, the reduced one too
+    const QSize stored = reader.size();
+    if (stored.isValid() && std::max(stored.width(), stored.height()) > maxPixelSize)
+        reader.setScaledSize(intakeSize(stored, maxPixelSize));
+    QImage image = reader.read();
+    if (image.isNull()) {
+        const QString reason = QFileInfo::exists(path) ? reader.errorString() : QObject::tr("the file does not exist");
+        return {{}, QObject::tr("Cannot open \u201c%1\u201d: %2.").arg(shown, reason)};
+    }
+    image.setDevicePixelRatio(1.0);
+    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    return {image, {}};
+}
+
+void saveCurrentOriginalImageToDisk(const QImage& image)
+{
+    const QString path = documentsPath(kCurrentOriginalImageName);
+    platform::dispatchGlobal([image, path] {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        platform::writeAtomically(path, platform::jpegData(image, 0.95));
+    });
+}
+
+void resetCurrentOriginalImage()
+{
+    const QString target = documentsPath(kCurrentOriginalImageName);
+    QFile::remove(target);
+    const QStringList entries = listedImages();
+    if (entries.isEmpty())
+        return;
+    const QString oldest = recentFile(entries.first());
+    if (!oldest.isEmpty())
+        QFile::copy(oldest, target);
+}
+
+QString getRecentEditedImagePath()
+{
+    const QStringList entries = listedImages();
+    return entries.isEmpty() ? QString() : recentFile(entries.last());
+}
+
+void removeRecentEdit()
+{
+    QFile::remove(documentsPath(DeepFillUndoImagesQueue::kListFileName));
+    const QString recent = documentsPath(DeepFillUndoImagesQueue::kRecentDirectoryName);
+    platform::dispatchGlobal([recent] { QDir(recent).removeRecursively(); });
+}
+
+}  // namespace intake

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// Taking a picked photo in: right side up on every path, at most maxPixelSize on its longer side.
+namespace intake {
+
+inline constexpr const char* kCurrentOriginalImageName = "currentOriginalImage.jpg";
+
+// The size a photo of `stored` pixels is taken in at: unchanged up to maxPixelSize, else the
+// longer side brought to maxPixelSize.
+QSize intakeSize(QSize stored, int maxPixelSize);
+
+struct Result
+{
+    QImage image;
+    QString error;  // for the user, naming the file; empty on success
+};
+
+// Reads the photo upright and bounded. No image (and a message) for anything unreadable.
+Result takeInPhoto(const QString& path, int maxPixelSize);
+
+// Writes "currentOriginalImage.jpg" (JPEG 0.95) on the background pool.
+void saveCurrentOriginalImageToDisk(const QImage& image);
+
+// "currentOriginalImage.jpg" becomes a copy of the oldest image of the stored history.
+void resetCurrentOriginalImage();
+
+// The newest image of the stored history, or empty when there is none.
+QString getRecentEditedImagePath();
+
+// Forgets the last edit: the list file at once, the history images on the background pool.
+void removeRecentEdit();
+
+}  // namespace intake
