@@ -68,6 +68,9 @@ public:
     // the "recent" directory.
     static bool isHistoryFileName(const QString& name);
 
+    // Returns once a write under way (and its delegate call) has finished.
+    void waitForWrites() { QMutexLocker writer(&m_writerMutex); }
+
     DeepFillUndoImagesQueueDelegate* delegate() const { return m_delegate.load(); }
     void setDelegate(DeepFillUndoImagesQueueDelegate* delegate) { m_delegate.store(delegate); }
     QImage currentImageViewImage() const;

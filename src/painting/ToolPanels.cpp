@@ -344,8 +344,12 @@ void DeepFillSuperOverView::touchesEnded()
 
 void DeepFillSuperOverView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        touchesBeganOrMoved({event->position()});
+    // With no tool chosen the press is not ours: the scroll view pans with it.
+    if (event->button() != Qt::LeftButton || !m_drawView || !m_drawView->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    touchesBeganOrMoved({event->position()});
 }
 
 void DeepFillSuperOverView::mouseMoveEvent(QMouseEvent* event)

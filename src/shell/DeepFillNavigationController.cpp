@@ -154,6 +154,7 @@ void DeepFillNavigationController::fillSide(QHBoxLayout* side, const QList<QPoin
             continue;
         auto* button = new QToolButton(m_navigationBar);
         button->setDefaultAction(action);
+        button->setIconSize(QSize(26, 26));
         button->setToolButtonStyle(action->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
         side->addWidget(button);
         button->show();  // children added to a visible bar are hidden until shown

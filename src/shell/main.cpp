@@ -1,9 +1,11 @@
 #include "shell/DeepFillNavigationController.h"
+#include "shell/SceneDelegate.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QFileInfo>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,16 +18,18 @@ bool hasDisplay()
         || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
 }
 
-QWidget* makeRootScreen()
+// The graphics renderer's name, for the device tier; empty when there is no OpenGL.
+QString rendererName()
 {
-    auto* root = new QWidget;
-    root->setWindowTitle(QStringLiteral("Vellumo"));
-    auto* layout = new QVBoxLayout(root);
-    auto* hint = new QLabel(QObject::tr("Photos appear here."), root);
-    hint->setAlignment(Qt::AlignCenter);
-    hint->setStyleSheet(QStringLiteral("color: #888; font-size: 15px;"));
-    layout->addWidget(hint);
-    return root;
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    surface.create();
+    if (!context.create() || !context.makeCurrent(&surface))
+        return {};
+    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QString result = name ? QString::fromLatin1(name) : QString();
+    context.doneCurrent();
+    return result;
 }
 
 }  // namespace
@@ -41,10 +45,13 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Vellumo"));
     QApplication::setApplicationVersion(QStringLiteral(VELLUMO_VERSION));
 
-    DeepFillNavigationController window(makeRootScreen());
-    window.setWindowTitle(QStringLiteral("Vellumo"));
+    SceneDelegate scene;
+    scene.sceneWillConnect(rendererName());
     // A phone-like window; every layout rule follows the current size, so it may be resized.
-    window.resize(390, 844);
-    window.show();
+    scene.window()->resize(390, 844);
+    scene.window()->show();
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1 && QFileInfo(arguments.at(1)).isFile())
+        scene.openPhotoAtPath(arguments.at(1));
     return app.exec();
 }

@@ -1,0 +1,344 @@
+#include "editor/DeepFillEditPhotoViewController.h"
+
+#include "painting/ToolPanels.h"
+#include "painting/TouchDrawView.h"
+#include "painting/ViewTags.h"
+#include "platform/Dispatch.h"
+
+#include <QGestureEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPinchGesture>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace {
+
+QIcon barIcon(const QString& symbol, const QColor& colour)
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(colour);
+    QFont font = painter.font();
+    font.setPixelSize(38);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, symbol);
+    return QIcon(pixmap);
+}
+
+// The compare symbol: a circle, half filled.
+QIcon compareIcon(const QColor& tint)
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(tint, 4));
+    painter.drawEllipse(QRectF(8, 8, 48, 48));
+    QPainterPath half;
+    half.moveTo(32, 8);
+    half.arcTo(QRectF(8, 8, 48, 48), 90, 180);
+    half.closeSubpath();
+    painter.fillPath(half, tint);
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+PhotoImageView::PhotoImageView(QWidget* parent) : QWidget(parent)
+{
+    viewtags::setTag(this, viewtags::kImageView);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PhotoImageView::setImage(const QImage& image)
+{
+    m_image = image;
+    update();
+}
+
+void PhotoImageView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    // Drawn from the full-resolution image under the zoom transform: sharp at every zoom.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), m_image);
+}
+
+EditorScrollView::EditorScrollView(QWidget* parent) : QGraphicsView(parent)
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setBackgroundBrush(Qt::black);
+    setDragMode(QGraphicsView::ScrollHandDrag);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
+    viewport()->grabGesture(Qt::PinchGesture);
+}
+
+void EditorScrollView::setZoomScale(double zoom, QPointF anchor)
+{
+    zoom = std::clamp(zoom, kMinimumZoom, kMaximumZoom);
+    if (zoom == m_zoom)
+        return;
+    const QPointF scenePoint = mapToScene(anchor.toPoint());
+    setTransform(QTransform::fromScale(zoom, zoom));
+    m_zoom = zoom;
+    // Keep the anchor's scene point under the anchor.
+    const QPointF shifted = mapFromScene(scenePoint);
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + int(shifted.x() - anchor.x()));
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + int(shifted.y() - anchor.y()));
+    emit zoomChanged(zoom);
+}
+
+void EditorScrollView::wheelEvent(QWheelEvent* event)
+{
+    if (event->modifiers() & Qt::ControlModifier) {
+        const double steps = event->angleDelta().y() / 120.0;
+        setZoomScale(m_zoom * std::pow(1.25, steps), event->position());
+        event->accept();
+        return;
+    }
+    QGraphicsView::wheelEvent(event);
+    emit scrollEnded();
+}
+
+bool EditorScrollView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Gesture) {
+        auto* gestures = static_cast<QGestureEvent*>(event);
+        if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
+            setZoomScale(m_zoom * pinch->scaleFactor(), mapFromGlobal(pinch->centerPoint().toPoint()));
+            if (pinch->state() == Qt::GestureFinished)
+                emit scrollEnded();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::NativeGesture) {
+        auto* native = static_cast<QNativeGestureEvent*>(event);
+        if (native->gestureType() == Qt::ZoomNativeGesture) {
+            setZoomScale(m_zoom * (1.0 + native->value()), native->position());
+            return true;
+        }
+    }
+    return QGraphicsView::viewportEvent(event);
+}
+
+void EditorScrollView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressPosition = event->position().toPoint();
+    QGraphicsView::mousePressEvent(event);
+}
+
+void EditorScrollView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QGraphicsView::mouseReleaseEvent(event);
+    if ((event->position().toPoint() - m_pressPosition).manhattanLength() <= 4)
+        emit tapped();
+    else
+        emit scrollEnded();
+}
+
+DeepFillEditPhotoViewController::DeepFillEditPhotoViewController(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(QString());
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::black);
+    setPalette(p);
+
+    m_closeAction = new QAction(barIcon(QStringLiteral("✕"), Qt::white), tr("Close"), this);
+    m_closeAction->setShortcut(QKeySequence::Close);
+    m_saveAction = new QAction(barIcon(QStringLiteral("✓"), Qt::white), tr("Save to the photo library"), this);
+    m_saveAction->setShortcut(QKeySequence::Save);
+    m_shareAction = new QAction(barIcon(QStringLiteral("⇪"), Qt::white), tr("Share"), this);
+    m_redoAction = new QAction(barIcon(QStringLiteral("↷"), Qt::gray), tr("Redo"), this);
+    m_redoAction->setShortcut(QKeySequence::Redo);
+    m_undoAction = new QAction(barIcon(QStringLiteral("↶"), Qt::gray), tr("Undo"), this);
+    m_undoAction->setShortcut(QKeySequence::Undo);
+    connect(m_closeAction, &QAction::triggered, this, &DeepFillEditPhotoViewController::backBarItemAction);
+    connect(m_saveAction, &QAction::triggered, this, &DeepFillEditPhotoViewController::checkBarItemAction);
+    connect(m_shareAction, &QAction::triggered, this, &DeepFillEditPhotoViewController::shareBarItemAction);
+    connect(m_redoAction, &QAction::triggered, this, &DeepFillEditPhotoViewController::undo_right_Btn_BarItemAction);
+    connect(m_undoAction, &QAction::triggered, this, &DeepFillEditPhotoViewController::undo_left_Btn_BarItemAction);
+    for (QAction* action : {m_closeAction, m_saveAction, m_shareAction, m_redoAction, m_undoAction})
+        addAction(action);
+}
+
+DeepFillEditPhotoViewController::~DeepFillEditPhotoViewController()
+{
+    if (m_undoImagesQueue) {
+        // No call may reach this screen once it is gone.
+        m_undoImagesQueue->setDelegate(nullptr);
+        m_undoImagesQueue->waitForWrites();
+    }
+    saveCurEditedImages.clear();
+}
+
+void DeepFillEditPhotoViewController::viewDidLoad()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    currentMaxResolution = maxResolution;
+    imageSaved = false;
+    imageEdited = false;
+    scaledSize = QSizeF();
+
+    m_scrollView = new EditorScrollView(this);
+    m_scrollView->setGeometry(rect());
+    auto* scene = new QGraphicsScene(m_scrollView);
+    scene->setBackgroundBrush(Qt::black);
+    m_scrollView->setScene(scene);
+    connect(m_scrollView, &EditorScrollView::zoomChanged, this, [this] { scrollViewDidZoomOrEndDragging(); });
+    connect(m_scrollView, &EditorScrollView::scrollEnded, this, [this] { scrollViewDidZoomOrEndDragging(); });
+    connect(m_scrollView, &EditorScrollView::tapped, this, &DeepFillEditPhotoViewController::tapGestureRecognizerAction);
+
+    m_containerView = new DeepFillSuperOverView;
+    m_containerView->resize(width() + 150, height());
+    m_proxy = scene->addWidget(m_containerView);
+
+    m_undoImagesQueue = std::make_shared<DeepFillUndoImagesQueue>();
+    m_undoImagesQueue->setDelegate(this);
+
+    arrangeImageViewAndDrawView();
+
+    if (isInitUndoQueueFromDisk) {
+        m_undoImagesQueue->initInfoFromDiskWithInitImage(sourceImage);
+        setUndoLeftEnabled();
+    }
+    saveCurEditedImages.clear();
+
+    m_contrastPhotoButton = new QToolButton(this);
+    m_contrastPhotoButton->setAutoRaise(true);
+    m_contrastPhotoButton->setIconSize(QSize(30, 30));
+    m_contrastPhotoButton->setToolTip(tr("Hold to see the photo as opened"));
+    m_contrastPhotoButton->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
+    placeContrastButton();
+    m_contrastPhotoButton->setIcon(compareIcon(Qt::white));
+    curImageBackup = QImage();
+
+    const auto shortcut = [this](const QKeySequence& keys, auto slot) {
+        auto* s = new QShortcut(keys, this, slot);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+    };
+    shortcut(QKeySequence(Qt::Key_Plus), [this] { m_scrollView->zoomIn(); });
+    shortcut(QKeySequence(Qt::Key_Equal), [this] { m_scrollView->zoomIn(); });
+    shortcut(QKeySequence::ZoomIn, [this] { m_scrollView->zoomIn(); });
+    shortcut(QKeySequence(Qt::Key_Minus), [this] { m_scrollView->zoomOut(); });
+    shortcut(QKeySequence::ZoomOut, [this] { m_scrollView->zoomOut(); });
+    shortcut(QKeySequence(Qt::Key_0), [this] { m_scrollView->resetZoom(); });
+}
+
+void DeepFillEditPhotoViewController::arrangeImageViewAndDrawView()
+{
+    const QSizeF screen(width(), height());
+    const EditorLayout layout = arrangeImageView(sourceImage.size(), screen);
+    m_containerView->resize(layout.containerSize.toSize());
+    if (!m_imageView) {
+        m_imageView = new PhotoImageView(m_containerView);
+        m_imageView->show();  // the container is already on screen
+    }
+    m_imageView->setGeometry(layout.imageViewFrame.toRect());
+    m_imageView->setImage(sourceImage);
+
+    if (!m_drawView) {
+        m_drawView = new TouchDrawView(m_containerView);
+        m_drawView->setSourceImage(sourceImage);
+        m_drawView->setZoomScaleProvider([this] { return m_scrollView ? m_scrollView->zoomScale() : 1.0; });
+        m_drawView->setEnabled(false);  // no tool chosen yet
+        m_drawView->canvas().appendBaseEntry();
+        m_containerView->setDrawView(m_drawView);
+        m_drawView->show();
+    }
+    m_drawView->setGeometry(m_imageView->geometry());
+    m_drawView->raise();
+
+    m_scrollView->scene()->setSceneRect(QRectF(QPointF(0, 0), layout.containerSize));
+    m_scrollView->horizontalScrollBar()->setValue(int(layout.contentOffset.x() * m_scrollView->zoomScale()));
+    m_scrollView->verticalScrollBar()->setValue(0);
+}
+
+void DeepFillEditPhotoViewController::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_loaded)
+        return;
+    m_scrollView->setGeometry(rect());
+    arrangeImageViewAndDrawView();
+    placeContrastButton();
+}
+
+void DeepFillEditPhotoViewController::keyPressEvent(QKeyEvent* event)
+{
+    QWidget::keyPressEvent(event);
+}
+
+void DeepFillEditPhotoViewController::placeContrastButton()
+{
+    if (m_contrastPhotoButton) {
+        m_contrastPhotoButton->setGeometry(width() - 60, 20, 40, 40);
+        m_contrastPhotoButton->raise();
+    }
+}
+
+void DeepFillEditPhotoViewController::scrollViewDidZoomOrEndDragging()
+{
+    m_drawView->update();
+    if (QWidget* bar = viewtags::viewWithTag(this, viewtags::kAssistanceView))
+        bar->setVisible(true);
+    if (m_contrastPhotoButton) {
+        const QColor tint = getContrastPhotoButtonTintColor();
+        m_contrastPhotoButton->setIcon(compareIcon(tint.isValid() ? tint : QColor(Qt::white)));
+    }
+}
+
+QColor DeepFillEditPhotoViewController::getContrastPhotoButtonTintColor()
+{
+    const QPoint centre = m_scrollView->viewport()->mapFrom(this, m_contrastPhotoButton->geometry().center());
+    return inverseColor(colorOfPoint(m_scrollView->viewport(), centre));
+}
+
+void DeepFillEditPhotoViewController::tapGestureRecognizerAction()
+{
+    for (int tag : {viewtags::kBrushSizeView}) {
+        if (QWidget* panel = viewtags::viewWithTag(this, tag))
+            panel->setVisible(false);
+    }
+    for (auto* panel : findChildren<DeepFillSetRemoveLineWidthView*>())
+        panel->setVisible(false);
+    if (QWidget* bar = viewtags::viewWithTag(this, viewtags::kAssistanceView))
+        bar->setVisible(true);
+}
+
+void DeepFillEditPhotoViewController::setUndoLeftEnabled()
+{
+    m_undoAction->setIcon(barIcon(QStringLiteral("↶"), Qt::white));
+}
+
+void DeepFillEditPhotoViewController::backBarItemAction()
+{
+    // The history's list file is what reopens this edit at the next start.
+    if (m_undoImagesQueue)
+        m_undoImagesQueue->saveQueueInfoToDisk();
+    emit leaveRequested();
+}
+
+void DeepFillEditPhotoViewController::currentImageHasEdited()
+{
+    // Sent from the thread that stored the image; the answer belongs on the main thread.
+    platform::dispatchMain(this, [this] {
+        if (delegate)
+            delegate->currentImageHasEditedByVellumo();
+    });
+}

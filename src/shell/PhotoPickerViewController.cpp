@@ -1,0 +1,259 @@
+#include "shell/PhotoPickerViewController.h"
+
+#include "platform/Dispatch.h"
+#include "platform/UserDefaults.h"
+#include "shell/PhotoIntake.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QStringList imageNameFilters()
+{
+    QStringList filters;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        filters << QStringLiteral("*.") + QString::fromLatin1(format);
+    return filters;
+}
+
+QImage readThumbnail(const QString& path, int size)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid())
+        reader.setScaledSize(stored.scaled(size, size, Qt::KeepAspectRatioByExpanding));
+    return reader.read();
+}
+
+constexpr int kRemoveButtonSize = 50;
+
+// Thumbnails fill their square cell; the recent-edit cell has its border, shade, caption and
+// remove button.
+class CellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return static_cast<QListView*>(parent())->gridSize();
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect cell = option.rect.adjusted(1, 1, -1, -1);
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->fillRect(cell, QColor(40, 40, 40));
+        const QImage thumb = index.data(PhotoLibraryModel::ThumbnailRole).value<QImage>();
+        if (!thumb.isNull()) {
+            const QSize fill = thumb.size().scaled(cell.size(), Qt::KeepAspectRatioByExpanding);
+            const QRect source((fill.width() - cell.width()) * thumb.width() / (2 * fill.width()),
+                               (fill.height() - cell.height()) * thumb.height() / (2 * fill.height()),
+                               cell.width() * thumb.width() / fill.width(), cell.height() * thumb.height() / fill.height());
+            painter->drawImage(cell, thumb, source);
+        }
+        if (index.data(PhotoLibraryModel::IsRecentEditRole).toBool()) {
+            painter->fillRect(cell, QColor(0, 0, 0, 153));
+            painter->setPen(QPen(QColor(0, 255, 255), 3));
+            painter->drawRect(cell.adjusted(1, 1, -2, -2));
+            painter->setPen(Qt::white);
+            QFont font = painter->font();
+            font.setPixelSize(12);
+            painter->setFont(font);
+            painter->drawText(QRect(cell.left() + 3, cell.bottom() - 22, cell.width() - 6, 20), Qt::AlignCenter,
+                              QObject::tr("Recent edit"));
+            const QRect remove(cell.right() - kRemoveButtonSize, cell.top(), kRemoveButtonSize, kRemoveButtonSize);
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setBrush(QColor(0, 122, 255));
+            painter->setPen(Qt::NoPen);
+            painter->drawEllipse(remove.center(), 11, 11);
+            painter->setPen(QPen(Qt::white, 2.5));
+            painter->drawLine(remove.center() + QPoint(-5, -5), remove.center() + QPoint(5, 5));
+            painter->drawLine(remove.center() + QPoint(5, -5), remove.center() + QPoint(-5, 5));
+        }
+        if (option.state & QStyle::State_MouseOver)
+            painter->fillRect(cell, QColor(255, 255, 255, 30));
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+PhotoLibraryModel::PhotoLibraryModel(QObject* parent) : QAbstractListModel(parent)
+{
+    m_thumbnails.setMaxCost(3000);
+}
+
+PhotoLibraryModel::~PhotoLibraryModel()
+{
+    m_alive->store(false);
+}
+
+QString PhotoLibraryModel::libraryFolder()
+{
+    const QString configured = platform::UserDefaults::objectForKey(kLibraryFolderKey).toString();
+    if (!configured.isEmpty())
+        return configured;
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+}
+
+void PhotoLibraryModel::reload()
+{
+    beginResetModel();
+    QFileInfoList files = QDir(libraryFolder()).entryInfoList(imageNameFilters(), QDir::Files | QDir::Readable);
+    std::sort(files.begin(), files.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
+    m_photos.clear();
+    for (const QFileInfo& f : files)
+        m_photos << f.absoluteFilePath();
+    m_recentEditPath = intake::getRecentEditedImagePath();
+    endResetModel();
+}
+
+void PhotoLibraryModel::reloadRecentEdit()
+{
+    const QString path = intake::getRecentEditedImagePath();
+    if (path == m_recentEditPath && !path.isEmpty()) {
+        m_thumbnails.remove(path);  // same name, new content
+        emit dataChanged(index(0), index(0));
+        return;
+    }
+    reload();
+}
+
+int PhotoLibraryModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_photos.size()) + (hasRecentEdit() ? 1 : 0);
+}
+
+QVariant PhotoLibraryModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const bool recent = hasRecentEdit() && index.row() == 0;
+    const int photo = index.row() - (hasRecentEdit() ? 1 : 0);
+    const QString path = recent ? m_recentEditPath : (photo >= 0 && photo < m_photos.size() ? m_photos[photo] : QString());
+    switch (role) {
+    case PathRole: return path;
+    case IsRecentEditRole: return recent;
+    case Qt::ToolTipRole: return recent ? tr("Reopen the last edit") : QFileInfo(path).fileName();
+    case ThumbnailRole:
+        if (QImage* cached = m_thumbnails.object(path))
+            return *cached;
+        requestThumbnail(path);
+        return QImage();
+    default: return {};
+    }
+}
+
+void PhotoLibraryModel::requestThumbnail(const QString& path) const
+{
+    if (path.isEmpty() || m_pending.contains(path))
+        return;
+    m_pending.insert(path);
+    auto* self = const_cast<PhotoLibraryModel*>(this);
+    auto alive = m_alive;
+    // Thumbnails are made off the main thread, so the grid scrolls while they come in.
+    platform::dispatchGlobal([self, alive, path] {
+        if (!alive->load())
+            return;
+        QImage thumb = readThumbnail(path, kThumbnailSize);
+        platform::dispatchMain(self, [self, path, thumb] {
+            self->m_pending.remove(path);
+            self->m_thumbnails.insert(path, new QImage(thumb.isNull() ? QImage(1, 1, QImage::Format_RGB32) : thumb));
+            const int row = self->hasRecentEdit() && path == self->m_recentEditPath
+                                ? 0
+                                : int(self->m_photos.indexOf(path)) + (self->hasRecentEdit() ? 1 : 0);
+            if (row >= 0 && row < self->rowCount())
+                emit self->dataChanged(self->index(row), self->index(row), {ThumbnailRole});
+        });
+    });
+}
+
+PhotoPickerViewController::PhotoPickerViewController(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(tr("Photos"));
+    m_model = new PhotoLibraryModel(this);
+    m_grid = new QListView(this);
+    m_grid->setViewMode(QListView::IconMode);
+    m_grid->setMovement(QListView::Static);
+    m_grid->setResizeMode(QListView::Adjust);
+    m_grid->setUniformItemSizes(true);
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_grid->setMouseTracking(true);
+    m_grid->setFrameShape(QFrame::NoFrame);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // wheel and touch still scroll
+    m_grid->setStyleSheet(QStringLiteral("QListView { background: black; }"));
+    m_grid->setItemDelegate(new CellDelegate(m_grid));
+    m_grid->setModel(m_model);
+    connect(m_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
+        const QPoint at = m_grid->viewport()->mapFromGlobal(QCursor::pos());
+        const QRect cell = m_grid->visualRect(index);
+        if (index.data(PhotoLibraryModel::IsRecentEditRole).toBool()
+            && QRect(cell.right() - kRemoveButtonSize, cell.top(), kRemoveButtonSize, kRemoveButtonSize).contains(at)) {
+            askToRemoveRecentEdit();
+            return;
+        }
+        selectIndex(index);
+    });
+    connect(m_grid, &QListView::activated, this, &PhotoPickerViewController::selectIndex);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_grid);
+
+    m_openAction = new QAction(tr("Open…"), this);
+    m_openAction->setShortcut(QKeySequence::Open);
+    m_openAction->setToolTip(tr("Open any photo file"));
+    m_settingsAction = new QAction(tr("Settings"), this);
+    m_settingsAction->setShortcut(QKeySequence::Preferences);
+    connect(m_openAction, &QAction::triggered, this, &PhotoPickerViewController::openFileRequested);
+    connect(m_settingsAction, &QAction::triggered, this, &PhotoPickerViewController::settingsRequested);
+    addAction(m_openAction);
+    addAction(m_settingsAction);
+    m_model->reload();
+}
+
+void PhotoPickerViewController::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Three columns, square cells.
+    const int side = std::max(40, (width() - 1) / 3);
+    m_grid->setGridSize(QSize(side, side));
+    m_grid->setIconSize(QSize(side, side));
+}
+
+void PhotoPickerViewController::refreshRecentEdit()
+{
+    curImageEditedByVellumo = false;
+    m_model->reloadRecentEdit();
+}
+
+void PhotoPickerViewController::selectIndex(const QModelIndex& index)
+{
+    const QString path = index.data(PhotoLibraryModel::PathRole).toString();
+    if (path.isEmpty())
+        return;
+    if (index.data(PhotoLibraryModel::IsRecentEditRole).toBool())
+        emit recentEditPicked(path);
+    else
+        emit photoPicked(path);
+}
+
+void PhotoPickerViewController::askToRemoveRecentEdit()
+{
+    emit removeRecentEditRequested();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QCache>
+#include <QDateTime>
+#include <QImage>
+#include <QListView>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+
+// The photo library: the image files of one folder (a setting, by default the user's Pictures
+// folder), newest first, with the recent-edit cell in front when there is a last edit.
+class PhotoLibraryModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Roles { PathRole = Qt::UserRole + 1, IsRecentEditRole, ThumbnailRole };
+    static constexpr int kThumbnailSize = 256;
+    static constexpr const char* kLibraryFolderKey = "LibraryFolder";
+
+    explicit PhotoLibraryModel(QObject* parent = nullptr);
+    ~PhotoLibraryModel() override;
+
+    static QString libraryFolder();
+    // Re-reads the folder and the recent edit.
+    void reload();
+    // The recent-edit cell only (after an edit was recorded or removed).
+    void reloadRecentEdit();
+    bool hasRecentEdit() const { return !m_recentEditPath.isEmpty(); }
+    QString recentEditPath() const { return m_recentEditPath; }
+    int photoCount() const { return int(m_photos.size()); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    void requestThumbnail(const QString& path) const;
+
+    QStringList m_photos;
+    QString m_recentEditPath;
+    mutable QCache<QString, QImage> m_thumbnails;
+    mutable QSet<QString> m_pending;
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+};
+
+// The first screen: the photo grid in three columns with the recent-edit cell.
+class PhotoPickerViewController : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PhotoPickerViewController(QWidget* parent = nullptr);
+
+    PhotoLibraryModel* model() const { return m_model; }
+    QListView* grid() const { return m_grid; }
+    QList<QAction*> rightItems() const { return {m_openAction, m_settingsAction}; }
+
+    bool curImageEditedByVellumo = false;
+    // Fills (or hides) the recent-edit cell again.
+    void refreshRecentEdit();
+    // Selecting a cell: a photo opens, the recent-edit cell restores the last edit.
+    void selectIndex(const QModelIndex& index);
+    // The remove button of the recent-edit cell asks first.
+    void askToRemoveRecentEdit();
+
+signals:
+    void photoPicked(const QString& path);
+    void recentEditPicked(const QString& path);
+    void openFileRequested();
+    void settingsRequested();
+    void removeRecentEditRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    PhotoLibraryModel* m_model = nullptr;
+    QListView* m_grid = nullptr;
+    QAction* m_openAction = nullptr;
+    QAction* m_settingsAction = nullptr;
+};

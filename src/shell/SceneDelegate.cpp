@@ -1,0 +1,197 @@
+#include "shell/SceneDelegate.h"
+
+#include "platform/Dispatch.h"
+#include "platform/DialogAlertPresenter.h"
+#include "platform/UserDefaults.h"
+#include "shell/DeepFillNavigationController.h"
+#include "shell/PhotoIntake.h"
+#include "shell/PhotoPickerViewController.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SceneDelegate::SceneDelegate(QObject* parent) : QObject(parent) {}
+
+SceneDelegate::~SceneDelegate() = default;
+
+void SceneDelegate::sceneWillConnect(const QString& platformGraphicsName)
+{
+    m_tier = deviceTierForName(graphicsDeviceName(platformGraphicsName));
+
+    auto* picker = new PhotoPickerViewController;
+    m_picker = picker;
+    m_window = std::make_unique<DeepFillNavigationController>(picker);
+    m_window->setWindowTitle(QStringLiteral("Vellumo"));
+    m_window->setNavigationItems(picker, {}, picker->rightItems());
+    m_window->setAcceptDrops(true);
+    m_window->installEventFilter(this);
+
+    connect(picker, &PhotoPickerViewController::photoPicked, this, &SceneDelegate::openPhotoAtPath);
+    connect(picker, &PhotoPickerViewController::recentEditPicked, this, &SceneDelegate::initRecentEditedImage);
+    connect(picker, &PhotoPickerViewController::openFileRequested, this, &SceneDelegate::chooseAndOpenFile);
+    connect(picker, &PhotoPickerViewController::settingsRequested, this, &SceneDelegate::showSettings);
+    connect(picker, &PhotoPickerViewController::removeRecentEditRequested, this, &SceneDelegate::askToRemoveRecentEdit);
+}
+
+platform::AlertPresenter* SceneDelegate::alerts()
+{
+    if (m_alerts)
+        return m_alerts;
+    if (!m_defaultAlerts)
+        m_defaultAlerts = std::make_unique<platform::DialogAlertPresenter>(m_window.get());
+    return m_defaultAlerts.get();
+}
+
+void SceneDelegate::showLoading(bool shown)
+{
+    if (!shown) {
+        if (m_loadImgIndicatorView)
+            m_loadImgIndicatorView->deleteLater();
+        m_loadImgIndicatorView = nullptr;
+        return;
+    }
+    if (m_loadImgIndicatorView)
+        return;
+    auto* indicator = new QLabel(tr("Opening the photo…"), m_window.get());
+    indicator->setAlignment(Qt::AlignCenter);
+    indicator->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 120); color: white; font-size: 15px;"));
+    indicator->setGeometry(m_window->rect());
+    indicator->show();
+    m_loadImgIndicatorView = indicator;
+}
+
+void SceneDelegate::openPhotoAtPath(const QString& path)
+{
+    showLoading(true);
+    const int maxPixelSize = int(m_tier.maxPixelSize);
+    QPointer<SceneDelegate> self(this);
+    platform::dispatchGlobal([self, path, maxPixelSize] {
+        const intake::Result result = intake::takeInPhoto(path, maxPixelSize);
+        platform::dispatchMain(self.data(), [self, result] {
+            if (!self)
+                return;
+            self->showLoading(false);
+            if (result.image.isNull()) {
+                // Nothing changes on disk and the editor does not open.
+                emit self->intakeFailed(result.error);
+                self->alerts()->present({tr("Cannot open the photo"), result.error, {{tr("OK"), platform::AlertAction::Style::Default, {}}}});
+                return;
+            }
+            intake::saveCurrentOriginalImageToDisk(result.image);
+            self->openEditorWithImage(result.image, false);
+        });
+    });
+}
+
+void SceneDelegate::openEditorWithImage(const QImage& image, bool restore)
+{
+    auto* editor = new DeepFillEditPhotoViewController;
+    editor->sourceImage = image;
+    editor->maxResolution = m_tier.maxResolution;
+    editor->isInitUndoQueueFromDisk = restore;
+    editor->delegate = this;
+    editor->resize(m_window->topViewController()->size());
+    editor->viewDidLoad();
+    m_window->pushViewController(editor);
+    m_window->setNavigationItems(editor, editor->leftItems(), editor->rightItems());
+    connect(editor, &DeepFillEditPhotoViewController::leaveRequested, this, [this] {
+        m_window->popViewController();
+        if (m_picker)
+            m_picker->refreshRecentEdit();
+    });
+    emit editorOpened(editor);
+}
+
+void SceneDelegate::initRecentEditedImage(const QString& path)
+{
+    const QImage image = QImageReader(path).read();
+    if (image.isNull())
+        return;
+    openEditorWithImage(image, true);
+    intake::resetCurrentOriginalImage();
+}
+
+void SceneDelegate::currentImageHasEditedByVellumo()
+{
+    if (m_picker)
+        m_picker->curImageEditedByVellumo = true;
+}
+
+void SceneDelegate::chooseAndOpenFile()
+{
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    const QString path = QFileDialog::getOpenFileName(m_window.get(), tr("Open a photo"),
+                                                      PhotoLibraryModel::libraryFolder(),
+                                                      tr("Photos (%1)").arg(patterns.join(' ')));
+    if (!path.isEmpty())
+        openPhotoAtPath(path);
+}
+
+void SceneDelegate::askToRemoveRecentEdit()
+{
+    alerts()->present({tr("Remove the last edit?"), tr("Its history is deleted and cannot be reopened."),
+                       {{tr("Remove"), platform::AlertAction::Style::Destructive,
+                         [this] {
+                             intake::removeRecentEdit();
+                             if (m_picker)
+                                 m_picker->model()->reload();
+                         }},
+                        {tr("Cancel"), platform::AlertAction::Style::Cancel, {}}}});
+}
+
+void SceneDelegate::showSettings()
+{
+    auto* settings = new QWidget;
+    settings->setWindowTitle(tr("Settings"));
+    auto* layout = new QVBoxLayout(settings);
+    auto* folder = new QLabel(tr("Photo library folder:\n%1").arg(PhotoLibraryModel::libraryFolder()), settings);
+    folder->setWordWrap(true);
+    folder->setStyleSheet(QStringLiteral("color: white;"));
+    auto* choose = new QPushButton(tr("Choose the library folder…"), settings);
+    connect(choose, &QPushButton::clicked, settings, [this, folder, settings] {
+        const QString dir = QFileDialog::getExistingDirectory(settings, tr("Photo library folder"),
+                                                              PhotoLibraryModel::libraryFolder());
+        if (dir.isEmpty())
+            return;
+        platform::UserDefaults::setObject(PhotoLibraryModel::kLibraryFolderKey, dir);
+        folder->setText(tr("Photo library folder:\n%1").arg(dir));
+        if (m_picker)
+            m_picker->model()->reload();
+    });
+    layout->addWidget(folder);
+    layout->addWidget(choose);
+    layout->addStretch();
+    m_window->pushViewController(settings);
+}
+
+bool SceneDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window.get()) {
+        if (event->type() == QEvent::DragEnter) {
+            auto* drag = static_cast<QDragEnterEvent*>(event);
+            if (drag->mimeData()->hasUrls()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            for (const QUrl& url : drop->mimeData()->urls()) {
+                if (url.isLocalFile()) {
+                    openPhotoAtPath(url.toLocalFile());
+                    break;
+                }
+            }
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "editor/DeepFillEditPhotoViewController.h"
+#include "shell/DeviceTier.h"
+#include "shell/PhotoPickerViewController.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class DeepFillNavigationController;
+class QLabel;
+namespace platform {
+class AlertPresenter;
+}
+
+// Starts the program's screens: fixes the device tier, shows the photo picker, takes picked
+// photos in and opens the editor, and reopens the last edit with its history.
+class SceneDelegate : public QObject, public DeepFillEditPhotoViewControllerDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit SceneDelegate(QObject* parent = nullptr);
+    ~SceneDelegate() override;
+
+    // graphicsDeviceName: what the platform reports (may be empty).
+    void sceneWillConnect(const QString& platformGraphicsName);
+
+    DeepFillNavigationController* window() const { return m_window.get(); }
+    PhotoPickerViewController* imagePickerController() const { return m_picker; }
+    DeviceTier tier() const { return m_tier; }
+    // Tests answer alerts instead of a person.
+    void setAlertPresenter(platform::AlertPresenter* presenter) { m_alerts = presenter; }
+
+    // Takes the photo in off the main thread and opens the editor, or says why it cannot.
+    void openPhotoAtPath(const QString& path);
+    void openEditorWithImage(const QImage& image, bool restore);
+    void initRecentEditedImage(const QString& path);
+
+    void currentImageHasEditedByVellumo() override;
+
+signals:
+    void editorOpened(DeepFillEditPhotoViewController* editor);
+    void intakeFailed(const QString& message);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showLoading(bool shown);
+    void showSettings();
+    void chooseAndOpenFile();
+    void askToRemoveRecentEdit();
+    platform::AlertPresenter* alerts();
+
+    DeviceTier m_tier;
+    std::unique_ptr<DeepFillNavigationController> m_window;
+    QPointer<PhotoPickerViewController> m_picker;
+    QPointer<QLabel> m_loadImgIndicatorView;
+    std::unique_ptr<platform::AlertPresenter> m_defaultAlerts;
+    platform::AlertPresenter* m_alerts = nullptr;
+};

@@ -1,0 +1,69 @@
+// Pictures of the photo picker (with the recent-edit cell) and of the editor with a landscape and
+// a tall photo, from the real screens.
+//   vellumo_app_screenshots LIBRARY_FOLDER LANDSCAPE_PHOTO TALL_PHOTO OUT_PREFIX
+#include "editor/DeepFillEditPhotoViewController.h"
+#include "history/DeepFillUndoImagesQueue.h"
+#include "platform/Dispatch.h"
+#include "platform/UserDefaults.h"
+#include "shell/DeepFillNavigationController.h"
+#include "shell/SceneDelegate.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 5) {
+        fprintf(stderr, "usage: vellumo_app_screenshots LIBRARY LANDSCAPE TALL OUT_PREFIX\n");
+        return 2;
+    }
+    QTemporaryDir home;
+    qputenv("VELLUMO_HOME", home.path().toUtf8());
+    platform::UserDefaults::setObject("LibraryFolder", QString::fromLocal8Bit(argv[1]));
+    const QString prefix = QString::fromLocal8Bit(argv[4]);
+
+    // A last edit to reopen: two steps on the landscape photo.
+    {
+        const QImage photo = QImageReader(QString::fromLocal8Bit(argv[2])).read();
+        DeepFillUndoImagesQueue history;
+        history.putImageToQueueAndSaveCurrentImageViewImage(photo, photo.mirrored(true, false));
+        history.saveQueueInfoToDisk();
+    }
+
+    SceneDelegate scene;
+    scene.sceneWillConnect(QString());
+    scene.window()->resize(390, 844);
+    scene.window()->show();
+    settle(1500);  // thumbnails arrive
+    scene.window()->grab().save(prefix + "-picker.png");
+
+    int shot = 0;
+    QObject::connect(&scene, &SceneDelegate::editorOpened, [&](DeepFillEditPhotoViewController*) { ++shot; });
+    for (const char* photo : {argv[2], argv[3]}) {
+        const int before = shot;
+        scene.openPhotoAtPath(QString::fromLocal8Bit(photo));
+        while (shot == before)
+            settle(50);
+        settle(500);
+        scene.window()->grab().save(prefix + (shot == 1 ? "-editor-landscape.png" : "-editor-tall.png"));
+        scene.window()->popViewController();
+        settle(100);
+    }
+    platform::waitForGlobal();
+    return 0;
+}
