@@ -33,17 +33,15 @@ void QuickRepair::performQuickRepairImageComplete(const QImage& photo, const QIm
 
     // The background work owns copies of everything it touches; the hand-back is dropped if this
     // object is gone by then.
-    QPointer<QuickRepair> self(this);
+    QuickRepair* self = this;
+    const QPointer<QObject> guard(this);
     auto progress = m_sharedProgress;
     auto history = m_history;
-    platform::dispatchGlobal([self, progress, history, photo, crop, mask, rect] {
+    platform::dispatchGlobal([self, guard, progress, history, photo, crop, mask, rect] {
         const QImage repaired = patchmatchrepair::performQuickRepair(crop, mask, progress.get());
         // The whole crop is the texture rectangle: all of it, sharpened, goes back at rect.
         const QImage composed = composeRepairedPatch(photo, repaired, QPointF(0, 0), rect);
-        platform::dispatchMain(self.data(), [self, composed] {
-            if (self)
-                self->handBack(composed);
-        });
+        platform::dispatchMainIfAlive(guard, [self, composed] { self->handBack(composed); });
         if (history)
             history->putImageToQueueAndSaveCurrentImageViewImage(photo, composed);
     });

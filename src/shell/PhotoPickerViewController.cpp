@@ -164,13 +164,14 @@ void PhotoLibraryModel::requestThumbnail(const QString& path) const
         return;
     m_pending.insert(path);
     auto* self = const_cast<PhotoLibraryModel*>(this);
+    const QPointer<QObject> guard(self);
     auto alive = m_alive;
     // Thumbnails are made off the main thread, so the grid scrolls while they come in.
-    platform::dispatchGlobal([self, alive, path] {
+    platform::dispatchGlobal([self, guard, alive, path] {
         if (!alive->load())
             return;
         QImage thumb = readThumbnail(path, kThumbnailSize);
-        platform::dispatchMain(self, [self, path, thumb] {
+        platform::dispatchMainIfAlive(guard, [self, path, thumb] {
             self->m_pending.remove(path);
             self->m_thumbnails.insert(path, new QImage(thumb.isNull() ? QImage(1, 1, QImage::Format_RGB32) : thumb));
             const int row = self->hasRecentEdit() && path == self->m_recentEditPath

@@ -71,12 +71,11 @@ void SceneDelegate::openPhotoAtPath(const QString& path)
 {
     showLoading(true);
     const int maxPixelSize = int(m_tier.maxPixelSize);
-    QPointer<SceneDelegate> self(this);
-    platform::dispatchGlobal([self, path, maxPixelSize] {
+    const QPointer<QObject> guard(this);
+    SceneDelegate* self = this;
+    platform::dispatchGlobal([self, guard, path, maxPixelSize] {
         const intake::Result result = intake::takeInPhoto(path, maxPixelSize);
-        platform::dispatchMain(self.data(), [self, result] {
-            if (!self)
-                return;
+        platform::dispatchMainIfAlive(guard, [self, result] {
             self->showLoading(false);
             if (result.image.isNull()) {
                 // Nothing changes on disk and the editor does not open.

@@ -132,4 +132,21 @@ TEST(Dispatch, HandBackToADestroyedContextIsDropped)
     EXPECT_FALSE(ran);
 }
 
+// Work from the pool for an object that went away meanwhile never runs.
+TEST(Dispatch, HandBackIfAliveChecksOnTheMainThread)
+{
+    bool ran = false;
+    auto* object = new QObject;
+    const QPointer<QObject> guard(object);
+    platform::dispatchMainIfAlive(guard, [&] { ran = true; });
+    delete object;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+
+    QObject alive;
+    platform::dispatchMainIfAlive(QPointer<QObject>(&alive), [&] { ran = true; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
+}
+
 }  // namespace
