@@ -62,15 +62,32 @@ PhotoImageView::PhotoImageView(QWidget* parent) : QWidget(parent)
 void PhotoImageView::setImage(const QImage& image)
 {
     m_image = image;
+    m_levels.assign(1, image);
     update();
+}
+
+const QImage& PhotoImageView::levelFor(double shownWidth)
+{
+    size_t level = 0;
+    while (level + 1 < 12 && m_levels[level].width() / 2 >= shownWidth) {
+        if (level + 1 == m_levels.size())
+            m_levels.push_back(m_levels[level].scaled(m_levels[level].size() / 2, Qt::IgnoreAspectRatio,
+                                                       Qt::SmoothTransformation));
+        ++level;
+    }
+    return m_levels[level];
 }
 
 void PhotoImageView::paintEvent(QPaintEvent*)
 {
+    if (m_image.isNull())
+        return;
     QPainter painter(this);
-    // Drawn from the full-resolution image under the zoom transform: sharp at every zoom.
+    // Under the zoom transform, from the smallest level still at least as large as what shows:
+    // sharp at every zoom, cheap at the first.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect()), m_image);
+    const double shownWidth = width() * painter.worldTransform().m11() * devicePixelRatioF();
+    painter.drawImage(QRectF(rect()), levelFor(shownWidth));
 }
 
 EditorScrollView::EditorScrollView(QWidget* parent) : QGraphicsView(parent)

@@ -38,7 +38,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The image halved as often as the shown size allows, so that a repaint of a large photo
+    // samples no more pixels than it shows.
+    const QImage& levelFor(double shownWidth);
+
     QImage m_image;
+    std::vector<QImage> m_levels;
 };
 
 // The scroll view: zooms (1x to 10x: pinch, Ctrl+wheel, +, -, 0) and pans the container.

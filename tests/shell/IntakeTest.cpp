@@ -84,6 +84,23 @@ TEST(Intake, ReducedPhotoIsUprightToo)
     EXPECT_GT(qGreen(reduced.image.pixel(5, 5)), 200);
 }
 
+class IntakeFormatTest : public ::testing::TestWithParam<const char*>
+{};
+
+// The photo formats people bring, through Qt's image plugins (qt6-image-formats-plugins).
+TEST_P(IntakeFormatTest, OpensRightSideUp)
+{
+    testsupport::TempHome home;
+    const QString path = home.filePath(QStringLiteral("photo.") + GetParam());
+    ASSERT_TRUE(testsupport::uniformImage(64, 48, QColor(200, 60, 30)).save(path, GetParam(), 95));
+    const intake::Result result = intake::takeInPhoto(path, 6000);
+    ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    EXPECT_EQ(result.image.size(), QSize(64, 48));
+    EXPECT_TRUE(testsupport::isNearColor(result.image, QColor(200, 60, 30), 6));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, IntakeFormatTest, ::testing::Values("jpg", "png", "webp", "tiff", "bmp"));
+
 TEST(Intake, UnreadablePhotoNamesTheFileAndWritesNothing)
 {
     testsupport::TempHome home;
