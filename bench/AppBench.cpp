@@ -101,7 +101,7 @@ int main(int argc, char** argv)
     std::printf("pick to shown editor, 24 MP JPEG (6000 x 4000): %lld ms\n", timer.elapsed());
     timer.restart();
     for (int i = 0; i < 20; ++i)
-        shown->imageView()->repaint();
+        shown->scrollView()->viewport()->repaint();
     std::printf("repaint of the photo in the editor: %.1f ms\n", timer.elapsed() / 20.0);
     platform::waitForGlobal();
     return 0;

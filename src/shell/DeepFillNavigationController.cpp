@@ -50,7 +50,9 @@ DeepFillNavigationController::DeepFillNavigationController(QWidget* rootViewCont
     bar->addWidget(m_title, 2);
     bar->addLayout(m_rightSide, 1);
 
-    m_backAction = new QAction(tr("Back"), this);
+    // The back button shows only its arrow.
+    m_backAction = new QAction(QStringLiteral("‹"), this);
+    m_backAction->setToolTip(tr("Back"));
     m_backAction->setShortcut(QKeySequence::Back);
     connect(m_backAction, &QAction::triggered, this, &DeepFillNavigationController::popViewController);
 

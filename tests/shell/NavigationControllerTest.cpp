@@ -41,7 +41,7 @@ TEST(NavigationController, PushShowsTitleAndBackPopsAndDeletes)
     nav.pushViewController(editor);
     EXPECT_EQ(nav.topViewController(), editor);
     EXPECT_EQ(nav.navigationBar()->findChild<QLabel*>()->text(), "Edit");
-    ASSERT_EQ(barButtonTexts(nav), QStringList{"Back"});
+    ASSERT_EQ(barButtonTexts(nav), QStringList{"‹"});
 
     // Clicking the back button removes the screen it belongs to.
     for (QToolButton* b : nav.navigationBar()->findChildren<QToolButton*>())
