@@ -7,7 +7,7 @@ set -eu
 PACKAGES="
   g++ cmake make pkg-config
   qt6-base-dev qt6-svg-dev qt6-l10n-tools qt6-image-formats-plugins
-  libopencv-dev libplist-dev
+  libopencv-dev libplist-dev libexiv2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 "

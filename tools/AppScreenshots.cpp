@@ -7,6 +7,9 @@
 #include "platform/UserDefaults.h"
 #include "shell/DeepFillNavigationController.h"
 #include "shell/SceneDelegate.h"
+#include "editor/ShareSheet.h"
+
+#include <QPainter>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -53,7 +56,11 @@ int main(int argc, char** argv)
     scene.window()->grab().save(prefix + "-picker.png");
 
     int shot = 0;
-    QObject::connect(&scene, &SceneDelegate::editorOpened, [&](DeepFillEditPhotoViewController*) { ++shot; });
+    DeepFillEditPhotoViewController* current = nullptr;
+    QObject::connect(&scene, &SceneDelegate::editorOpened, [&](DeepFillEditPhotoViewController* e) {
+        ++shot;
+        current = e;
+    });
     for (const char* photo : {argv[2], argv[3]}) {
         const int before = shot;
         scene.openPhotoAtPath(QString::fromLocal8Bit(photo));
@@ -61,6 +68,29 @@ int main(int argc, char** argv)
             settle(50);
         settle(500);
         scene.window()->grab().save(prefix + (shot == 1 ? "-editor-landscape.png" : "-editor-tall.png"));
+        if (shot == 1) {
+            // The save confirmation, then the share sheet over the editor.
+            bool saved = false;
+            QObject::connect(current, &DeepFillEditPhotoViewController::saveFinished, [&](bool) { saved = true; });
+            current->saveDisplayedImage();
+            while (!saved)
+                settle(20);
+            settle(100);
+            scene.window()->grab().save(prefix + "-saved.png");
+            settle(1300);
+            current->shareBarItemAction();
+            settle(400);
+            QImage composite = scene.window()->grab().toImage();
+            for (ShareDialog* dialog : scene.window()->findChildren<ShareDialog*>()) {
+                const QPoint at = scene.window()->mapFromGlobal(dialog->mapToGlobal(QPoint(0, 0)));
+                QPainter painter(&composite);
+                painter.fillRect(composite.rect(), QColor(0, 0, 0, 110));
+                painter.drawImage(at.x() < 0 || at.x() > 300 ? QPoint((composite.width() - dialog->width()) / 2, 200) : at,
+                                  dialog->grab().toImage());
+                dialog->reject();
+            }
+            composite.save(prefix + "-share.png");
+        }
         scene.window()->popViewController();
         settle(100);
     }

@@ -1,9 +1,17 @@
 #include "editor/DeepFillEditPhotoViewController.h"
 
+#include "editor/ReviewRule.h"
+#include "editor/ShareSheet.h"
 #include "painting/ToolPanels.h"
 #include "painting/TouchDrawView.h"
 #include "painting/ViewTags.h"
+#include "platform/DialogAlertPresenter.h"
 #include "platform/Dispatch.h"
+#include "platform/ImageFiles.h"
+#include "platform/Logging.h"
+#include "platform/Paths.h"
+#include "platform/PhotoLibrary.h"
+#include "shell/PhotoIntake.h"
 
 #include <QGestureEvent>
 #include <QGraphicsProxyWidget>
@@ -14,6 +22,11 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -243,6 +256,10 @@ void DeepFillEditPhotoViewController::viewDidLoad()
     m_contrastPhotoButton->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
     placeContrastButton();
     m_contrastPhotoButton->setIcon(compareIcon(Qt::white));
+    connect(m_contrastPhotoButton, &QToolButton::pressed, this,
+            &DeepFillEditPhotoViewController::contrast_photoButtonTouchDownAction);
+    connect(m_contrastPhotoButton, &QToolButton::released, this,
+            &DeepFillEditPhotoViewController::contrast_photoButtonTouchUpsideAction);
     curImageBackup = QImage();
 
     const auto shortcut = [this](const QKeySequence& keys, auto slot) {
@@ -298,7 +315,21 @@ void DeepFillEditPhotoViewController::resizeEvent(QResizeEvent* event)
 
 void DeepFillEditPhotoViewController::keyPressEvent(QKeyEvent* event)
 {
+    // Holding Space compares, like holding the compare button.
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        contrast_photoButtonTouchDownAction();
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+void DeepFillEditPhotoViewController::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        contrast_photoButtonTouchUpsideAction();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
 }
 
 void DeepFillEditPhotoViewController::placeContrastButton()
@@ -338,9 +369,187 @@ void DeepFillEditPhotoViewController::tapGestureRecognizerAction()
         bar->setVisible(true);
 }
 
+void DeepFillEditPhotoViewController::setUndoImage(const QString& name)
+{
+    m_undoImage = name;
+    m_undoAction->setIcon(barIcon(QStringLiteral("↶"), name.endsWith("white") ? Qt::white : Qt::gray));
+}
+
+void DeepFillEditPhotoViewController::setRedoImage(const QString& name)
+{
+    m_redoImage = name;
+    m_redoAction->setIcon(barIcon(QStringLiteral("↷"), name.endsWith("white") ? Qt::white : Qt::gray));
+}
+
 void DeepFillEditPhotoViewController::setUndoLeftEnabled()
 {
-    m_undoAction->setIcon(barIcon(QStringLiteral("↶"), Qt::white));
+    setUndoImage(QStringLiteral("undo_left_white"));
+}
+
+QImage DeepFillEditPhotoViewController::displayedImage() const
+{
+    return m_imageView ? m_imageView->image() : QImage();
+}
+
+void DeepFillEditPhotoViewController::setDisplayedImage(const QImage& image)
+{
+    if (m_imageView)
+        m_imageView->setImage(image);
+}
+
+platform::AlertPresenter* DeepFillEditPhotoViewController::alerts()
+{
+    if (m_alerts)
+        return m_alerts;
+    if (!m_defaultAlerts)
+        m_defaultAlerts = std::make_unique<platform::DialogAlertPresenter>(window());
+    return m_defaultAlerts.get();
+}
+
+void DeepFillEditPhotoViewController::undo_left_Btn_BarItemAction()
+{
+    if (!m_undoImagesQueue->isToTheHead()) {
+        setDisplayedImage(m_undoImagesQueue->getPreviousImageFromQueue());
+        m_drawView->clean();
+    }
+    setUndoImage(m_undoImagesQueue->isToTheHead() ? QStringLiteral("undo_left_gray") : QStringLiteral("undo_left_white"));
+    setRedoImage(QStringLiteral("undo_right_white"));
+}
+
+void DeepFillEditPhotoViewController::undo_right_Btn_BarItemAction()
+{
+    if (!m_undoImagesQueue->isToTheEnd()) {
+        setDisplayedImage(m_undoImagesQueue->getNextImageFromQueue());
+        m_drawView->clean();
+    }
+    setRedoImage(m_undoImagesQueue->isToTheEnd() ? QStringLiteral("undo_right_gray") : QStringLiteral("undo_right_white"));
+    setUndoImage(QStringLiteral("undo_left_white"));
+}
+
+void DeepFillEditPhotoViewController::contrast_photoButtonTouchDownAction()
+{
+    qCInfo(lcEditor).noquote() << "touch down....\n";
+    const QString path = QDir(platform::documentsDirectory()).filePath(intake::kCurrentOriginalImageName);
+    if (!QFileInfo::exists(path) || !curImageBackup.isNull())
+        return;
+    curImageBackup = displayedImage();
+    // An undecodable file shows nothing while held; the edit comes back on release.
+    setDisplayedImage(platform::imageFromFile(path));
+}
+
+void DeepFillEditPhotoViewController::contrast_photoButtonTouchUpsideAction()
+{
+    qCInfo(lcEditor).noquote() << "touch upinside...\n";
+    if (curImageBackup.isNull())
+        return;
+    setDisplayedImage(curImageBackup);
+    curImageBackup = QImage();
+}
+
+void DeepFillEditPhotoViewController::checkBarItemAction()
+{
+    platform::Alert sheet;
+    sheet.actionSheet = true;
+    sheet.actions = {{tr("Save to Photos"), platform::AlertAction::Style::Default, [this] { saveDisplayedImage(); }},
+                     {tr("Cancel"), platform::AlertAction::Style::Cancel, {}}};
+    alerts()->present(sheet);
+}
+
+void DeepFillEditPhotoViewController::saveDisplayedImage()
+{
+    const QImage image = displayedImage();
+    const QString opened = openedPhotoPath;
+    const QString folder = libraryFolder;
+    const QPointer<QObject> guard(this);
+    auto* self = this;
+    QPointer<QWidget> shownIn = window();
+    platform::dispatchGlobal([=] {
+        const platform::SaveResult result = platform::saveToPhotoLibrary(image, opened, folder);
+        platform::dispatchMain(QCoreApplication::instance(), [=] {
+            if (guard) {
+                self->imageDidFinishSaving(result);
+                return;
+            }
+            // The screen was left meanwhile: the confirmation still shows in the window.
+            if (result.error.isEmpty() && shownIn) {
+                QWidget* info = createSavePhotoSuccessfulInfoView(tr("Saved to Photos"), shownIn);
+                info->move((shownIn->width() - info->width()) / 2, (shownIn->height() - 26) / 2);
+                info->show();
+                QTimer::singleShot(1200, info, &QObject::deleteLater);
+                applyReviewRule(QDateTime::currentDateTime());
+            }
+        });
+    });
+}
+
+void DeepFillEditPhotoViewController::imageDidFinishSaving(const platform::SaveResult& result)
+{
+    if (!result.error.isEmpty()) {
+        imageSaved = false;
+        alerts()->present({tr("Error"), result.error, {{tr("OK"), platform::AlertAction::Style::Default, {}}}});
+        emit saveFinished(false);
+        return;
+    }
+    imageSaved = true;
+    QWidget* shownIn = window();
+    QWidget* info = createSavePhotoSuccessfulInfoView(tr("Saved to Photos"), shownIn);
+    info->move((shownIn->width() - info->width()) / 2, (shownIn->height() - 26) / 2);
+    info->show();
+    info->raise();
+    QTimer::singleShot(1200, info, &QObject::deleteLater);
+    emit saveFinished(true);
+    applyReviewRuleNow();
+}
+
+QWidget* DeepFillEditPhotoViewController::createSavePhotoSuccessfulInfoView(const QString& text, QWidget* parent)
+{
+    auto* view = new QWidget(parent);
+    view->setAttribute(Qt::WA_StyledBackground);
+    view->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 204);"));
+    auto* label = new QLabel(text, view);
+    label->setStyleSheet(QStringLiteral("background: transparent; color: white; font-size: 12px;"));
+    label->setAlignment(Qt::AlignCenter);
+    label->adjustSize();
+    view->resize(label->width() + 10, 26);
+    label->setGeometry(5, 3, view->width() - 10, 20);
+    return view;
+}
+
+void DeepFillEditPhotoViewController::applyReviewRuleNow()
+{
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
+    if (!applyReviewRule(now))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        emit reviewRequested();
+        if (!m_reviewRequester) {
+            if (!m_defaultReviewRequester)
+                m_defaultReviewRequester = std::make_unique<DialogReviewRequester>();
+            m_reviewRequester = m_defaultReviewRequester.get();
+        }
+        m_reviewRequester->requestReview(window());
+    });
+}
+
+void DeepFillEditPhotoViewController::shareBarItemAction()
+{
+    if (!m_shareSheet) {
+        m_defaultShareSheet = std::make_unique<DialogShareSheet>();
+        m_shareSheet = m_defaultShareSheet.get();
+    }
+    const QPointer<QObject> guard(this);
+    m_shareSheet->present(window(), displayedImage(), [this, guard](bool completed, const QString& error) {
+        if (!guard)
+            return;
+        if (!error.isEmpty()) {
+            qCWarning(lcEditor).noquote() << QStringLiteral("share failed,error info:%1").arg(error);
+        } else if (completed) {
+            qCInfo(lcEditor).noquote() << "share finish!";
+            applyReviewRuleNow();
+        } else {
+            qCInfo(lcEditor).noquote() << "share cancel!";
+        }
+    });
 }
 
 void DeepFillEditPhotoViewController::backBarItemAction()
@@ -348,7 +557,25 @@ void DeepFillEditPhotoViewController::backBarItemAction()
     // The history's list file is what reopens this edit at the next start.
     if (m_undoImagesQueue)
         m_undoImagesQueue->saveQueueInfoToDisk();
-    emit leaveRequested();
+    for (QWidget* panel : {viewtags::viewWithTag(this, viewtags::kAssistanceView),
+                           viewtags::viewWithTag(this, viewtags::kBrushSizeView)}) {
+        if (panel)
+            panel->deleteLater();
+    }
+    for (auto* panel : findChildren<DeepFillSetRemoveLineWidthView*>())
+        panel->deleteLater();
+    if (!imageEdited || imageSaved) {
+        emit leaveRequested();
+        return;
+    }
+    alerts()->present({tr("Save the repaired photo?"), tr("Your repairs are lost if you leave without saving."),
+                       {{tr("Save"), platform::AlertAction::Style::Default,
+                         [this] {
+                             saveDisplayedImage();
+                             // Leaving does not wait for the write, which completes on its own.
+                             QTimer::singleShot(0, this, [this] { emit leaveRequested(); });
+                         }},
+                        {tr("Don't save"), platform::AlertAction::Style::Cancel, [this] { emit leaveRequested(); }}}});
 }
 
 void DeepFillEditPhotoViewController::currentImageHasEdited()

@@ -4,16 +4,24 @@
 #include "history/DeepFillUndoImagesQueue.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QGraphicsView>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class DeepFillSuperOverView;
+class ReviewRequester;
+class ShareSheet;
+namespace platform {
+class AlertPresenter;
+struct SaveResult;
+}
 class TouchDrawView;
 class QGraphicsProxyWidget;
 class QToolButton;
@@ -88,6 +96,8 @@ public:
 
     // Set by the opener before the screen is shown.
     QImage sourceImage;
+    QString openedPhotoPath;  // the photo's file, for its metadata on save; empty for a reopened edit
+    QString libraryFolder;  // where saving writes
     std::uint64_t maxResolution = 512;
     bool isInitUndoQueueFromDisk = false;
     DeepFillEditPhotoViewControllerDelegate* delegate = nullptr;
@@ -131,25 +141,51 @@ public:
     QColor getContrastPhotoButtonTintColor();
     void tapGestureRecognizerAction();
 
-    // Bar actions; the repair, save, share and history screens fill them in.
+    // Collaborators a test can replace; dialogs of ours otherwise.
+    void setAlertPresenter(platform::AlertPresenter* presenter) { m_alerts = presenter; }
+    void setShareSheet(ShareSheet* sheet) { m_shareSheet = sheet; }
+    void setReviewRequester(ReviewRequester* requester) { m_reviewRequester = requester; }
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    QImage displayedImage() const;
+    void setDisplayedImage(const QImage& image);
+
+    // Bar actions.
     void backBarItemAction();
-    void checkBarItemAction() {}
-    void shareBarItemAction() {}
-    void undo_left_Btn_BarItemAction() {}
-    void undo_right_Btn_BarItemAction() {}
+    void checkBarItemAction();
+    void shareBarItemAction();
+    void undo_left_Btn_BarItemAction();
+    void undo_right_Btn_BarItemAction();
+    void contrast_photoButtonTouchDownAction();
+    void contrast_photoButtonTouchUpsideAction();
+    // Writes the displayed image to the library on the pool; the write completes even if the
+    // screen is left meanwhile.
+    void saveDisplayedImage();
+    void imageDidFinishSaving(const platform::SaveResult& result);
+    static QWidget* createSavePhotoSuccessfulInfoView(const QString& text, QWidget* parent);
+    // The image names that show undo's and redo's availability.
+    QString undoButtonImage() const { return m_undoImage; }
+    QString redoButtonImage() const { return m_redoImage; }
 
     void currentImageHasEdited() override;
 
 signals:
     void leaveRequested();
+    void saveFinished(bool ok);
+    void reviewRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void scrollViewDidZoomOrEndDragging();
     void placeContrastButton();
+    void setUndoImage(const QString& name);
+    void setRedoImage(const QString& name);
+    void applyReviewRuleNow();
+    platform::AlertPresenter* alerts();
 
     EditorScrollView* m_scrollView = nullptr;
     QGraphicsProxyWidget* m_proxy = nullptr;
@@ -164,4 +200,13 @@ private:
     QAction* m_redoAction = nullptr;
     QAction* m_undoAction = nullptr;
     bool m_loaded = false;
+    QString m_undoImage = QStringLiteral("undo_left_gray");
+    QString m_redoImage = QStringLiteral("undo_right_gray");
+    platform::AlertPresenter* m_alerts = nullptr;
+    std::unique_ptr<platform::AlertPresenter> m_defaultAlerts;
+    ShareSheet* m_shareSheet = nullptr;
+    std::unique_ptr<ShareSheet> m_defaultShareSheet;
+    ReviewRequester* m_reviewRequester = nullptr;
+    std::unique_ptr<ReviewRequester> m_defaultReviewRequester;
+    std::function<QDateTime()> m_clock;
 };

@@ -75,7 +75,7 @@ void SceneDelegate::openPhotoAtPath(const QString& path)
     SceneDelegate* self = this;
     platform::dispatchGlobal([self, guard, path, maxPixelSize] {
         const intake::Result result = intake::takeInPhoto(path, maxPixelSize);
-        platform::dispatchMainIfAlive(guard, [self, result] {
+        platform::dispatchMainIfAlive(guard, [self, result, path] {
             self->showLoading(false);
             if (result.image.isNull()) {
                 // Nothing changes on disk and the editor does not open.
@@ -84,15 +84,19 @@ void SceneDelegate::openPhotoAtPath(const QString& path)
                 return;
             }
             intake::saveCurrentOriginalImageToDisk(result.image);
-            self->openEditorWithImage(result.image, false);
+            self->openEditorWithImage(result.image, false, path);
         });
     });
 }
 
-void SceneDelegate::openEditorWithImage(const QImage& image, bool restore)
+void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const QString& openedPath)
 {
     auto* editor = new DeepFillEditPhotoViewController;
     editor->sourceImage = image;
+    editor->openedPhotoPath = openedPath;
+    editor->libraryFolder = PhotoLibraryModel::libraryFolder();
+    if (m_alerts)
+        editor->setAlertPresenter(m_alerts);
     editor->maxResolution = m_tier.maxResolution;
     editor->isInitUndoQueueFromDisk = restore;
     editor->delegate = this;
@@ -102,8 +106,10 @@ void SceneDelegate::openEditorWithImage(const QImage& image, bool restore)
     m_window->setNavigationItems(editor, editor->leftItems(), editor->rightItems());
     connect(editor, &DeepFillEditPhotoViewController::leaveRequested, this, [this] {
         m_window->popViewController();
-        if (m_picker)
+        if (m_picker) {
             m_picker->refreshRecentEdit();
+            m_picker->model()->reload();  // a saved photo joins the library
+        }
     });
     emit editorOpened(editor);
 }

@@ -36,7 +36,7 @@ public:
 
     // Takes the photo in off the main thread and opens the editor, or says why it cannot.
     void openPhotoAtPath(const QString& path);
-    void openEditorWithImage(const QImage& image, bool restore);
+    void openEditorWithImage(const QImage& image, bool restore, const QString& openedPath = {});
     void initRecentEditedImage(const QString& path);
 
     void currentImageHasEditedByVellumo() override;

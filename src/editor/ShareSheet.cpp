@@ -1,0 +1,124 @@
+#include "editor/ShareSheet.h"
+
+#include "platform/ImageFiles.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QVBoxLayout>
+
+ShareDialog::ShareDialog(const QImage& image, QWidget* parent) : QDialog(parent), m_image(image)
+{
+    setWindowTitle(tr("Share"));
+    setModal(true);
+    setStyleSheet(QStringLiteral("QDialog { background: #222; } QLabel { color: white; }"
+                                 "QPushButton { background: #333; color: white; border: none; padding: 10px;"
+                                 "  border-radius: 8px; text-align: left; font-size: 14px; }"
+                                 "QPushButton:hover { background: #444; }"));
+    auto* layout = new QVBoxLayout(this);
+    auto* preview = new QLabel(this);
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setPixmap(QPixmap::fromImage(image.scaled(280, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    layout->addWidget(preview);
+    const auto add = [&](const QString& text, void (ShareDialog::*action)()) {
+        auto* button = new QPushButton(text, this);
+        connect(button, &QPushButton::clicked, this, action);
+        layout->addWidget(button);
+    };
+    add(tr("Copy"), &ShareDialog::copyToClipboard);
+    add(tr("Save a copy…"), &ShareDialog::saveCopy);
+    add(tr("Open in another program"), &ShareDialog::openElsewhere);
+    add(tr("Mail"), &ShareDialog::mail);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(cancel);
+}
+
+QString ShareDialog::writeTemporaryCopy()
+{
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath("vellumo-share");
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("Vellumo-%1.jpg").arg(QDateTime::currentMSecsSinceEpoch()));
+    return platform::writeAtomically(path, platform::jpegData(m_image, 0.95)) ? path : QString();
+}
+
+void ShareDialog::copyToClipboard()
+{
+    QApplication::clipboard()->setImage(m_image);
+    accept();
+}
+
+void ShareDialog::saveCopy()
+{
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save a copy"),
+                                                      QDir::home().filePath(QStringLiteral("Vellumo.jpg")),
+                                                      tr("JPEG (*.jpg);;PNG (*.png)"));
+    if (path.isEmpty())
+        return;
+    const bool png = path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
+    if (!platform::writeAtomically(path, png ? platform::pngData(m_image) : platform::jpegData(m_image, 0.95))) {
+        m_error = tr("%1 cannot be written.").arg(path);
+        reject();
+        return;
+    }
+    accept();
+}
+
+void ShareDialog::openElsewhere()
+{
+    const QString path = writeTemporaryCopy();
+    if (path.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        m_error = tr("No program could open the photo.");
+        reject();
+        return;
+    }
+    accept();
+}
+
+void ShareDialog::mail()
+{
+    const QString path = writeTemporaryCopy();
+    // xdg-email attaches files; the path is one argument, never parsed by a shell.
+    if (!path.isEmpty() && QProcess::startDetached(QStringLiteral("xdg-email"), {QStringLiteral("--attach"), path})) {
+        accept();
+        return;
+    }
+    m_error = tr("No mail program is set up.");
+    reject();
+}
+
+void DialogShareSheet::present(QWidget* parent, const QImage& image, Completion completion)
+{
+    auto* dialog = new ShareDialog(image, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, completion](int result) {
+        completion(result == QDialog::Accepted, dialog->error());
+    });
+    dialog->open();
+}
+
+void DialogReviewRequester::requestReview(QWidget* parent)
+{
+    auto* box = new QMessageBox(QMessageBox::Question, QObject::tr("Enjoying Vellumo?"),
+                                QObject::tr("Would you write a short review? It helps others find it."),
+                                QMessageBox::Yes | QMessageBox::No, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [box](QAbstractButton* button) {
+        if (box->standardButton(button) != QMessageBox::Yes)
+            return;
+        const QString page = platform::UserDefaults::objectForKey("StorePageUrl").toString();
+        if (!page.isEmpty())
+            QDesktopServices::openUrl(QUrl(page + QStringLiteral("?action=write-review")));
+    });
+    box->open();
+}

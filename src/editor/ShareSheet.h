@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+
+#include <functional>
+
+// Hands the photo to other programs. completion(completed, error): completed when an action
+// succeeded, false with an empty error when the user closed the sheet.
+class ShareSheet
+{
+public:
+    virtual ~ShareSheet() = default;
+    using Completion = std::function<void(bool completed, const QString& error)>;
+    virtual void present(QWidget* parent, const QImage& image, Completion completion) = 0;
+};
+
+// Asks for a review of the program.
+class ReviewRequester
+{
+public:
+    virtual ~ReviewRequester() = default;
+    virtual void requestReview(QWidget* parent) = 0;
+};
+
+// The desktop share sheet: copy, save a copy, open in another program, attach to a new mail.
+class ShareDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ShareDialog(const QImage& image, QWidget* parent = nullptr);
+
+    // Results of the actions; the dialog accepts on success.
+    QString error() const { return m_error; }
+
+private:
+    QString writeTemporaryCopy();
+    void copyToClipboard();
+    void saveCopy();
+    void openElsewhere();
+    void mail();
+
+    QImage m_image;
+    QString m_error;
+};
+
+class DialogShareSheet : public ShareSheet
+{
+public:
+    void present(QWidget* parent, const QImage& image, Completion completion) override;
+};
+
+// A small dialog; agreeing opens the store page (setting "StorePageUrl").
+class DialogReviewRequester : public ReviewRequester
+{
+public:
+    void requestReview(QWidget* parent) override;
+};

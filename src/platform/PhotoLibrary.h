@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// The photo library here is a folder: saving writes a new file there, never over the photo it
+// came from.
+namespace platform {
+
+struct SaveResult
+{
+    QString path;  // the file written; empty on failure
+    QString error;  // for the user; empty on success
+};
+
+// A name in folder derived from the opened photo's ("IMG_1.jpg" -> "IMG_1-edited.jpg", then
+// "IMG_1-edited-2.jpg", ...) that no file has yet.
+QString uniqueLibraryName(const QString& folder, const QString& openedPath, const QString& suffix);
+
+// Writes image into folder: PNG when the opened photo was a PNG, else JPEG at quality 0.95. The
+// opened photo's metadata (EXIF, XMP, IPTC, ICC profile) is carried over with the orientation
+// set to normal, since the pixels are upright, and the pixel dimensions updated.
+SaveResult saveToPhotoLibrary(const QImage& image, const QString& openedPath, const QString& folder);
+
+}  // namespace platform

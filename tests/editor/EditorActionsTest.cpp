@@ -1,0 +1,206 @@
+#include "editor/DeepFillEditPhotoViewController.h"
+#include "editor/ShareSheet.h"
+#include "platform/AlertPresenter.h"
+#include "platform/Dispatch.h"
+#include "platform/ImageFiles.h"
+#include "platform/UserDefaults.h"
+#include "shell/PhotoIntake.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RecordingAlerts : platform::AlertPresenter
+{
+    std::vector<platform::Alert> alerts;
+    void present(const platform::Alert& alert) override { alerts.push_back(alert); }
+    void choose(const QString& title)
+    {
+        for (const auto& action : alerts.back().actions)
+            if (action.title == title && action.handler)
+                action.handler();
+    }
+};
+
+struct Editor
+{
+    testsupport::TempHome home;
+    RecordingAlerts alerts;
+    QWidget window;
+    DeepFillEditPhotoViewController* editor;
+
+    Editor()
+    {
+        window.resize(390, 800);
+        editor = new DeepFillEditPhotoViewController(&window);
+        editor->sourceImage = testsupport::uniformImage(80, 60, Qt::red);
+        editor->libraryFolder = home.filePath("library");
+        editor->setAlertPresenter(&alerts);
+        editor->resize(390, 800);
+        editor->viewDidLoad();
+        window.show();
+    }
+};
+
+TEST(EditorHistory, UndoRedoImagesAndDisplayedImage)
+{
+    Editor e;
+    auto queue = e.editor->undoImagesQueue();
+    EXPECT_EQ(e.editor->undoButtonImage(), "undo_left_gray");
+    // Two accepted repairs: red -> green -> blue.
+    queue->putImageToQueueAndSaveCurrentImageViewImage(testsupport::uniformImage(80, 60, Qt::red),
+                                                       testsupport::uniformImage(80, 60, Qt::green));
+    queue->putImageToQueueAndSaveCurrentImageViewImage(testsupport::uniformImage(80, 60, Qt::green),
+                                                       testsupport::uniformImage(80, 60, Qt::blue));
+    e.editor->setDisplayedImage(testsupport::uniformImage(80, 60, Qt::blue));
+    e.editor->setUndoLeftEnabled();
+
+    e.editor->undo_left_Btn_BarItemAction();
+    EXPECT_TRUE(testsupport::isNearColor(e.editor->displayedImage(), Qt::green, 4));
+    EXPECT_EQ(e.editor->undoButtonImage(), "undo_left_white");
+    EXPECT_EQ(e.editor->redoButtonImage(), "undo_right_white");
+    e.editor->undo_left_Btn_BarItemAction();
+    EXPECT_TRUE(testsupport::isNearColor(e.editor->displayedImage(), Qt::red, 4));
+    EXPECT_EQ(e.editor->undoButtonImage(), "undo_left_gray");
+    // At the head: nothing changes, redo still shows available.
+    e.editor->undo_left_Btn_BarItemAction();
+    EXPECT_TRUE(testsupport::isNearColor(e.editor->displayedImage(), Qt::red, 4));
+    EXPECT_EQ(e.editor->redoButtonImage(), "undo_right_white");
+
+    e.editor->undo_right_Btn_BarItemAction();
+    e.editor->undo_right_Btn_BarItemAction();
+    EXPECT_EQ(e.editor->displayedImage(), testsupport::uniformImage(80, 60, Qt::blue));
+    EXPECT_EQ(e.editor->redoButtonImage(), "undo_right_gray");
+    EXPECT_EQ(e.editor->undoButtonImage(), "undo_left_white");
+}
+
+struct CompareCase
+{
+    const char* name;
+    QByteArray file;  // empty: no file
+    bool showsOriginal;
+    bool blank;
+};
+
+class CompareTest : public ::testing::TestWithParam<CompareCase>
+{};
+
+TEST_P(CompareTest, HoldShowsTheOpenedPhotoAndReleaseTheEdit)
+{
+    Editor e;
+    const QImage edited = testsupport::uniformImage(80, 60, Qt::blue);
+    e.editor->setDisplayedImage(edited);
+    if (!GetParam().file.isNull())
+        platform::writeAtomically(e.home.filePath(intake::kCurrentOriginalImageName), GetParam().file);
+    e.editor->contrast_photoButtonTouchDownAction();
+    if (GetParam().showsOriginal)
+        EXPECT_TRUE(testsupport::isNearColor(e.editor->displayedImage(), Qt::yellow, 4));
+    else if (GetParam().blank)
+        EXPECT_TRUE(e.editor->displayedImage().isNull());
+    else
+        EXPECT_EQ(e.editor->displayedImage(), edited);
+    e.editor->contrast_photoButtonTouchUpsideAction();
+    EXPECT_EQ(e.editor->displayedImage(), edited);
+    EXPECT_TRUE(e.editor->curImageBackup.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompareTest,
+    ::testing::Values(CompareCase{"OpenedPhoto", platform::jpegData(testsupport::uniformImage(80, 60, Qt::yellow), 0.95),
+                                  true, false},
+                      CompareCase{"NoFile", QByteArray(), false, false},
+                      CompareCase{"Undecodable", QByteArray("not a jpeg"), false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EditorLeave, WithoutARepairLeavesAtOnce)
+{
+    Editor e;
+    QSignalSpy left(e.editor, &DeepFillEditPhotoViewController::leaveRequested);
+    e.editor->backBarItemAction();
+    EXPECT_EQ(left.size(), 1);
+    EXPECT_TRUE(e.alerts.alerts.empty());
+}
+
+TEST(EditorLeave, AfterASavedRepairLeavesAtOnce)
+{
+    Editor e;
+    e.editor->imageEdited = true;
+    QSignalSpy saved(e.editor, &DeepFillEditPhotoViewController::saveFinished);
+    e.editor->checkBarItemAction();
+    ASSERT_TRUE(e.alerts.alerts.back().actionSheet);
+    e.alerts.choose("Save to Photos");
+    ASSERT_TRUE(saved.wait(20000));
+    EXPECT_TRUE(saved.takeFirst().at(0).toBool());
+    EXPECT_TRUE(e.editor->imageSaved);
+    EXPECT_EQ(QDir(e.home.filePath("library")).entryList(QDir::Files).size(), 1);
+
+    QSignalSpy left(e.editor, &DeepFillEditPhotoViewController::leaveRequested);
+    const size_t alertsBefore = e.alerts.alerts.size();
+    e.editor->backBarItemAction();
+    EXPECT_EQ(left.size(), 1);
+    EXPECT_EQ(e.alerts.alerts.size(), alertsBefore);
+}
+
+// After a repair without saving, leaving asks; "Save" writes the file even though the screen goes.
+TEST(EditorLeave, UnsavedRepairPromptsAndSaveCompletesAfterLeaving)
+{
+    Editor e;
+    e.editor->imageEdited = true;
+    QSignalSpy left(e.editor, &DeepFillEditPhotoViewController::leaveRequested);
+    e.editor->backBarItemAction();
+    ASSERT_EQ(e.alerts.alerts.size(), 1u);
+    EXPECT_EQ(left.size(), 0);
+    e.alerts.choose("Save");
+    ASSERT_TRUE(left.wait(5000));
+    delete e.editor;  // the screen is gone before the write finished
+    platform::waitForGlobal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QDir(e.home.filePath("library")).entryList(QDir::Files).size(), 1);
+}
+
+struct ScriptedShare : ShareSheet
+{
+    bool completed = true;
+    QString error;
+    int shown = 0;
+    void present(QWidget*, const QImage&, Completion completion) override
+    {
+        ++shown;
+        completion(completed, error);
+    }
+};
+
+struct CountingReview : ReviewRequester
+{
+    int requests = 0;
+    void requestReview(QWidget*) override { ++requests; }
+};
+
+// The first completed share counts, the second asks; cancelled and failed shares change nothing.
+TEST(EditorShare, CompletedSharesCountTowardsAReview)
+{
+    Editor e;
+    ScriptedShare share;
+    CountingReview review;
+    e.editor->setShareSheet(&share);
+    e.editor->setReviewRequester(&review);
+    share.completed = false;
+    e.editor->shareBarItemAction();
+    share.error = "no mail program";
+    e.editor->shareBarItemAction();
+    EXPECT_EQ(platform::UserDefaults::integerForKey("SavedImageNumber"), 0);
+    share.error.clear();
+    share.completed = true;
+    e.editor->shareBarItemAction();
+    e.editor->shareBarItemAction();
+    QSignalSpy asked(e.editor, &DeepFillEditPhotoViewController::reviewRequested);
+    ASSERT_TRUE(asked.wait(5000));
+    EXPECT_EQ(review.requests, 1);
+    EXPECT_EQ(share.shown, 4);
+}
+
+}  // namespace
