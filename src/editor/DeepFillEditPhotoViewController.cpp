@@ -203,6 +203,7 @@ DeepFillEditPhotoViewController::DeepFillEditPhotoViewController(QWidget* parent
     connect(m_undoAction, &QAction::triggered, this, &DeepFillEditPhotoViewController::undo_left_Btn_BarItemAction);
     for (QAction* action : {m_closeAction, m_saveAction, m_shareAction, m_redoAction, m_undoAction})
         addAction(action);
+    setFocusPolicy(Qt::StrongFocus);  // Space compares while held
 }
 
 DeepFillEditPhotoViewController::~DeepFillEditPhotoViewController()

@@ -104,6 +104,7 @@ void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const
     editor->viewDidLoad();
     m_window->pushViewController(editor);
     m_window->setNavigationItems(editor, editor->leftItems(), editor->rightItems());
+    editor->setFocus();
     connect(editor, &DeepFillEditPhotoViewController::leaveRequested, this, [this] {
         m_window->popViewController();
         if (m_picker) {
