@@ -12,6 +12,17 @@
 
 namespace {
 
+QPainterPath wirePath(int width, int height, bool curved)
+{
+    QPainterPath path;
+    path.moveTo(width * 0.05, height * 0.3);
+    if (curved)
+        path.cubicTo(width * 0.35, height * 0.9, width * 0.65, height * 0.9, width * 0.95, height * 0.3);
+    else
+        path.lineTo(width * 0.95, height * 0.7);
+    return path;
+}
+
 QImage texturedWithWire(int width, int height, bool curved)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -26,25 +37,14 @@ QImage texturedWithWire(int width, int height, bool curved)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(20, 20, 20), 4));
-    QPainterPath path;
-    path.moveTo(width * 0.05, height * 0.3);
-    if (curved)
-        path.cubicTo(width * 0.35, height * 0.9, width * 0.65, height * 0.9, width * 0.95, height * 0.3);
-    else
-        path.lineTo(width * 0.95, height * 0.7);
-    painter.drawPath(path);
+    painter.drawPath(wirePath(width, height, curved));
     return image;
 }
 
 std::vector<Line> guide(int width, int height, bool curved)
 {
     std::vector<Line> lines;
-    QPainterPath path;
-    path.moveTo(width * 0.05, height * 0.3);
-    if (curved)
-        path.cubicTo(width * 0.35, height * 0.9, width * 0.65, height * 0.9, width * 0.95, height * 0.3);
-    else
-        path.lineTo(width * 0.95, height * 0.7);
+    const QPainterPath path = wirePath(width, height, curved);
     QPointF previous = path.pointAtPercent(0);
     for (int i = 1; i <= 40; ++i) {
         const QPointF p = path.pointAtPercent(i / 40.0) + QPointF(0, 3 * std::sin(i));

@@ -33,20 +33,6 @@
 
 namespace {
 
-QIcon barIcon(const QString& symbol, const QColor& colour)
-{
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(colour);
-    QFont font = painter.font();
-    font.setPixelSize(38);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, symbol);
-    return QIcon(pixmap);
-}
-
 // The compare symbol: a circle, half filled.
 QIcon compareIcon(const QColor& tint)
 {
@@ -187,14 +173,14 @@ DeepFillEditPhotoViewController::DeepFillEditPhotoViewController(QWidget* parent
     p.setColor(QPalette::Window, Qt::black);
     setPalette(p);
 
-    m_closeAction = new QAction(barIcon(QStringLiteral("✕"), Qt::white), tr("Close"), this);
+    m_closeAction = new QAction(symbolIcon(QStringLiteral("✕"), Qt::white), tr("Close"), this);
     m_closeAction->setShortcut(QKeySequence::Close);
-    m_saveAction = new QAction(barIcon(QStringLiteral("✓"), Qt::white), tr("Save to the photo library"), this);
+    m_saveAction = new QAction(symbolIcon(QStringLiteral("✓"), Qt::white), tr("Save to the photo library"), this);
     m_saveAction->setShortcut(QKeySequence::Save);
-    m_shareAction = new QAction(barIcon(QStringLiteral("⇪"), Qt::white), tr("Share"), this);
-    m_redoAction = new QAction(barIcon(QStringLiteral("↷"), Qt::gray), tr("Redo"), this);
+    m_shareAction = new QAction(symbolIcon(QStringLiteral("⇪"), Qt::white), tr("Share"), this);
+    m_redoAction = new QAction(symbolIcon(QStringLiteral("↷"), Qt::gray), tr("Redo"), this);
     m_redoAction->setShortcut(QKeySequence::Redo);
-    m_undoAction = new QAction(barIcon(QStringLiteral("↶"), Qt::gray), tr("Undo"), this);
+    m_undoAction = new QAction(symbolIcon(QStringLiteral("↶"), Qt::gray), tr("Undo"), this);
     m_undoAction->setShortcut(QKeySequence::Undo);
     connect(m_closeAction, &QAction::triggered, this, &DeepFillEditPhotoViewController::backBarItemAction);
     connect(m_saveAction, &QAction::triggered, this, &DeepFillEditPhotoViewController::checkBarItemAction);
@@ -373,13 +359,13 @@ void DeepFillEditPhotoViewController::tapGestureRecognizerAction()
 void DeepFillEditPhotoViewController::setUndoImage(const QString& name)
 {
     m_undoImage = name;
-    m_undoAction->setIcon(barIcon(QStringLiteral("↶"), name.endsWith("white") ? Qt::white : Qt::gray));
+    m_undoAction->setIcon(symbolIcon(QStringLiteral("↶"), name.endsWith("white") ? Qt::white : Qt::gray));
 }
 
 void DeepFillEditPhotoViewController::setRedoImage(const QString& name)
 {
     m_redoImage = name;
-    m_redoAction->setIcon(barIcon(QStringLiteral("↷"), name.endsWith("white") ? Qt::white : Qt::gray));
+    m_redoAction->setIcon(symbolIcon(QStringLiteral("↷"), name.endsWith("white") ? Qt::white : Qt::gray));
 }
 
 void DeepFillEditPhotoViewController::setUndoLeftEnabled()

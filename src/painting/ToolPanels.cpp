@@ -21,22 +21,6 @@ namespace {
 // The slider works in hundredths of a brush size unit.
 constexpr int kSliderScale = 100;
 
-// A small template icon drawn in code, tinted by colour.
-QIcon symbolIcon(const QString& symbol, const QColor& colour)
-{
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(colour);
-    QFont font = painter.font();
-    font.setPixelSize(40);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, symbol);
-    return QIcon(pixmap);
-}
-
 QIcon lineWidthIcon(int width)
 {
     QPixmap pixmap(80, 40);
@@ -49,6 +33,21 @@ QIcon lineWidthIcon(int width)
 }
 
 }  // namespace
+
+QIcon symbolIcon(const QString& symbol, const QColor& colour, bool bold)
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(colour);
+    QFont font = painter.font();
+    font.setPixelSize(bold ? 40 : 38);
+    font.setBold(bold);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, symbol);
+    return QIcon(pixmap);
+}
 
 QColor colorOfPoint(QWidget* view, QPoint point)
 {
@@ -198,7 +197,7 @@ DeepFillAssitanceFunctionView::DeepFillAssitanceFunctionView(QWidget* parent) : 
     setAttribute(Qt::WA_TranslucentBackground);
     const auto makeButton = [this](const QString& symbol, const QString& tip) {
         auto* button = new QToolButton(this);
-        button->setIcon(symbolIcon(symbol, Qt::white));
+        button->setIcon(symbolIcon(symbol, Qt::white, true));
         button->setIconSize(QSize(30, 30));
         button->setToolTip(tip);
         button->setAutoRaise(true);
@@ -278,7 +277,7 @@ void DeepFillAssitanceFunctionView::setAssitanceButtonsTintColor()
             button->setIcon(symbolIcon(button == m_preButton ? QStringLiteral("↶")
                                        : button == m_nextButton ? QStringLiteral("↷")
                                                                 : QStringLiteral("✕"),
-                                       tint));
+                                       tint, true));
     }
     if (m_goTag == 0) {
         m_goTag = 1;
