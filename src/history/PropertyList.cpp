@@ -2,7 +2,6 @@
 
 #include <plist/plist.h>
 
-#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -45,11 +44,12 @@ std::optional<QStringList> arrayOfStringsFromPropertyList(const QByteArray& data
         plist_t item = plist_array_get_item(root.get(), i);
         if (!item || plist_get_node_type(item) != PLIST_STRING)
             continue;
-        char* value = nullptr;
-        plist_get_string_val(item, &value);
-        if (value)
-            strings << QString::fromUtf8(value);
-        std::free(value);
+        // By pointer and length: plist_get_string_val asserts (and aborts) on a string holding a
+        // NUL byte, which a damaged file can contain.
+        uint64_t length = 0;
+        const char* value = plist_get_string_ptr(item, &length);
+        if (value && length < uint64_t(std::numeric_limits<qsizetype>::max()))
+            strings << QString::fromUtf8(value, qsizetype(length));
     }
     return strings;
 }

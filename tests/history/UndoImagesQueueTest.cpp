@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -363,6 +364,52 @@ TEST_F(UndoImagesQueueTest, StepsFromThePoolWhileUndoAndRedoRun)
     for (const QString& path : queue.images())
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
     EXPECT_EQ(queue.currentObjIndex(), kSteps);
+}
+
+}  // namespace
+
+namespace {
+
+// The list file is outside input: however it is mangled, a restore never crashes and never
+// names a file outside "recent".
+TEST_F(UndoImagesQueueTest, MangledListFilesStayInsideRecent)
+{
+    const QByteArray xml = history::arrayOfStringsToPropertyList(
+        {"/a/recent/image_1", "/a/recent/image_2", "../../etc/passwd", "/a/recent/image_30"});
+    // The same kind of list in the binary encoding: ["/a/recent/image_1", "/a/recent/image_2", "../x"].
+    const QByteArray binary = bytes(
+        "\x62\x70\x6c\x69\x73\x74\x30\x30\xa3\x01\x02\x03\x5f\x10\x11\x2f\x61\x2f\x72\x65\x63\x65\x6e\x74"
+        "\x2f\x69\x6d\x61\x67\x65\x5f\x31\x5f\x10\x11\x2f\x61\x2f\x72\x65\x63\x65\x6e\x74\x2f\x69\x6d\x61"
+        "\x67\x65\x5f\x32\x54\x2e\x2e\x2f\x78\x08\x0c\x20\x34\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00"
+        "\x00\x00\x00\x00\x04\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x39");
+    {
+        writeList(home.path(), binary);
+        DeepFillUndoImagesQueue queue;
+        queue.initInfoFromDiskWithInitImage(stateImage(1));
+        EXPECT_EQ(fileNames(queue.images()), (QStringList{"image_1", "image_2"}));
+    }
+    QRandomGenerator random(99);
+    for (int round = 0; round < 800; ++round) {
+        QByteArray data = round % 2 ? binary : xml;
+        const int edits = 1 + int(random.bounded(6));
+        for (int e = 0; e < edits && !data.isEmpty(); ++e) {
+            const int at = int(random.bounded(int(data.size())));
+            switch (random.bounded(4)) {
+            case 0: data[at] = char(random.bounded(256)); break;
+            case 1: data.remove(at, int(random.bounded(8))); break;
+            case 2: data.insert(at, char(random.bounded(256))); break;
+            default: data.truncate(at); break;
+            }
+        }
+        writeList(home.path(), data);
+        DeepFillUndoImagesQueue queue;
+        queue.initInfoFromDiskWithInitImage(stateImage(1));
+        for (const QString& path : queue.images()) {
+            EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(recent()).absolutePath()) << path.toStdString();
+            EXPECT_TRUE(DeepFillUndoImagesQueue::isHistoryFileName(QFileInfo(path).fileName()));
+        }
+        EXPECT_LE(queue.images().size(), DeepFillUndoImagesQueue::kCapacity);
+    }
 }
 
 }  // namespace

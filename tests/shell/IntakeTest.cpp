@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,30 @@ TEST(RecentEdit, PathRestoreAndRemove)
     EXPECT_FALSE(QFile::exists(home.filePath("images.plist")));
     EXPECT_FALSE(QFile::exists(home.filePath("recent")));
     EXPECT_TRUE(intake::getRecentEditedImagePath().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged photo files never crash the intake: an image or a message naming the file.
+TEST(Intake, DamagedFilesGiveAnImageOrAMessage)
+{
+    testsupport::TempHome home;
+    const QByteArray jpeg = platform::jpegData(testsupport::noiseImage(64, 48, 1), 0.9);
+    const QByteArray png = platform::pngData(testsupport::noiseImage(64, 48, 2));
+    QRandomGenerator random(7);
+    for (int round = 0; round < 200; ++round) {
+        QByteArray data = round % 2 ? jpeg : png;
+        for (int e = 0; e < 4; ++e)
+            data[int(random.bounded(int(data.size())))] = char(random.bounded(256));
+        if (round % 5 == 0)
+            data.truncate(int(random.bounded(int(data.size()))));
+        const QString path = home.filePath(round % 2 ? "damaged.jpg" : "damaged.png");
+        ASSERT_TRUE(platform::writeAtomically(path, data));
+        const intake::Result result = intake::takeInPhoto(path, 6000);
+        EXPECT_TRUE(!result.image.isNull() || result.error.contains("damaged"));
+    }
 }
 
 }  // namespace
