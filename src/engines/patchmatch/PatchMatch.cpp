@@ -221,8 +221,6 @@ public:
         }
     }
 
-    bool hasSources() const { return !m_sources.empty(); }
-    int targetCount() const { return int(std::count(m_isTarget.begin(), m_isTarget.end(), 1)); }
 
     // Random sources for every target.
     void initialiseRandom()
@@ -346,8 +344,6 @@ public:
         const int holes = std::max(1, cv::countNonZero(m_level.hole));
         return change / (3.0 * holes);
     }
-
-    const std::vector<int>& nnf() const { return m_nnf; }
 
     // Compare only the known pixels of target windows; for the first match on a level whose hole
     // holds nothing but a rough guess, which would otherwise decide the match.
