@@ -296,7 +296,9 @@ public:
     double vote()
     {
         updateWeights();
-        const cv::Mat before = m_level.image.clone();
+        // One buffer for the life of the level: a fresh copy per step costs page faults.
+        m_level.image.copyTo(m_before);
+        const cv::Mat& before = m_before;
         const int r = m_r;
         std::vector<double> rowChange(m_h, 0.0);
         cv::parallel_for_(cv::Range(0, m_h), [&](const cv::Range& rows) {
@@ -450,7 +452,8 @@ private:
     void updateWeights()
     {
         const float area = float((2 * m_r + 1) * (2 * m_r + 1) * kChannels);
-        std::vector<float> normalised;
+        std::vector<float>& normalised = m_normalised;
+        normalised.clear();
         for (int p = 0; p < m_w * m_h; ++p) {
             if (m_isTarget[p])
                 normalised.push_back(float(m_dist[p]) / area);
@@ -481,6 +484,8 @@ private:
     std::vector<int> m_dist;
     std::vector<float> m_weight;
     bool m_knownOnly = false;
+    cv::Mat m_before;
+    std::vector<float> m_normalised;
 };
 
 cv::Mat fillByDiffusion(const cv::Mat& image, const cv::Mat& hole, int radius)
