@@ -1,5 +1,7 @@
 #include "editor/DeepFillEditPhotoViewController.h"
 
+#include "editor/RepairComposition.h"
+#include "editor/RepairRegion.h"
 #include "editor/ReviewRule.h"
 #include "editor/ShareSheet.h"
 #include "painting/ToolPanels.h"
@@ -366,6 +368,34 @@ void DeepFillEditPhotoViewController::setRedoImage(const QString& name)
 {
     m_redoImage = name;
     m_redoAction->setIcon(symbolIcon(QStringLiteral("↷"), name.endsWith("white") ? Qt::white : Qt::gray));
+}
+
+QImage DeepFillEditPhotoViewController::getCroppedImage(const QImage& bitmap, QRectF rect, double scaleFactor)
+{
+    return repairregion::getCroppedImage(bitmap, rect, scaleFactor, &originalPointInCroppedImg);
+}
+
+QImage DeepFillEditPhotoViewController::composeImageWithImage(const QImage& base, const QImage& repairedCrop, bool save)
+{
+    QImage patch;
+    const QImage composed =
+        composeRepairedPatch(base, repairedCrop, originalPointInCroppedImg, textureRectInOriginalImg, &patch);
+    if (save && !patch.isNull()) {
+        saveCurEditedImages.push_back(repairregion::encodePatch(patch));
+        curEditedImageIndex = qint64(saveCurEditedImages.size()) - 1;
+    }
+    return composed;
+}
+
+void DeepFillEditPhotoViewController::recompositeImageWithCuttedImage(std::uint64_t index)
+{
+    if (index >= saveCurEditedImages.size())
+        return;
+    const QImage composed = repairregion::recomposite(sourceImage, saveCurEditedImages[index], textureRectInOriginalImg);
+    if (composed.isNull())
+        return;
+    setDisplayedImage(composed);
+    m_drawView->setSourceImage(composed);
 }
 
 void DeepFillEditPhotoViewController::setUndoLeftEnabled()

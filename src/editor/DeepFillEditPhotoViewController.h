@@ -137,6 +137,13 @@ public:
     {
         return ::getNewImageSize(size, currentMaxResolution, currentAlgorithmType);
     }
+    // The enlarged crop around the texture rectangle (sets originalPointInCroppedImg).
+    QImage getCroppedImage(const QImage& bitmap, QRectF rect, double scaleFactor);
+    // base with the repaired crop's texture-rectangle patch, sharpened, pasted in; with save the
+    // patch joins the alternatives. Runs on the engine's thread while no other repair runs.
+    QImage composeImageWithImage(const QImage& base, const QImage& repairedCrop, bool save);
+    // Shows sourceImage with the stored alternative at index; nothing when it cannot be decoded.
+    void recompositeImageWithCuttedImage(std::uint64_t index);
     void setUndoLeftEnabled();
     QColor getContrastPhotoButtonTintColor();
     void tapGestureRecognizerAction();

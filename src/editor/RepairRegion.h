@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+
+// The crop around the marks that an engine repairs, and the patches pasted back from it.
+namespace repairregion {
+
+// Patches up to this many pixels (2300 x 2300) are kept losslessly as PNG, larger ones as JPEG.
+inline constexpr qint64 kLosslessPatchPixels = 5290000;
+
+// The enlarged crop of an image of imageSize around textureRect: a margin of (w + h) / f on every
+// side (f = 0 stands for 0.3), clamped to the image, the width and height counted from the
+// clamped origin. Sets *originInCrop to where textureRect starts inside the crop.
+QRectF enlargedCropRect(QSize imageSize, QRectF textureRect, double scaleFactor, QPointF* originInCrop);
+
+// The pixels of the enlarged crop (whole pixels); null for an empty rectangle.
+QImage getCroppedImage(const QImage& bitmap, QRectF textureRect, double scaleFactor, QPointF* originInCrop);
+
+// A patch as stored among the alternatives of one repair request.
+QByteArray encodePatch(const QImage& patch);
+bool isLosslessPatch(QSize patch);
+
+// source with the stored patch drawn into textureRect; null when the patch cannot be decoded.
+QImage recomposite(const QImage& source, const QByteArray& encodedPatch, QRectF textureRect);
+
+}  // namespace repairregion
