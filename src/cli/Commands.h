@@ -16,5 +16,6 @@ struct Command
 Command smartMarkCommand();
 Command completeCommand();
 Command lineCommand();
+Command repairCommand();
 
 }  // namespace cli

@@ -23,6 +23,7 @@ const std::vector<Command>& commands()
          }},
         cli::completeCommand(),
         cli::lineCommand(),
+        cli::repairCommand(),
         cli::smartMarkCommand(),
     };
     return table;

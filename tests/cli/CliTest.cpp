@@ -114,3 +114,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The editor's GO road from the command line: only the marked rectangle changes.
+TEST(CliRepair, RepairsTheMarkedRectangleOnly)
+{
+    testsupport::TempHome home;
+    const QImage photo = testsupport::noiseImage(300, 200, 6);
+    ASSERT_TRUE(photo.save(home.filePath("photo.png")));
+    QImage mask(photo.size(), QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    for (int y = 80; y < 110; ++y)
+        for (int x = 120; x < 170; ++x)
+            mask.setPixel(x, y, qRgb(255, 255, 255));
+    ASSERT_TRUE(mask.save(home.filePath("mask.png")));
+
+    const CliRun run = runCli({"repair", home.filePath("photo.png"), home.filePath("mask.png"), "-o", home.filePath("out.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("marks 120,80 50x30"));
+    const QImage out = QImage(home.filePath("out.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(out.size(), photo.size());
+    int changedOutside = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            changedOutside += !(x >= 120 && x < 170 && y >= 80 && y < 110) && out.pixel(x, y) != photo.pixel(x, y);
+    EXPECT_EQ(changedOutside, 0);
+
+    const CliRun noModel = runCli({"repair", home.filePath("photo.png"), home.filePath("mask.png"), "-o",
+                                   home.filePath("x.png"), "--engine", "deepfill"});
+    EXPECT_EQ(noModel.exitCode, 2);
+    EXPECT_TRUE(noModel.err.contains("not installed"));
+    mask.fill(Qt::black);
+    ASSERT_TRUE(mask.save(home.filePath("empty.png")));
+    const CliRun nothing = runCli({"repair", home.filePath("photo.png"), home.filePath("empty.png"), "-o", home.filePath("x.png")});
+    EXPECT_EQ(nothing.exitCode, 2);
+    EXPECT_TRUE(nothing.err.contains("marks nothing"));
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "editor/RepairComposition.h"
+#include "editor/RepairRegion.h"
+#include "engines/patchmatch/PatchMatchRepair.h"
+#include "linedetect/OpenCV2HoughLineDetectUtility.h"
+#include "platform/ImageFiles.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <opencv2/imgproc.hpp>
+
+namespace cli {
+namespace {
+
+const char* const kName = "repair";
+
+int run(const QStringList& arguments)
+{
+    QString error;
+    const auto args = Arguments::parse(arguments, {"-o", "--engine", "--factor", "--max-resolution"}, {}, &error);
+    if (!args)
+        return fail(kName, error);
+    if (args->positionals.size() != 2 || !args->has("-o"))
+        return fail(kName, "usage: repair PHOTO MASK -o OUT [--engine deepfill|aotgan|patchmatch] [--factor 2|1|0] "
+                           "[--max-resolution 512|768|1024]   (mask white = repair)");
+    const QString engine = args->has("--engine") ? args->value("--engine") : QStringLiteral("patchmatch");
+    if (engine != "patchmatch" && engine != "deepfill" && engine != "aotgan")
+        return fail(kName, "--engine is deepfill, aotgan or patchmatch");
+    if (engine != "patchmatch")
+        return fail(kName, QStringLiteral("the %1 model is not installed; use --engine patchmatch").arg(engine));
+    const QString factorText = args->has("--factor") ? args->value("--factor") : QStringLiteral("2");
+    if (factorText != "2" && factorText != "1" && factorText != "0")
+        return fail(kName, "--factor is 2, 1 or 0");
+
+    const QImage photo = loadPhoto(args->positionals[0], &error);
+    if (photo.isNull())
+        return fail(kName, error);
+    const QImage maskFile = loadPhoto(args->positionals[1], &error);
+    if (maskFile.isNull())
+        return fail(kName, error);
+    if (maskFile.size() != photo.size())
+        return fail(kName, "the mask must have the photo's size");
+
+    // The texture rectangle: the bounding box of the marked pixels.
+    const QImage binary = OpenCV2HoughLineDetectUtility::getThreshedMaskImage(maskFile);
+    cv::Mat grey(binary.height(), binary.width(), CV_8UC1, const_cast<uchar*>(binary.constBits()),
+                 size_t(binary.bytesPerLine()));
+    const cv::Rect marked = cv::boundingRect(grey);
+    if (marked.area() == 0)
+        return fail(kName, "the mask marks nothing to repair");
+    const QRectF texture(marked.x, marked.y, marked.width, marked.height);
+
+    QElapsedTimer timer;
+    timer.start();
+    QPointF origin;
+    const double factor = factorText.toDouble();
+    const QImage crop = repairregion::getCroppedImage(photo, texture, factor, &origin);
+    const QImage maskCrop = repairregion::getCroppedImage(maskFile, texture, factor, &origin);
+    const QImage repaired = patchmatchrepair::performPatchmatchAlgorithm(crop, maskCrop, nullptr);
+    const QImage result = composeRepairedPatch(photo, repaired, origin, texture);
+    const qint64 elapsed = timer.elapsed();
+
+    const QString out = args->value("-o");
+    const bool png = QFileInfo(out).suffix().compare("png", Qt::CaseInsensitive) == 0;
+    if (!platform::writeAtomically(out, png ? platform::pngData(result) : platform::jpegData(result, 0.95)))
+        return fail(kName, QStringLiteral("cannot write '%1'").arg(out));
+    const QSize fed = patchmatchrepair::engineSize(crop.size(), patchmatchrepair::Road::EngineRun);
+    QTextStream(stdout) << "repair: marks " << marked.x << "," << marked.y << " " << marked.width << "x"
+                        << marked.height << ", crop " << crop.width() << "x" << crop.height() << " (factor "
+                        << factorText << "), fed to patchmatch at " << fed.width() << "x" << fed.height() << ", "
+                        << elapsed << " ms\n";
+    return 0;
+}
+
+}  // namespace
+
+Command repairCommand()
+{
+    return {kName, "repair the white part of a mask as the editor's GO does", run};
+}
+
+}  // namespace cli
