@@ -69,6 +69,8 @@ void SceneDelegate::showLoading(bool shown)
 
 void SceneDelegate::openPhotoAtPath(const QString& path)
 {
+    if (m_loadImgIndicatorView)
+        return;  // one photo at a time: a second click while one loads opens nothing more
     showLoading(true);
     const int maxPixelSize = int(m_tier.maxPixelSize);
     const QPointer<QObject> guard(this);
@@ -108,8 +110,9 @@ void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const
     connect(editor, &DeepFillEditPhotoViewController::leaveRequested, this, [this] {
         m_window->popViewController();
         if (m_picker) {
-            m_picker->refreshRecentEdit();
-            m_picker->model()->reload();  // a saved photo joins the library
+            // The recent-edit cell and any saved photo show again.
+            m_picker->curImageEditedByVellumo = false;
+            m_picker->model()->reload();
         }
     });
     emit editorOpened(editor);
