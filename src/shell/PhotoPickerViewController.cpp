@@ -118,19 +118,13 @@ void PhotoLibraryModel::reload()
     m_photos.clear();
     for (const QFileInfo& f : files)
         m_photos << f.absoluteFilePath();
+    // History files keep their names while their contents change: never trust an old thumbnail.
+    if (!m_recentEditPath.isEmpty())
+        m_thumbnails.remove(m_recentEditPath);
     m_recentEditPath = intake::getRecentEditedImagePath();
+    if (!m_recentEditPath.isEmpty())
+        m_thumbnails.remove(m_recentEditPath);
     endResetModel();
-}
-
-void PhotoLibraryModel::reloadRecentEdit()
-{
-    const QString path = intake::getRecentEditedImagePath();
-    if (path == m_recentEditPath && !path.isEmpty()) {
-        m_thumbnails.remove(path);  // same name, new content
-        emit dataChanged(index(0), index(0));
-        return;
-    }
-    reload();
 }
 
 int PhotoLibraryModel::rowCount(const QModelIndex& parent) const
@@ -235,12 +229,6 @@ void PhotoPickerViewController::resizeEvent(QResizeEvent* event)
     const int side = std::max(40, (width() - 1) / 3);
     m_grid->setGridSize(QSize(side, side));
     m_grid->setIconSize(QSize(side, side));
-}
-
-void PhotoPickerViewController::refreshRecentEdit()
-{
-    curImageEditedByVellumo = false;
-    m_model->reloadRecentEdit();
 }
 
 void PhotoPickerViewController::selectIndex(const QModelIndex& index)

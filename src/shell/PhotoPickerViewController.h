@@ -29,8 +29,6 @@ public:
     static QString libraryFolder();
     // Re-reads the folder and the recent edit.
     void reload();
-    // The recent-edit cell only (after an edit was recorded or removed).
-    void reloadRecentEdit();
     bool hasRecentEdit() const { return !m_recentEditPath.isEmpty(); }
     QString recentEditPath() const { return m_recentEditPath; }
     int photoCount() const { return int(m_photos.size()); }
@@ -60,9 +58,8 @@ public:
     QListView* grid() const { return m_grid; }
     QList<QAction*> rightItems() const { return {m_openAction, m_settingsAction}; }
 
+    // Set when the history wrote a new image; the grid then shows the new recent edit on return.
     bool curImageEditedByVellumo = false;
-    // Fills (or hides) the recent-edit cell again.
-    void refreshRecentEdit();
     // Selecting a cell: a photo opens, the recent-edit cell restores the last edit.
     void selectIndex(const QModelIndex& index);
     // The remove button of the recent-edit cell asks first.

@@ -112,7 +112,7 @@ void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const
         if (m_picker) {
             // The recent-edit cell and any saved photo show again.
             m_picker->curImageEditedByVellumo = false;
-            m_picker->model()->reload();
+            m_picker->model()->reload();  // cached thumbnails of a rewritten file are made again
         }
     });
     emit editorOpened(editor);
