@@ -37,6 +37,22 @@ bool DeepFillUndoImagesQueue::isHistoryFileName(const QString& name)
     return pattern.match(name).hasMatch();
 }
 
+std::optional<QStringList> DeepFillUndoImagesQueue::readListFile()
+{
+    QFile file(listFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return history::arrayOfStringsFromPropertyList(file.readAll());
+}
+
+QString DeepFillUndoImagesQueue::recentPathForListEntry(const QString& entry)
+{
+    const QString name = QFileInfo(entry).fileName();
+    if (!isHistoryFileName(name))
+        return {};
+    return QDir(QDir(documentsDirectory()).filePath(kRecentDirectoryName)).filePath(name);
+}
+
 QString DeepFillUndoImagesQueue::documentsDirectory()
 {
     return platform::documentsDirectory();
@@ -59,19 +75,15 @@ QImage DeepFillUndoImagesQueue::getRecentEditedImage(const QString& path)
 
 void DeepFillUndoImagesQueue::initInfoFromDiskWithInitImage(const QImage& image)
 {
-    QFile file(listFilePath());
     QStringList restored;
-    if (file.open(QIODevice::ReadOnly)) {
-        const auto entries = history::arrayOfStringsFromPropertyList(file.readAll());
+    if (QFileInfo::exists(listFilePath())) {
+        const auto entries = readListFile();
         if (!entries)
             qCWarning(lcHistory) << "history list file is unreadable; starting an empty history";
-        const QDir recent(QDir(documentsDirectory()).filePath(kRecentDirectoryName));
         for (const QString& entry : entries.value_or(QStringList())) {
-            // Only the file name counts, so a list written under another documents path still
-            // restores; and only our own names are accepted.
-            const QString name = QFileInfo(entry).fileName();
-            if (isHistoryFileName(name))
-                restored << recent.filePath(name);
+            const QString path = recentPathForListEntry(entry);
+            if (!path.isEmpty())
+                restored << path;
             else
                 qCWarning(lcHistory) << "skipping history list entry" << entry;
         }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <optional>
 
 class DeepFillUndoImagesQueueDelegate
 {
@@ -67,6 +68,12 @@ public:
     // Only a name "image_<digits>" may come from a list file; anything else could reach outside
     // the "recent" directory.
     static bool isHistoryFileName(const QString& name);
+    // The entries of the list file as stored; nothing when it is missing or unreadable.
+    static std::optional<QStringList> readListFile();
+    // The file a list entry names: its last component inside "recent" of the current documents
+    // directory, so a list written under another documents path still works; empty for a name
+    // that is not one of ours.
+    static QString recentPathForListEntry(const QString& entry);
 
     // Returns once a write under way (and its delegate call) has finished.
     void waitForWrites() { QMutexLocker writer(&m_writerMutex); }

@@ -1,7 +1,6 @@
 #include "shell/PhotoIntake.h"
 
 #include "history/DeepFillUndoImagesQueue.h"
-#include "history/PropertyList.h"
 #include "platform/Dispatch.h"
 #include "platform/ImageFiles.h"
 #include "platform/Paths.h"
@@ -19,23 +18,11 @@ QString documentsPath(const QString& name)
     return QDir(platform::documentsDirectory()).filePath(name);
 }
 
-// The entries of the history list file, or none.
-QStringList listedImages()
-{
-    QFile file(documentsPath(DeepFillUndoImagesQueue::kListFileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return history::arrayOfStringsFromPropertyList(file.readAll()).value_or(QStringList());
-}
-
-// The history file an entry names, inside "recent", when it exists and its name is one of ours.
+// The history file an entry names when it exists.
 QString recentFile(const QString& entry)
 {
-    const QString name = QFileInfo(entry).fileName();
-    if (!DeepFillUndoImagesQueue::isHistoryFileName(name))
-        return {};
-    const QString path = QDir(documentsPath(DeepFillUndoImagesQueue::kRecentDirectoryName)).filePath(name);
-    return QFileInfo::exists(path) ? path : QString();
+    const QString path = DeepFillUndoImagesQueue::recentPathForListEntry(entry);
+    return !path.isEmpty() && QFileInfo::exists(path) ? path : QString();
 }
 
 }  // namespace
@@ -78,7 +65,7 @@ void resetCurrentOriginalImage()
 {
     const QString target = documentsPath(kCurrentOriginalImageName);
     QFile::remove(target);
-    const QStringList entries = listedImages();
+    const QStringList entries = DeepFillUndoImagesQueue::readListFile().value_or(QStringList());
     if (entries.isEmpty())
         return;
     const QString oldest = recentFile(entries.first());
@@ -88,7 +75,7 @@ void resetCurrentOriginalImage()
 
 QString getRecentEditedImagePath()
 {
-    const QStringList entries = listedImages();
+    const QStringList entries = DeepFillUndoImagesQueue::readListFile().value_or(QStringList());
     return entries.isEmpty() ? QString() : recentFile(entries.last());
 }
 
