@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include "HoleMetrics.h"
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
@@ -79,18 +81,6 @@ cv::Mat grey(const cv::Mat& bgr)
     cv::cvtColor(bgr, g, cv::COLOR_BGR2GRAY);
     g.convertTo(g, CV_32F);
     return g;
-}
-
-double psnrInHole(const cv::Mat& out, const cv::Mat& truth, const cv::Mat& hole)
-{
-    cv::Mat a, b;
-    out.convertTo(a, CV_32FC3);
-    truth.convertTo(b, CV_32FC3);
-    cv::Mat d = a - b;
-    d = d.mul(d);
-    const cv::Scalar mse = cv::mean(d, hole);
-    const double m = (mse[0] + mse[1] + mse[2]) / 3.0;
-    return m <= 1e-10 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / m);
 }
 
 // Mean SSIM (grey, Gaussian window 11, sigma 1.5) over the hole's pixels.
@@ -267,7 +257,7 @@ int main(int argc, char** argv)
                     continue;
                 Score& s = scores[c.family][m.name];
                 s.time.push_back(seconds);
-                s.psnr.push_back(psnrInHole(out, truth, c.hole));
+                s.psnr.push_back(psnrInMask(out, truth, c.hole));
                 s.ssim.push_back(ssimInHole(out, truth, c.hole));
                 s.detail.push_back(detailRatio(out, truth, c.hole));
                 csv << QFileInfo(photoPath).fileName() << "," << c.family << "," << m.name << "," << seconds << ","
