@@ -1,5 +1,8 @@
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <QMutex>
 #include <QRandomGenerator>
 
@@ -20,6 +23,26 @@ TempHome::~TempHome()
         qputenv("VELLUMO_HOME", *m_previous);
     else
         qunsetenv("VELLUMO_HOME");
+}
+
+ModelDir::ModelDir(Contents contents)
+{
+    if (qEnvironmentVariableIsSet("VELLUMO_MODEL_DIR"))
+        m_previous = qgetenv("VELLUMO_MODEL_DIR");
+    qputenv("VELLUMO_MODEL_DIR", m_dir.path().toUtf8());
+    if (contents == Contents::KnownFunction) {
+        const QDir source(QStringLiteral(VELLUMO_TEST_FIXTURES "/models/known-function"));
+        for (const QString& name : source.entryList({QStringLiteral("*.onnx")}, QDir::Files))
+            QFile::copy(source.filePath(name), m_dir.filePath(name));
+    }
+}
+
+ModelDir::~ModelDir()
+{
+    if (m_previous)
+        qputenv("VELLUMO_MODEL_DIR", *m_previous);
+    else
+        qunsetenv("VELLUMO_MODEL_DIR");
 }
 
 namespace {

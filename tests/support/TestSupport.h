@@ -26,6 +26,26 @@ private:
     std::optional<QByteArray> m_previous;
 };
 
+// Points $VELLUMO_MODEL_DIR at a folder for the life of the object: a copy of the known-function
+// models (see tools/models), or an empty folder when none is wanted.
+class ModelDir
+{
+public:
+    enum class Contents { None, KnownFunction };
+    explicit ModelDir(Contents contents);
+    ~ModelDir();
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    std::optional<QByteArray> m_previous;
+};
+
+// The colours the known-function models paint into the hole.
+inline const QColor kDeepFillTestColour(255, 0, 255);
+inline const QColor kAotGanTestColour(0, 255, 255);
+
 // Collects every log message while alive.
 class LogCapture
 {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engines/learned/LearnedModels.h"
+
+#include <QImage>
+#include <QSize>
+#include <QSizeF>
+
+#include <cstdint>
+
+// The three engines of a repair request and what the program needs to know of each.
+namespace repairengines {
+
+using RepairPhotoAlgorithmType = std::uint64_t;
+inline constexpr RepairPhotoAlgorithmType RepairPhotoAlgorithmTypeDeepFill = 0;
+inline constexpr RepairPhotoAlgorithmType RepairPhotoAlgorithmTypeAOTGAN = 1;
+inline constexpr RepairPhotoAlgorithmType RepairPhotoAlgorithmTypePatchMatch = 2;
+
+// The network behind a type; null for PatchMatch and unknown values.
+const LearnedRepairModel::Description* modelDescription(RepairPhotoAlgorithmType type);
+
+// PatchMatch always; a network when its model file is installed.
+bool isEngineInstalled(RepairPhotoAlgorithmType type);
+
+// DeepFill on every unit the machine offers, AOT-GAN on the CPU only.
+learned::ModelConfiguration modelConfiguration(RepairPhotoAlgorithmType type);
+
+// The first engine of a request: the first installed one of DeepFill, AOT-GAN, PatchMatch.
+RepairPhotoAlgorithmType firstInstalledEngine();
+
+// The engine after `current` in the cycle DeepFill -> AOT-GAN -> PatchMatch -> DeepFill, skipping
+// engines that are not installed. *scaleFactor steps down by one each time the cycle passes
+// DeepFill's place, wrapping from below 0 to 2. An unknown current type returns itself and leaves
+// the factor alone.
+RepairPhotoAlgorithmType nextEngine(RepairPhotoAlgorithmType current, int* scaleFactor);
+
+// Estimated progress per 0.1-second tick of a network run on a crop of `crop` pixels.
+double getProgressOnProcessImage(QSize crop, std::uint64_t currentMaxResolution, RepairPhotoAlgorithmType type);
+
+// One network run: tensors, prediction, decoding back to the crop's size. Null when anything
+// fails ("predition failed!..." is logged for a failed prediction).
+QImage performNetworkInference(LearnedRepairModel& model, const QImage& crop, const QImage& mask,
+                               std::uint64_t currentMaxResolution, RepairPhotoAlgorithmType type);
+
+}  // namespace repairengines

@@ -1,0 +1,201 @@
+#include "engines/learned/LearnedModels.h"
+
+#include "platform/Dispatch.h"
+#include "platform/Logging.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <opencv2/core/ocl.hpp>
+#include <opencv2/dnn.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace learned {
+
+QStringList modelSearchFolders()
+{
+    QStringList folders;
+    const QByteArray fromEnvironment = qgetenv(kModelDirEnvironmentVariable);
+    if (!fromEnvironment.isEmpty())
+        folders << QString::fromLocal8Bit(fromEnvironment);
+    folders << QDir(platform::documentsDirectory()).filePath(QStringLiteral("models"));
+#ifdef VELLUMO_SHARE_MODEL_DIR
+    folders << QStringLiteral(VELLUMO_SHARE_MODEL_DIR);
+#endif
+    return folders;
+}
+
+QString locateModelFile(const QString& name)
+{
+    for (const QString& folder : modelSearchFolders()) {
+        const QFileInfo file(QDir(folder).filePath(name + QStringLiteral(".onnx")));
+        if (file.isFile())
+            return file.absoluteFilePath();
+    }
+    return {};
+}
+
+}  // namespace learned
+
+namespace {
+
+// A [1, C, H, W] blob of the tensor's planes, rows made contiguous, padded by reflection on the
+// bottom and right to at least the minimum side.
+cv::Mat blobOf(const MLMultiArray& tensor, int paddedHeight, int paddedWidth)
+{
+    const auto& shape = tensor.shape();
+    const auto& strides = tensor.strides();
+    const int channels = int(shape[1]), height = int(shape[2]), width = int(shape[3]);
+    const int blobShape[] = {1, channels, paddedHeight, paddedWidth};
+    cv::Mat blob(4, blobShape, CV_32F);
+    for (int c = 0; c < channels; ++c) {
+        const cv::Mat plane(height, width, CV_32F, tensor.dataPointer() + c * strides[1],
+                            size_t(strides[2]) * sizeof(float));
+        cv::Mat target(paddedHeight, paddedWidth, CV_32F, blob.ptr<float>(0, c));
+        if (paddedHeight == height && paddedWidth == width)
+            plane.copyTo(target);
+        else
+            cv::copyMakeBorder(plane, target, 0, paddedHeight - height, 0, paddedWidth - width, cv::BORDER_REFLECT);
+    }
+    return blob;
+}
+
+bool isValidInput(const MLMultiArray* tensor, std::int64_t channels)
+{
+    return tensor && tensor->dataPointer() && tensor->shape().size() == 4 && tensor->strides().size() == 4 &&
+           tensor->shape()[0] == 1 && tensor->shape()[1] == channels && tensor->shape()[2] > 0 &&
+           tensor->shape()[3] > 0 && tensor->strides()[3] == 1;
+}
+
+}  // namespace
+
+struct LearnedRepairModel::Runtime
+{
+    cv::dnn::Net net;
+    bool onAccelerator = false;
+};
+
+LearnedRepairModel::LearnedRepairModel(const Description& description, std::unique_ptr<Runtime> runtime)
+    : m_description(description), m_runtime(std::move(runtime))
+{
+}
+
+LearnedRepairModel::~LearnedRepairModel() = default;
+
+QString LearnedRepairModel::URLOfModelInThisBundle(const Description& description)
+{
+    const QString path = learned::locateModelFile(QString::fromLatin1(description.name));
+    if (path.isEmpty())
+        qCWarning(lcEngines).noquote()
+            << QStringLiteral("Could not load %1.mlmodelc in the bundle resource").arg(description.name);
+    return path;
+}
+
+std::shared_ptr<LearnedRepairModel> LearnedRepairModel::load(const Description& description, const QString& path,
+                                                             learned::ModelConfiguration configuration, QString* error)
+{
+    const auto failWith = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return nullptr;
+    };
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return failWith(QStringLiteral("The model file of %1 is not installed.").arg(description.name));
+
+    auto runtime = std::make_unique<Runtime>();
+    try {
+        runtime->net = cv::dnn::readNetFromONNX(QFile::encodeName(path).toStdString());
+    } catch (const cv::Exception& e) {
+        return failWith(QStringLiteral("The model file %1 cannot be loaded: %2")
+                            .arg(QFileInfo(path).fileName(), QString::fromStdString(e.err)));
+    } catch (const std::exception& e) {
+        return failWith(QStringLiteral("The model file %1 cannot be loaded: %2")
+                            .arg(QFileInfo(path).fileName(), QString::fromUtf8(e.what())));
+    }
+    if (runtime->net.empty())
+        return failWith(QStringLiteral("The model file %1 holds no network.").arg(QFileInfo(path).fileName()));
+    if (runtime->net.getLayerId(description.outputFeature) < 0)
+        return failWith(QStringLiteral("The model file %1 has no output \"%2\"; it is not a %3 model.")
+                            .arg(QFileInfo(path).fileName(), description.outputFeature, description.name));
+
+    runtime->net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+    if (configuration.computeUnits != learned::ComputeUnits::CpuOnly && cv::ocl::haveOpenCL()) {
+        const auto targets = cv::dnn::getAvailableTargets(cv::dnn::DNN_BACKEND_OPENCV);
+        if (std::find(targets.begin(), targets.end(), cv::dnn::DNN_TARGET_OPENCL) != targets.end()) {
+            runtime->net.setPreferableTarget(cv::dnn::DNN_TARGET_OPENCL);
+            runtime->onAccelerator = true;
+        }
+    }
+    if (!runtime->onAccelerator)
+        runtime->net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+    return std::shared_ptr<LearnedRepairModel>(new LearnedRepairModel(description, std::move(runtime)));
+}
+
+void LearnedRepairModel::loadContentsOfURL(const Description& description, const QString& path,
+                                           learned::ModelConfiguration configuration, LoadHandler handler)
+{
+    platform::dispatchGlobal([description, path, configuration, handler = std::move(handler)] {
+        QString error;
+        auto model = load(description, path, configuration, &error);
+        handler(std::move(model), error);
+    });
+}
+
+std::unique_ptr<LearnedRepairModel::Output>
+LearnedRepairModel::predictionFromInput_img(const MLMultiArray* inputImg, const MLMultiArray* inputMask, QString* error)
+{
+    const auto failWith = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return nullptr;
+    };
+    if (!isValidInput(inputImg, 3) || !isValidInput(inputMask, 1))
+        return failWith(QStringLiteral("The input tensors are missing or malformed."));
+    const int height = int(inputImg->shape()[2]), width = int(inputImg->shape()[3]);
+    if (inputMask->shape()[2] != height || inputMask->shape()[3] != width)
+        return failWith(QStringLiteral("The image and mask tensors differ in size."));
+
+    const int paddedHeight = std::max(height, learned::kMinimumModelSide);
+    const int paddedWidth = std::max(width, learned::kMinimumModelSide);
+    cv::Mat answer;
+    const auto forward = [&] {
+        m_runtime->net.setInput(blobOf(*inputImg, paddedHeight, paddedWidth), "input_img");
+        m_runtime->net.setInput(blobOf(*inputMask, paddedHeight, paddedWidth), "input_mask");
+        answer = m_runtime->net.forward(m_description.outputFeature);
+    };
+    try {
+        try {
+            forward();
+        } catch (const cv::Exception&) {
+            if (!m_runtime->onAccelerator)
+                throw;
+            // The accelerator refused the network: the CPU always runs it.
+            m_runtime->onAccelerator = false;
+            m_runtime->net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+            forward();
+        }
+    } catch (const cv::Exception& e) {
+        return failWith(QString::fromStdString(e.err));
+    }
+
+    if (answer.dims != 4 || answer.size[0] != 1 || answer.size[1] != 3 || answer.type() != CV_32F ||
+        answer.size[2] < height || answer.size[3] < width)
+        return failWith(QStringLiteral("The network answered with a tensor of unexpected shape."));
+    // The answer as three planes [3, H, W], cropped back from any padding.
+    const std::int64_t plane = std::int64_t(height) * width;
+    auto* block = static_cast<float*>(std::malloc(size_t(plane * 3) * sizeof(float)));
+    if (!block)
+        return failWith(QStringLiteral("Out of memory for the network's answer."));
+    for (int c = 0; c < 3; ++c) {
+        const cv::Mat source(answer.size[2], answer.size[3], CV_32F, answer.ptr<float>(0, c));
+        source(cv::Rect(0, 0, width, height)).copyTo(cv::Mat(height, width, CV_32F, block + c * plane));
+    }
+    auto value = std::make_shared<MLMultiArray>(block, std::vector<std::int64_t>{3, height, width},
+                                                std::vector<std::int64_t>{plane, width, 1},
+                                                [](float* data) { std::free(data); });
+    return std::make_unique<Output>(m_description.outputFeature, std::move(value));
+}
