@@ -1,6 +1,8 @@
 #include "editor/DeepFillEditPhotoViewController.h"
 
+#include "editor/EditorToolbar.h"
 #include "editor/RepairComposition.h"
+#include "editor/RepairViews.h"
 #include "editor/RepairRegion.h"
 #include "editor/ReviewRule.h"
 #include "editor/ShareSheet.h"
@@ -119,11 +121,21 @@ void EditorScrollView::setZoomScale(double zoom, QPointF anchor)
     emit zoomChanged(zoom);
 }
 
+void EditorScrollView::setPanningEnabled(bool enabled)
+{
+    m_panning = enabled;
+    setDragMode(enabled ? QGraphicsView::ScrollHandDrag : QGraphicsView::NoDrag);
+}
+
 void EditorScrollView::wheelEvent(QWheelEvent* event)
 {
     if (event->modifiers() & Qt::ControlModifier) {
         const double steps = event->angleDelta().y() / 120.0;
         setZoomScale(m_zoom * std::pow(1.25, steps), event->position());
+        event->accept();
+        return;
+    }
+    if (!m_panning) {
         event->accept();
         return;
     }
@@ -261,19 +273,85 @@ void DeepFillEditPhotoViewController::viewDidLoad()
     shortcut(QKeySequence(Qt::Key_Minus), [this] { m_scrollView->zoomOut(); });
     shortcut(QKeySequence::ZoomOut, [this] { m_scrollView->zoomOut(); });
     shortcut(QKeySequence(Qt::Key_0), [this] { m_scrollView->resetZoom(); });
+
+    m_drawView->setDelegate(this);
+    m_quickRepair = new QuickRepair(this, m_undoImagesQueue, this);
+
+    // The bottom toolbar with its three faces, created once.
+    m_toolbar = new EditorToolbar(this);
+    mainToolbarItems = createMainToolbarItems();
+    smartRemoveToolbarItems = createSmartRemoveToolbarItems();
+    removeLinesToolbarItems = createRemoveLinesToolbarItems();
+    for (const QList<QWidget*>* list : {&smartRemoveToolbarItems, &removeLinesToolbarItems})
+        for (QWidget* item : *list)
+            if (item) {
+                item->setParent(m_toolbar);
+                item->hide();
+            }
+    m_toolbar->setItems(mainToolbarItems);
+    placeToolbarAndPanels();
+    m_toolbar->show();
+
+    // Keys a desktop user reaches for: the tools by letter, GO and done with Enter, the results
+    // with the arrow keys, Esc back to the tool groups.
+    const auto press = [this](const QList<QWidget*>* list, int index) {
+        if (m_repairRunning || m_adjustControllerView || currentToolbarItems() != *list)
+            return;
+        if (auto* button = itemAt(*list, index))
+            button->click();
+    };
+    shortcut(QKeySequence(Qt::Key_V), [this, press] {
+        press(&smartRemoveToolbarItems, 3);
+        press(&removeLinesToolbarItems, 3);
+    });
+    shortcut(QKeySequence(Qt::Key_B), [this, press] { press(&smartRemoveToolbarItems, 5); });
+    shortcut(QKeySequence(Qt::Key_E), [this, press] { press(&smartRemoveToolbarItems, 7); });
+    shortcut(QKeySequence(Qt::Key_M), [this, press] { press(&smartRemoveToolbarItems, 9); });
+    shortcut(QKeySequence(Qt::Key_L), [this, press] { press(&removeLinesToolbarItems, 5); });
+    shortcut(QKeySequence(Qt::Key_C), [this, press] { press(&removeLinesToolbarItems, 7); });
+    shortcut(QKeySequence(Qt::Key_R), [this, press] { press(&mainToolbarItems, 2); });
+    shortcut(QKeySequence(Qt::Key_W), [this, press] { press(&mainToolbarItems, 5); });
+    shortcut(QKeySequence(Qt::Key_Escape), [this] {
+        if (!m_repairRunning && !m_adjustControllerView)
+            backBarButtonItemAction(nullptr);
+    });
+    const auto enter = [this] {
+        if (m_repairRunning)
+            return;
+        if (m_adjustControllerView)
+            doneButtonAction();
+        else if (currentToolbarItems() == smartRemoveToolbarItems)
+            goBarItemAction();
+    };
+    shortcut(QKeySequence(Qt::Key_Return), enter);
+    shortcut(QKeySequence(Qt::Key_Enter), enter);
+    shortcut(QKeySequence(Qt::Key_Right), [this] {
+        if (m_adjustControllerView)
+            adjustButtonAction();
+    });
+    shortcut(QKeySequence(Qt::Key_Tab), [this] {
+        if (m_adjustControllerView)
+            adjustButtonAction();
+    });
+    shortcut(QKeySequence(Qt::Key_Left), [this] {
+        if (m_adjustControllerView)
+            adjustLeftButtonAction();
+    });
 }
 
 void DeepFillEditPhotoViewController::arrangeImageViewAndDrawView()
 {
     const QSizeF screen(width(), height());
-    const EditorLayout layout = arrangeImageView(sourceImage.size(), screen);
+    // Laid out again on every resize: the shown image (a result, an undone step) stays shown.
+    const QSize imagePixels = m_imageView ? m_imageView->image().size() : sourceImage.size();
+    const EditorLayout layout = arrangeImageView(imagePixels, screen);
     m_containerView->resize(layout.containerSize.toSize());
     if (!m_imageView) {
         m_imageView = new PhotoImageView(m_containerView);
+        m_imageView->setImage(sourceImage);
         m_imageView->show();  // the container is already on screen
     }
     m_imageView->setGeometry(layout.imageViewFrame.toRect());
-    m_imageView->setImage(sourceImage);
 
     if (!m_drawView) {
         m_drawView = new TouchDrawView(m_containerView);
@@ -300,6 +378,23 @@ void DeepFillEditPhotoViewController::resizeEvent(QResizeEvent* event)
     m_scrollView->setGeometry(rect());
     arrangeImageViewAndDrawView();
     placeContrastButton();
+    placeToolbarAndPanels();
+    if (m_activityIndicatorView) {
+        m_activityIndicatorView->setGeometry(rect());
+        if (m_progressView)
+            m_progressView->move(width() / 2 - 50, height() / 2 - 50);
+    }
+    if (m_adjustControllerView) {
+        // The buttons keep their offsets from the quarter points.
+        const int shift = width() / 4 - m_adjustControllerView->width() / 4;
+        for (QToolButton* button : {previousResultButton(), tryAnotherButton()})
+            if (button)
+                button->move(button->x() + shift, button->y());
+        if (QToolButton* done = doneButton())
+            done->move(3 * width() / 4 - done->width() / 2, done->y());
+        m_slideStartX += shift;
+        m_adjustControllerView->setGeometry(0, height() - 150, width(), 100);
+    }
 }
 
 void DeepFillEditPhotoViewController::keyPressEvent(QKeyEvent* event)
@@ -346,8 +441,18 @@ QColor DeepFillEditPhotoViewController::getContrastPhotoButtonTintColor()
     return inverseColor(colorOfPoint(m_scrollView->viewport(), centre));
 }
 
+void DeepFillEditPhotoViewController::setBarsHidden(bool hidden)
+{
+    m_barsHidden = hidden;
+    if (m_toolbar)
+        m_toolbar->setVisible(!hidden);
+    emit barsHiddenChanged(hidden);
+}
+
 void DeepFillEditPhotoViewController::tapGestureRecognizerAction()
 {
+    if (m_barsHidden)
+        setBarsHidden(false);
     for (int tag : {viewtags::kBrushSizeView}) {
         if (QWidget* panel = viewtags::viewWithTag(this, tag))
             panel->setVisible(false);
@@ -427,6 +532,7 @@ void DeepFillEditPhotoViewController::undo_left_Btn_BarItemAction()
 {
     if (!m_undoImagesQueue->isToTheHead()) {
         setDisplayedImage(m_undoImagesQueue->getPreviousImageFromQueue());
+        m_drawView->setSourceImage(displayedImage());
         m_drawView->clean();
     }
     setUndoImage(m_undoImagesQueue->isToTheHead() ? QStringLiteral("undo_left_gray") : QStringLiteral("undo_left_white"));
@@ -437,6 +543,7 @@ void DeepFillEditPhotoViewController::undo_right_Btn_BarItemAction()
 {
     if (!m_undoImagesQueue->isToTheEnd()) {
         setDisplayedImage(m_undoImagesQueue->getNextImageFromQueue());
+        m_drawView->setSourceImage(displayedImage());
         m_drawView->clean();
     }
     setRedoImage(m_undoImagesQueue->isToTheEnd() ? QStringLiteral("undo_right_gray") : QStringLiteral("undo_right_white"));

@@ -1,28 +1,36 @@
 #pragma once
 
 #include "editor/EditorGeometry.h"
+#include "editor/QuickRepair.h"
+#include "editor/RepairViews.h"
+#include "engines/learned/LearnedModels.h"
 #include "history/DeepFillUndoImagesQueue.h"
+#include "painting/ToolPanels.h"
+#include "painting/TouchDrawView.h"
+#include "smartmark/Bridge2OpenCV.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QDateTime>
 #include <QGraphicsView>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class DeepFillSuperOverView;
+class EditorToolbar;
 class ReviewRequester;
+class ToolBarButton;
 class ShareSheet;
 namespace platform {
 class AlertPresenter;
 struct SaveResult;
 }
-class TouchDrawView;
 class QGraphicsProxyWidget;
 class QToolButton;
 
@@ -62,6 +70,10 @@ class EditorScrollView : public QGraphicsView
 public:
     explicit EditorScrollView(QWidget* parent = nullptr);
     double zoomScale() const { return m_zoom; }
+    // Panning (dragging and plain wheel scrolling) is off while a marking tool draws; zooming by
+    // Ctrl+wheel and the keys stays.
+    void setPanningEnabled(bool enabled);
+    bool isPanningEnabled() const { return m_panning; }
     // Clamped to the zoom limits; keeps the point under `anchor` (viewport coordinates) fixed.
     void setZoomScale(double zoom, QPointF anchor);
     void zoomIn() { setZoomScale(m_zoom * 1.25, viewport()->rect().center()); }
@@ -81,12 +93,20 @@ protected:
 
 private:
     double m_zoom = 1.0;
+    bool m_panning = true;
     QPoint m_pressPosition;
 };
 
 // The editing screen of one photo: the working image laid out zoomable with the stroke canvas
-// exactly over it, the history, the bar buttons and the compare button.
-class DeepFillEditPhotoViewController : public QWidget, public DeepFillUndoImagesQueueDelegate
+// exactly over it, the history, the bar buttons and the compare button, the tool groups of the
+// bottom toolbar and the repair requests they lead to.
+class DeepFillEditPhotoViewController : public QWidget,
+                                        public DeepFillUndoImagesQueueDelegate,
+                                        public TouchDrawViewDelegate,
+                                        public DeepFillSetBrushSizeProtocol,
+                                        public DeepFillAssitanceFunctionViewDelegate,
+                                        public Bridge2OpenCVDelegate,
+                                        public QuickRepairHost
 {
     Q_OBJECT
 
@@ -114,6 +134,9 @@ public:
     std::vector<QByteArray> saveCurEditedImages;
     qint64 curEditedImageIndex = 0;
     double progress = 0;
+    std::shared_ptr<LearnedRepairModel> deepFillV2Model;
+    std::shared_ptr<LearnedRepairModel> aotganModel;
+    std::unique_ptr<Bridge2OpenCV> b2opcv;
     bool imageEdited = false;
     bool imageSaved = false;
     QImage curImageBackup;
@@ -176,8 +199,86 @@ public:
 
     void currentImageHasEdited() override;
 
+    // Repair requests.
+    static constexpr int kResultBarTag = 2;
+    static constexpr int kPreviousResultButtonTag = 18;
+    static constexpr int kTryAnotherButtonTag = 28;
+    static constexpr int kMaximumAlternatives = 9;
+    void goBarItemAction();
+    void performGoAction() override { goBarItemAction(); }
+    void magicPerformProcessWithScaleFactor(double scaleFactor, std::uint64_t algorithmType);
+    void beginModelInferenceWithImage(const QImage& sourceCrop, const QImage& maskCrop, std::uint64_t algorithmType);
+    void progressChanged();
+    void changeProgress();
+    void arrangeAdjustControllerView();
+    void adjustLeftButtonAction();
+    void adjustButtonAction();
+    void doneButtonAction();
+    // True from the start of an engine run (including its model load) to its hand-back.
+    bool isRepairRunning() const { return m_repairRunning; }
+    QWidget* adjustControllerView() const { return m_adjustControllerView; }
+    QToolButton* previousResultButton() const;
+    QToolButton* tryAnotherButton() const;
+    QToolButton* doneButton() const;
+    BalloonTipView* adjustBtnBalloon() const { return m_adjustBtnBalloon; }
+    ActivityIndicatorView* activityIndicatorView() const { return m_activityIndicatorView; }
+    CircularProgressView* progressView() const { return m_progressView; }
+    QTimer* progressTimer() { return &m_progressTimer; }
+
+    // Tool groups and tools; the button argument may be null when called internally.
+    QList<QWidget*> createMainToolbarItems();
+    QList<QWidget*> createSmartRemoveToolbarItems();
+    QList<QWidget*> createRemoveLinesToolbarItems();
+    ToolBarButton* createBarItemButtonWithName(const char* titleKey, const QString& image,
+                                               void (DeepFillEditPhotoViewController::*action)(ToolBarButton*),
+                                               bool cyanTitle);
+    ToolBarButton* createBackBarButtonItem();
+    void smartRemoveButtonAction(ToolBarButton* sender);
+    void removeLinesButtonAction(ToolBarButton* sender);
+    void backBarButtonItemAction(ToolBarButton* sender = nullptr);
+    void moveBarItemAction(ToolBarButton* sender);
+    void drawBarItemAction(ToolBarButton* sender);
+    void rubberBarItemAction(ToolBarButton* sender);
+    void smartMarkBarItemAction(ToolBarButton* sender);
+    void removeLine_moveBarItemAction(ToolBarButton* sender);
+    void removeStraightLineButtonAction(ToolBarButton* sender);
+    void removeCurveLineButtonAction(ToolBarButton* sender);
+    EditorToolbar* toolbar() const { return m_toolbar; }
+    QList<QWidget*> mainToolbarItems;
+    QList<QWidget*> smartRemoveToolbarItems;
+    QList<QWidget*> removeLinesToolbarItems;
+    QList<QWidget*> currentToolbarItems() const;
+    DeepFillSetBrushSizeView* setBrushSizeView() const { return m_setBrushSizeView; }
+    DeepFillSetRemoveLineWidthView* setRemoveLineWidthView() const { return m_setRemoveLineWidthView; }
+    DeepFillAssitanceFunctionView* assitanceFunctionView() const { return m_assitanceFunctionView; }
+    bool areBarsHidden() const { return m_barsHidden; }
+
+    // Panel, canvas and bridge delegates.
+    void sizeValueChanged(float size, std::uint64_t type) override;
+    void setBrushSizeViewHiddenTimerFire() override;
+    void previousMaskItem() override;
+    void nextMaskItem() override;
+    void clearAllMaskItem() override;
+    void cuttedImageForGrabcut(const QImage& crop, QPointF origin, const std::vector<Line>& lines) override;
+    void grabcutMaskReady(const std::vector<QPointF>& points) override;
+    void performQuickRepairImageComplete(const QImage& crop, const QImage& mask, QRectF rect) override;
+    QuickRepair* quickRepair() const { return m_quickRepair; }
+
+    // The smart-mark stroke width for a crop: min(w, h) / 15 truncated, at least 10.
+    static int smartMarkLineWidth(QSize crop, int* beforeMinimum = nullptr);
+
+    // QuickRepairHost.
+    void setCanvasUserInteractionEnabled(bool enabled) override;
+    void setQuickRepairProgressVisible(bool visible) override;
+    void setQuickRepairProgress(double fraction) override;
+    void quickRepairDidFinish(const QImage& repairedPhoto) override;
+
 signals:
     void leaveRequested();
+    // The navigation bar and the toolbar hide while the result bar is open.
+    void barsHiddenChanged(bool hidden);
+    // A repair run handed its result back (shown), or ended without one (model load failure).
+    void repairRunFinished(bool shown);
     void saveFinished(bool ok);
     void reviewRequested();
 
@@ -193,6 +294,19 @@ private:
     void setRedoImage(const QString& name);
     void applyReviewRuleNow();
     platform::AlertPresenter* alerts();
+    void showRepairResult(const QImage& composed, const QByteArray& patch);
+    void endRunWithoutResult();
+    void stopProgressDisplay();
+    void loadModelAndBegin(std::uint64_t algorithmType);
+    void setBarsHidden(bool hidden);
+    void placeToolbarAndPanels();
+    // Selects the tool at index of list (deselecting the first other selected tool); true when it
+    // was already selected.
+    bool selectTool(const QList<QWidget*>& list, int index);
+    ToolBarButton* itemAt(const QList<QWidget*>& list, int index) const;
+    void setDrawingEnabled(bool enabled);
+    void removePanels();
+    void startSlideApart();
 
     EditorScrollView* m_scrollView = nullptr;
     QGraphicsProxyWidget* m_proxy = nullptr;
@@ -216,4 +330,23 @@ private:
     ReviewRequester* m_reviewRequester = nullptr;
     std::unique_ptr<ReviewRequester> m_defaultReviewRequester;
     std::function<QDateTime()> m_clock;
+
+    bool m_repairRunning = false;
+    std::shared_ptr<std::atomic<double>> m_engineProgress = std::make_shared<std::atomic<double>>(0.0);
+    QTimer m_progressTimer;
+    QPointer<ActivityIndicatorView> m_activityIndicatorView;
+    QPointer<CircularProgressView> m_progressView;
+    QPointer<QWidget> m_adjustControllerView;
+    QPointer<BalloonTipView> m_adjustBtnBalloon;
+    QTimer m_slideTimer;
+    int m_slideTicks = 0;
+    int m_slideStartX = 0;
+
+    EditorToolbar* m_toolbar = nullptr;
+    QPointer<DeepFillSetBrushSizeView> m_setBrushSizeView;
+    QPointer<DeepFillSetRemoveLineWidthView> m_setRemoveLineWidthView;
+    QPointer<DeepFillAssitanceFunctionView> m_assitanceFunctionView;
+    QuickRepair* m_quickRepair = nullptr;
+    QPointer<CircularProgressView> m_quickRepairProgressView;
+    bool m_barsHidden = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "painting/ToolPanels.h"
 #include "painting/TouchDrawCanvas.h"
 
 #include <QImage>
@@ -30,7 +31,7 @@ public:
 
 // The transparent canvas over the photo: turns mouse, pen and touch input into stroke segments,
 // shows the marks, and renders the mask. The marks' logic lives in TouchDrawCanvas.
-class TouchDrawView : public QWidget
+class TouchDrawView : public QWidget, public DeepFillSetRemoveLineWidthDelegate
 {
     Q_OBJECT
 
@@ -55,7 +56,7 @@ public:
     void touchesCancelled() { touchesEnded(); }
 
     void drawCircleWithSize(std::uint64_t panelType, float size);
-    void changeRemoveLineWidth(float width) { m_canvas.changeRemoveLineWidth(width); }
+    void changeRemoveLineWidth(float width) override { m_canvas.changeRemoveLineWidth(width); }
     void clean();
     void previousMaskItem();
     void nextMaskItem();

@@ -107,8 +107,11 @@ void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const
     m_window->pushViewController(editor);
     m_window->setNavigationItems(editor, editor->leftItems(), editor->rightItems());
     editor->setFocus();
+    connect(editor, &DeepFillEditPhotoViewController::barsHiddenChanged, m_window.get(),
+            &DeepFillNavigationController::setNavigationBarHidden);
     connect(editor, &DeepFillEditPhotoViewController::leaveRequested, this, [this] {
         m_window->popViewController();
+        m_window->setNavigationBarHidden(false);
         if (m_picker) {
             // The recent-edit cell and any saved photo show again.
             m_picker->curImageEditedByVellumo = false;

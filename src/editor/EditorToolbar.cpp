@@ -1,0 +1,101 @@
+#include "editor/EditorToolbar.h"
+
+#include "editor/ToolbarArtwork.h"
+#include "platform/Localization.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+ToolBarButton::ToolBarButton(const QString& titleKey, const QString& whiteImage, const QString& cyanImage,
+                             QWidget* parent)
+    : QToolButton(parent), m_titleKey(titleKey), m_whiteImage(whiteImage), m_cyanImage(cyanImage)
+{
+    setFixedSize(40, 50);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    QFont small = font();
+    small.setPixelSize(10);
+    setFont(small);
+    if (!titleKey.isEmpty()) {
+        setText(platform::localizedString(titleKey.toLatin1().constData()));
+        setToolTip(text());
+    }
+    setIcon(toolbarartwork::image(whiteImage));
+    const int t = fontMetrics().horizontalAdvance(text());
+    m_titleInsets = QMargins(-30, 0, 0, -31);
+    m_imageInsets = QMargins(0, -15, -t, 0);
+    if (platform::prefersArabicLayout()) {
+        m_titleInsets = QMargins(m_titleInsets.right(), m_titleInsets.top(), m_titleInsets.left(), m_titleInsets.bottom());
+        m_imageInsets = QMargins(m_imageInsets.right(), m_imageInsets.top(), m_imageInsets.left(), m_imageInsets.bottom());
+    }
+}
+
+QColor ToolBarButton::titleColor() const
+{
+    return (m_tag || m_cyan) ? toolbarartwork::kCyan : QColor(Qt::white);
+}
+
+void ToolBarButton::setSelectedLook(bool selected)
+{
+    m_tag = selected ? 1 : 0;
+    m_cyan = selected;
+    setIcon(toolbarartwork::image(selected ? m_cyanImage : m_whiteImage));
+    update();
+}
+
+void ToolBarButton::setCyanLook(bool cyan)
+{
+    m_cyan = cyan;
+    setIcon(toolbarartwork::image(cyan ? m_cyanImage : m_whiteImage));
+    update();
+}
+
+void ToolBarButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool titled = !text().isEmpty();
+    // The image fills the top of the button, the title the 12 points below it.
+    const QRect imageBox = titled ? QRect(6, 2, 28, 28) : QRect(6, 11, 28, 28);
+    icon().paint(&painter, imageBox.adjusted(isDown() ? 1 : 0, isDown() ? 1 : 0, 0, 0));
+    if (titled) {
+        painter.setPen(titleColor());
+        painter.setFont(font());
+        // The title may be wider than the button; it overhangs on both sides like the insets allow.
+        painter.drawText(QRect(-20, 33, width() + 40, 14), Qt::AlignHCenter | Qt::AlignTop, text());
+    }
+}
+
+EditorToolbar::EditorToolbar(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(0);
+    setAttribute(Qt::WA_StyledBackground, false);
+}
+
+void EditorToolbar::setItems(const QList<QWidget*>& items)
+{
+    auto* box = static_cast<QHBoxLayout*>(layout());
+    while (QLayoutItem* item = box->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->hide();
+        delete item;
+    }
+    m_items = items;
+    for (QWidget* item : items) {
+        if (!item) {
+            box->addStretch(1);
+            continue;
+        }
+        item->setParent(this);
+        box->addWidget(item, 0, Qt::AlignVCenter);
+        item->show();
+    }
+}
+
+void EditorToolbar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(17, 17, 17, 235));
+}

@@ -1,0 +1,432 @@
+#include "editor/DeepFillEditPhotoViewController.h"
+#include "editor/EditorToolbar.h"
+#include "editor/RepairViews.h"
+#include "engines/RepairEngines.h"
+#include "platform/AlertPresenter.h"
+#include "platform/Dispatch.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLocale>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using testsupport::ModelDir;
+
+namespace {
+
+struct RecordingAlerts : platform::AlertPresenter
+{
+    std::vector<platform::Alert> alerts;
+    void present(const platform::Alert& alert) override { alerts.push_back(alert); }
+};
+
+// An editor on a generated photo, shown offscreen, with the models the test asks for.
+struct RepairEditor
+{
+    testsupport::TempHome home;
+    ModelDir models;
+    RecordingAlerts alerts;
+    QWidget window;
+    DeepFillEditPhotoViewController* editor;
+    QImage photo = makePhoto();
+
+    // Smooth shading with a few stripes: texture for the engines, and nothing JPEG (the history's
+    // format) changes much.
+    static QImage makePhoto()
+    {
+        QImage image(160, 120, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(60 + x, 40 + y, (x / 10) % 2 ? 180 : 120));
+        return image;
+    }
+
+    explicit RepairEditor(ModelDir::Contents contents) : models(contents)
+    {
+        window.resize(390, 760);
+        editor = new DeepFillEditPhotoViewController(&window);
+        editor->sourceImage = photo;
+        editor->libraryFolder = home.filePath("library");
+        editor->setAlertPresenter(&alerts);
+        editor->resize(390, 760);
+        editor->viewDidLoad();
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    ~RepairEditor()
+    {
+        waitForRun();
+        platform::waitForGlobal();
+    }
+
+    ToolBarButton* item(const QList<QWidget*>& list, int index) { return qobject_cast<ToolBarButton*>(list[index]); }
+
+    void enterSmartRemove()
+    {
+        editor->smartRemoveButtonAction(item(editor->mainToolbarItems, 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->assitanceFunctionView() != nullptr; }, 5000));
+    }
+    void enterLineRemoval()
+    {
+        editor->removeLinesButtonAction(item(editor->mainToolbarItems, 5));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->setRemoveLineWidthView() != nullptr; }, 5000));
+    }
+    // A brush stroke across the middle of the photo, in canvas coordinates.
+    void paintStroke()
+    {
+        editor->drawBarItemAction(item(editor->smartRemoveToolbarItems, 5));
+        editor->sizeValueChanged(5.0f, 0);
+        TouchDrawView* canvas = editor->drawView();
+        const double w = canvas->width(), h = canvas->height();
+        canvas->touchesBegan({QPointF(w * 0.35, h * 0.45)});
+        for (int i = 1; i <= 10; ++i)
+            canvas->touchesMoved({QPointF(w * (0.35 + 0.03 * i), h * (0.45 + 0.01 * i))});
+        canvas->touchesEnded();
+    }
+    bool waitForRun() { return QTest::qWaitFor([&] { return !editor->isRepairRunning(); }, 120000); }
+    int scaleFactor() const { return editor->adjustControllerView()->property("scaleFactor").toInt(); }
+    QColor tint(QToolButton* button) const { return button->property("tint").value<QColor>(); }
+};
+
+int pixelsOf(const QImage& image, QColor colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xffffff) == (colour.rgb() & 0xffffff);
+    return n;
+}
+
+// Which engine made a displayed result: the known-function networks paint their own colour.
+std::uint64_t engineOf(const QImage& result)
+{
+    if (pixelsOf(result, testsupport::kDeepFillTestColour) > 20)
+        return repairengines::RepairPhotoAlgorithmTypeDeepFill;
+    if (pixelsOf(result, testsupport::kAotGanTestColour) > 20)
+        return repairengines::RepairPhotoAlgorithmTypeAOTGAN;
+    return repairengines::RepairPhotoAlgorithmTypePatchMatch;
+}
+
+}  // namespace
+
+TEST(RepairRequest, NineResultsInTheCycleOrderThenDoneRecordsOneStep)
+{
+    RepairEditor e(ModelDir::Contents::KnownFunction);
+    e.enterSmartRemove();
+    e.paintStroke();
+    e.editor->performGoAction();
+    EXPECT_TRUE(e.editor->isRepairRunning());
+    ASSERT_TRUE(e.editor->activityIndicatorView());
+    EXPECT_TRUE(e.editor->activityIndicatorView()->isVisible());
+    e.editor->performGoAction();  // no second run while one is under way
+    ASSERT_TRUE(e.waitForRun());
+    ASSERT_EQ(e.editor->saveCurEditedImages.size(), 1u);
+    EXPECT_FALSE(e.editor->activityIndicatorView());
+    EXPECT_FALSE(e.editor->progressView());
+    ASSERT_TRUE(e.editor->adjustControllerView());
+    EXPECT_TRUE(e.editor->previousResultButton()->isHidden());
+    EXPECT_TRUE(e.editor->areBarsHidden());
+    EXPECT_FALSE(e.editor->drawView()->isEnabled());
+    const QImage first = e.editor->displayedImage();
+    // Nothing outside the marks' rectangle changed.
+    const QRect texture = e.editor->textureRectInOriginalImg.toAlignedRect();
+    int changedOutside = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x)
+            changedOutside += !texture.contains(x, y) && first.pixel(x, y) != e.photo.pixel(x, y);
+    EXPECT_EQ(changedOutside, 0);
+
+    std::vector<std::pair<std::uint64_t, int>> runs{{engineOf(first), e.scaleFactor()}};
+    for (int i = 0; i < 8; ++i) {
+        e.editor->adjustButtonAction();
+        ASSERT_TRUE(e.waitForRun());
+        runs.emplace_back(engineOf(e.editor->displayedImage()), e.scaleFactor());
+        EXPECT_EQ(e.editor->currentAlgorithmType, runs.back().first);
+        EXPECT_FALSE(e.editor->previousResultButton()->isHidden());
+        EXPECT_EQ(e.tint(e.editor->tryAnotherButton()) == QColor(Qt::white), i < 7) << i;
+    }
+    const std::vector<std::pair<std::uint64_t, int>> expected{{0, 2}, {1, 2}, {2, 2}, {0, 1}, {1, 1},
+                                                              {2, 1}, {0, 0}, {1, 0}, {2, 0}};
+    EXPECT_EQ(runs, expected);
+    ASSERT_EQ(e.editor->saveCurEditedImages.size(), 9u);
+    EXPECT_EQ(e.editor->curEditedImageIndex, 8);
+
+    // From the ninth on, try-another only steps forward: here there is nowhere to go.
+    e.editor->adjustButtonAction();
+    EXPECT_FALSE(e.editor->isRepairRunning());
+    EXPECT_EQ(e.editor->saveCurEditedImages.size(), 9u);
+
+    for (int i = 0; i < 8; ++i)
+        e.editor->adjustLeftButtonAction();
+    EXPECT_EQ(e.editor->curEditedImageIndex, 0);
+    EXPECT_EQ(e.tint(e.editor->previousResultButton()), QColor(140, 140, 140));
+    EXPECT_EQ(e.tint(e.editor->tryAnotherButton()), QColor(Qt::white));
+    EXPECT_EQ(e.editor->displayedImage(), first);
+    e.editor->adjustLeftButtonAction();  // at the first result: nothing
+    EXPECT_EQ(e.editor->curEditedImageIndex, 0);
+    // Forward again: grey only on reaching the ninth.
+    for (int i = 1; i <= 8; ++i) {
+        e.editor->adjustButtonAction();
+        EXPECT_EQ(e.tint(e.editor->tryAnotherButton()) == QColor(Qt::white), i < 8) << i;
+    }
+    for (int i = 0; i < 8; ++i)
+        e.editor->adjustLeftButtonAction();
+
+    e.editor->doneButtonAction();
+    EXPECT_FALSE(e.editor->adjustControllerView());
+    EXPECT_FALSE(e.editor->areBarsHidden());
+    EXPECT_TRUE(e.editor->saveCurEditedImages.empty());
+    EXPECT_EQ(e.editor->currentToolbarItems(), e.editor->smartRemoveToolbarItems);
+    EXPECT_EQ(e.item(e.editor->smartRemoveToolbarItems, 3)->tag(), 1);
+    platform::waitForGlobal();
+    e.editor->undoImagesQueue()->waitForWrites();
+    EXPECT_EQ(e.editor->displayedImage(), first);
+    EXPECT_EQ(e.editor->undoButtonImage(), "undo_left_white");
+    e.editor->undo_left_Btn_BarItemAction();
+    EXPECT_LE(testsupport::meanColor(e.editor->displayedImage()).red(), 255);
+    const QImage undone = e.editor->displayedImage();
+    ASSERT_EQ(undone.size(), e.photo.size());
+    // JPEG-stored history: near the photo, and exactly one step deep.
+    int far = 0;
+    for (int y = 0; y < undone.height(); ++y)
+        for (int x = 0; x < undone.width(); ++x)
+            far += std::abs(qRed(undone.pixel(x, y)) - qRed(e.photo.pixel(x, y))) > 40;
+    EXPECT_LT(far, undone.width() * undone.height() / 50);
+    EXPECT_TRUE(e.editor->undoImagesQueue()->isToTheHead());
+}
+
+TEST(RepairRequest, WithNoModelInstalledPatchMatchRunsAtEveryFactor)
+{
+    RepairEditor e(ModelDir::Contents::None);
+    e.enterSmartRemove();
+    e.paintStroke();
+    e.editor->performGoAction();
+    ASSERT_TRUE(e.waitForRun());
+    std::vector<std::pair<std::uint64_t, int>> runs{{e.editor->currentAlgorithmType, e.scaleFactor()}};
+    for (int i = 0; i < 3; ++i) {
+        e.editor->adjustButtonAction();
+        ASSERT_TRUE(e.waitForRun());
+        runs.emplace_back(e.editor->currentAlgorithmType, e.scaleFactor());
+    }
+    const std::vector<std::pair<std::uint64_t, int>> expected{{2, 2}, {2, 1}, {2, 0}, {2, 2}};
+    EXPECT_EQ(runs, expected);
+    EXPECT_EQ(e.editor->saveCurEditedImages.size(), 4u);
+    EXPECT_TRUE(e.alerts.alerts.empty());
+}
+
+TEST(RepairRequest, ACorruptModelShowsTheAlertRemovesTheOverlayAndTheUserGoesOn)
+{
+    RepairEditor e(ModelDir::Contents::KnownFunction);
+    {
+        QFile f(e.models.filePath("AOTGAN_ImageType_NewOutput_quantized_fp16.onnx"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("\x08\x07 damaged");
+    }
+    e.enterSmartRemove();
+    e.paintStroke();
+    e.editor->performGoAction();
+    ASSERT_TRUE(e.waitForRun());
+    ASSERT_EQ(e.editor->saveCurEditedImages.size(), 1u);
+
+    // AOT-GAN fails to load: alert, overlay gone, result bar as it was.
+    const QImage before = e.editor->displayedImage();
+    e.editor->adjustButtonAction();
+    ASSERT_TRUE(e.waitForRun());
+    ASSERT_EQ(e.alerts.alerts.size(), 1u);
+    EXPECT_EQ(e.alerts.alerts[0].title, "Error");
+    EXPECT_FALSE(e.alerts.alerts[0].message.isEmpty());
+    EXPECT_FALSE(e.editor->activityIndicatorView());
+    EXPECT_EQ(e.editor->currentAlgorithmType, repairengines::RepairPhotoAlgorithmTypeAOTGAN);
+    EXPECT_EQ(e.editor->saveCurEditedImages.size(), 1u);
+    EXPECT_EQ(e.editor->displayedImage(), before);
+    ASSERT_TRUE(e.editor->adjustControllerView());
+
+    // Trying again moves on to PatchMatch.
+    e.editor->adjustButtonAction();
+    ASSERT_TRUE(e.waitForRun());
+    EXPECT_EQ(e.editor->currentAlgorithmType, repairengines::RepairPhotoAlgorithmTypePatchMatch);
+    EXPECT_EQ(e.editor->saveCurEditedImages.size(), 2u);
+}
+
+TEST(RepairRequest, GoWithEveryMarkSteppedBackIsRefusedQuietly)
+{
+    RepairEditor e(ModelDir::Contents::None);
+    e.enterSmartRemove();
+    e.paintStroke();
+    e.editor->previousMaskItem();
+    e.editor->performGoAction();
+    EXPECT_FALSE(e.editor->isRepairRunning());
+    EXPECT_FALSE(e.editor->activityIndicatorView());
+    EXPECT_FALSE(e.editor->adjustControllerView());
+    EXPECT_EQ(e.editor->displayedImage(), e.photo);
+    EXPECT_TRUE(e.editor->saveCurEditedImages.empty());
+}
+
+TEST(RepairRequest, KeysCannotStartASecondRunOrLeaveTheResultBar)
+{
+    RepairEditor e(ModelDir::Contents::None);
+    e.enterSmartRemove();
+    e.paintStroke();
+    e.editor->setFocus();
+    QTest::keyClick(e.editor, Qt::Key_Return);  // GO
+
+    ASSERT_TRUE(e.editor->isRepairRunning());
+    QTest::keyClick(e.editor, Qt::Key_Return);
+    QTest::keyClick(e.editor, Qt::Key_Right);
+    QTest::keyClick(e.editor->activityIndicatorView(), Qt::Key_Return);
+    ASSERT_TRUE(e.waitForRun());
+    EXPECT_EQ(e.editor->saveCurEditedImages.size(), 1u);
+    ASSERT_TRUE(e.editor->adjustControllerView());
+    // The offscreen platform drops the active window when the loupe's window goes; a desktop
+    // keeps it. The keys then reach the editor, which took the focus back from the overlay.
+    e.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e.window));
+    EXPECT_TRUE(e.editor->hasFocus());
+    QTest::keyClick(e.editor, Qt::Key_Right);  // try another
+    ASSERT_TRUE(e.waitForRun());
+    EXPECT_EQ(e.editor->saveCurEditedImages.size(), 2u);
+    QTest::keyClick(e.editor, Qt::Key_Left);
+    EXPECT_EQ(e.editor->curEditedImageIndex, 0);
+    QTest::keyClick(e.editor, Qt::Key_Return);  // done
+    EXPECT_FALSE(e.editor->adjustControllerView());
+}
+
+TEST(ToolSelection, BrushTwiceTogglesTheSizePanelAndSmartMarkKeepsOneBridge)
+{
+    RepairEditor e(ModelDir::Contents::None);
+    e.enterSmartRemove();
+    auto* brush = e.item(e.editor->smartRemoveToolbarItems, 5);
+    auto* move = e.item(e.editor->smartRemoveToolbarItems, 3);
+    auto* smartMark = e.item(e.editor->smartRemoveToolbarItems, 9);
+    EXPECT_EQ(move->tag(), 1);
+    EXPECT_FALSE(e.editor->drawView()->isEnabled());
+    EXPECT_TRUE(e.editor->scrollView()->isPanningEnabled());
+
+    e.editor->drawBarItemAction(brush);
+    EXPECT_EQ(brush->tag(), 1);
+    EXPECT_EQ(move->tag(), 0);
+    EXPECT_TRUE(e.editor->setBrushSizeView()->isVisible());
+    EXPECT_FALSE(e.editor->assitanceFunctionView()->isVisibleTo(e.editor));
+    EXPECT_TRUE(e.editor->drawView()->isEnabled());
+    EXPECT_FALSE(e.editor->scrollView()->isPanningEnabled());
+    e.editor->drawBarItemAction(brush);
+    EXPECT_FALSE(e.editor->setBrushSizeView()->isVisible());
+    EXPECT_EQ(brush->tag(), 1);
+
+    e.editor->smartMarkBarItemAction(smartMark);
+    ASSERT_TRUE(e.editor->b2opcv);
+    const Bridge2OpenCV* bridge = e.editor->b2opcv.get();
+    EXPECT_TRUE(e.editor->drawView()->canvas().smartMarkModeOn);
+    EXPECT_EQ(brush->tag(), 0);
+    e.editor->smartMarkBarItemAction(smartMark);
+    EXPECT_EQ(e.editor->b2opcv.get(), bridge);
+    EXPECT_EQ(smartMark->tag(), 1);
+    EXPECT_FALSE(e.editor->setBrushSizeView()->isVisible());
+    EXPECT_EQ(e.editor->setBrushSizeView()->type(), 2u);
+
+    e.editor->rubberBarItemAction(e.item(e.editor->smartRemoveToolbarItems, 7));
+    EXPECT_FALSE(e.editor->b2opcv);
+    EXPECT_TRUE(e.editor->drawView()->canvas().eraseModeOn);
+    EXPECT_EQ(e.editor->setBrushSizeView()->type(), 1u);
+}
+
+TEST(ToolSelection, LeavingAGroupDiscardsMarksAndPanels)
+{
+    RepairEditor e(ModelDir::Contents::None);
+    e.enterSmartRemove();
+    e.paintStroke();
+    EXPECT_GT(e.editor->drawView()->canvas().touchDrawViewMaskObjects.size(), 1u);
+    e.editor->backBarButtonItemAction(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(e.editor->setBrushSizeView());
+    EXPECT_FALSE(e.editor->assitanceFunctionView());
+    EXPECT_EQ(e.editor->drawView()->canvas().touchDrawViewMaskObjects.size(), 1u);
+    EXPECT_FALSE(e.editor->drawView()->isEnabled());
+    EXPECT_EQ(e.editor->currentToolbarItems(), e.editor->mainToolbarItems);
+    EXPECT_FALSE(e.item(e.editor->mainToolbarItems, 2)->titleColor() != QColor(Qt::white));
+
+    // Line removal: straight line shows the width panel, a second press hides it.
+    e.enterLineRemoval();
+    EXPECT_EQ(e.item(e.editor->removeLinesToolbarItems, 3)->tag(), 1);
+    EXPECT_FALSE(e.editor->setRemoveLineWidthView()->isVisible());
+    auto* straight = e.item(e.editor->removeLinesToolbarItems, 5);
+    e.editor->removeStraightLineButtonAction(straight);
+    EXPECT_TRUE(e.editor->setRemoveLineWidthView()->isVisible());
+    EXPECT_TRUE(e.editor->drawView()->canvas().findLineModeOn);
+    EXPECT_EQ(e.editor->drawView()->canvas().removeLineType, 0u);
+    e.editor->removeStraightLineButtonAction(straight);
+    EXPECT_FALSE(e.editor->setRemoveLineWidthView()->isVisible());
+    e.editor->removeCurveLineButtonAction(e.item(e.editor->removeLinesToolbarItems, 7));
+    EXPECT_EQ(e.editor->drawView()->canvas().removeLineType, 1u);
+    EXPECT_EQ(straight->tag(), 0);
+
+    // Re-entering the other group starts in move and zoom with hidden panels.
+    e.editor->backBarButtonItemAction(nullptr);
+    e.enterSmartRemove();
+    EXPECT_EQ(e.item(e.editor->smartRemoveToolbarItems, 3)->tag(), 1);
+    EXPECT_FALSE(e.editor->setBrushSizeView()->isVisible());
+    EXPECT_FALSE(e.editor->drawView()->canvas().findLineModeOn);
+}
+
+TEST(SmartMarkHandOver, StrokeWidthIsAFifteenthOfTheShorterSideAtLeastTen)
+{
+    struct Case
+    {
+        QSize crop;
+        int g;
+        int width;
+    };
+    for (const Case c : {Case{{120, 400}, 8, 10}, Case{{600, 900}, 40, 40}, Case{{165, 165}, 11, 11},
+                         Case{{150, 150}, 10, 10}}) {
+        int g = -1;
+        EXPECT_EQ(DeepFillEditPhotoViewController::smartMarkLineWidth(c.crop, &g), c.width) << c.crop.width();
+        EXPECT_EQ(g, c.g);
+    }
+}
+
+TEST(SmartMarkHandOver, LogsTheWidthAndAGrabCutResultAfterTwoPreviousStepsDropsThem)
+{
+    RepairEditor e(ModelDir::Contents::None);
+    e.enterSmartRemove();
+    e.paintStroke();
+    e.paintStroke();
+    e.paintStroke();
+    TouchDrawCanvas& canvas = e.editor->drawView()->canvas();
+    const size_t entries = canvas.touchDrawViewMaskObjects.size();
+    e.editor->previousMaskItem();
+    e.editor->previousMaskItem();
+    const std::uint64_t index = canvas.curSelectMaskIndex;
+    e.editor->grabcutMaskReady({QPointF(10, 10), QPointF(40, 10), QPointF(40, 40)});
+    ASSERT_EQ(canvas.touchDrawViewMaskObjects.size(), index + 2);
+    EXPECT_LT(canvas.touchDrawViewMaskObjects.size(), entries);
+    EXPECT_EQ(canvas.touchDrawViewMaskObjects.back().maskType, TouchDrawViewMaskObject::Region);
+    EXPECT_EQ(canvas.curSelectMaskIndex, index + 1);
+
+    // A real smart-mark hand-over logs g before the minimum.
+    e.editor->smartMarkBarItemAction(e.item(e.editor->smartRemoveToolbarItems, 9));
+    testsupport::LogCapture log;
+    std::vector<Line> lines(1);
+    lines[0].begin = QPointF(20, 30);
+    lines[0].end = QPointF(100, 40);
+    e.editor->cuttedImageForGrabcut(e.photo.copy(0, 0, 120, 100), QPointF(0, 0), lines);
+    EXPECT_TRUE(log.contains("lineiwdth == 6"));
+}
+
+TEST(ToolButtons, ArabicLayoutsMirrorTheInsets)
+{
+    const QLocale previous;
+    ToolBarButton english("brush", "pen_white.png", "pen_cyan.png");
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    ToolBarButton arabic("brush", "pen_white.png", "pen_cyan.png");
+    QLocale::setDefault(previous);
+    EXPECT_EQ(english.titleEdgeInsets(), QMargins(-30, 0, 0, -31));
+    EXPECT_EQ(arabic.titleEdgeInsets().left(), english.titleEdgeInsets().right());
+    EXPECT_EQ(arabic.titleEdgeInsets().right(), english.titleEdgeInsets().left());
+    EXPECT_EQ(arabic.imageEdgeInsets().left(), english.imageEdgeInsets().right());
+    EXPECT_EQ(arabic.imageEdgeInsets().top(), -15);
+}
