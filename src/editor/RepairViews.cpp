@@ -86,7 +86,7 @@ void ActivityIndicatorView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), QColor(255, 255, 255, 153));
     painter.setRenderHint(QPainter::Antialiasing);
     // A medium spinner of twelve spokes, the newest darkest.
-    painter.translate(width() / 2.0, height() / 2.0 - 70);
+    painter.translate(width() / 2.0, height() / 2.0 - 80);
     for (int i = 0; i < 12; ++i) {
         const int age = (m_phase - i + 12) % 12;
         painter.setPen(QPen(QColor(0, 0, 0, 255 - age * 18), 3, Qt::SolidLine, Qt::RoundCap));

@@ -1,0 +1,101 @@
+// Pictures of a repair request on the real editor: painting with the brush, the busy overlay with
+// its progress, and the result bar after the second result.
+//   vellumo_repair_screenshots PHOTO OUT_PREFIX [STROKES]
+// STROKES: polylines in fractions of the photo's width and height, "x,y x,y ...|x,y ..."; by
+// default one down the middle.
+#include "editor/DeepFillEditPhotoViewController.h"
+#include "editor/EditorToolbar.h"
+#include "platform/Dispatch.h"
+#include "platform/UserDefaults.h"
+#include "shell/DeepFillNavigationController.h"
+#include "shell/SceneDelegate.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        fprintf(stderr, "usage: vellumo_repair_screenshots PHOTO OUT_PREFIX\n");
+        return 2;
+    }
+    QTemporaryDir home;
+    qputenv("VELLUMO_HOME", home.path().toUtf8());
+    const QString photo = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    platform::UserDefaults::setObject("LibraryFolder", QFileInfo(photo).absolutePath());
+    const QString prefix = QString::fromLocal8Bit(argv[2]);
+
+    SceneDelegate scene;
+    scene.sceneWillConnect(QString());
+    scene.window()->resize(390, 844);
+    scene.window()->show();
+    DeepFillEditPhotoViewController* editor = nullptr;
+    QObject::connect(&scene, &SceneDelegate::editorOpened, [&](DeepFillEditPhotoViewController* e) { editor = e; });
+    scene.openPhotoAtPath(photo);
+    while (!editor)
+        settle(50);
+    settle(300);
+
+    const auto item = [&](const QList<QWidget*>& list, int index) { return qobject_cast<ToolBarButton*>(list[index]); };
+    editor->smartRemoveButtonAction(item(editor->mainToolbarItems, 2));
+    while (!editor->assitanceFunctionView())
+        settle(50);
+    editor->drawBarItemAction(item(editor->smartRemoveToolbarItems, 5));
+    editor->sizeValueChanged(2.5f, 0);
+    settle(200);
+    TouchDrawView* canvas = editor->drawView();
+    const double w = canvas->width(), h = canvas->height();
+    const QString strokes = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("0.5,0.3 0.5,0.7");
+    for (const QString& stroke : strokes.split('|', Qt::SkipEmptyParts)) {
+        QList<QPointF> points;
+        for (const QString& pair : stroke.split(' ', Qt::SkipEmptyParts)) {
+            const QStringList xy = pair.split(',');
+            if (xy.size() == 2)
+                points << QPointF(w * xy[0].toDouble(), h * xy[1].toDouble());
+        }
+        if (points.size() < 2)
+            continue;
+        canvas->touchesBegan({points.first()});
+        // Intermediate points every few pixels, as a finger gives them.
+        for (int k = 1; k < points.size(); ++k)
+            for (int i = 1; i <= 12; ++i)
+                canvas->touchesMoved({points[k - 1] + (points[k] - points[k - 1]) * (i / 12.0)});
+        canvas->touchesEnded();
+    }
+    settle(300);
+    scene.window()->grab().save(prefix + "-brush.png");
+
+    editor->performGoAction();
+    while (editor->isRepairRunning() && !editor->progressView())
+        settle(5);
+    settle(150);
+    scene.window()->grab().save(prefix + "-busy.png");
+    while (editor->isRepairRunning())
+        settle(50);
+    settle(300);
+    if (qEnvironmentVariableIsSet("VELLUMO_SHOT_FIRST"))
+        scene.window()->grab().save(prefix + "-first-result.png");
+    editor->adjustButtonAction();
+    while (editor->isRepairRunning())
+        settle(50);
+    settle(1500);  // the buttons slide apart, the balloon comes up
+    scene.window()->grab().save(prefix + "-result-bar.png");
+    editor->doneButtonAction();
+    platform::waitForGlobal();
+    return 0;
+}
