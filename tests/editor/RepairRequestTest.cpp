@@ -430,3 +430,38 @@ TEST(ToolButtons, ArabicLayoutsMirrorTheInsets)
     EXPECT_EQ(arabic.imageEdgeInsets().left(), english.imageEdgeInsets().right());
     EXPECT_EQ(arabic.imageEdgeInsets().top(), -15);
 }
+
+TEST(LineRemoval, AGuideStrokeAlongAWireRepairsItAtOnceIntoTheHistory)
+{
+    RepairEditor e(ModelDir::Contents::None);
+    // A dark wire across the photo.
+    QImage wired = e.photo;
+    for (int x = 0; x < wired.width(); ++x)
+        for (int dy = -1; dy <= 1; ++dy)
+            wired.setPixel(x, 60 + x / 8 + dy, qRgb(10, 10, 10));
+    e.editor->setDisplayedImage(wired);
+    e.enterLineRemoval();
+    e.editor->removeStraightLineButtonAction(e.item(e.editor->removeLinesToolbarItems, 5));
+    TouchDrawView* canvas = e.editor->drawView();
+    const double sx = canvas->width() / double(wired.width());
+    const double sy = canvas->height() / double(wired.height());
+    canvas->touchesBegan({QPointF(20 * sx, (60 + 20 / 8) * sy)});
+    for (int x = 24; x <= 140; x += 4)
+        canvas->touchesMoved({QPointF(x * sx, (60 + x / 8) * sy)});
+    canvas->touchesEnded();
+    ASSERT_TRUE(e.editor->quickRepair()->isRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !e.editor->quickRepair()->isRunning(); }, 60000));
+    const QImage repaired = e.editor->displayedImage();
+    int darkLeft = 0;
+    for (int x = 30; x < 130; ++x)
+        darkLeft += qGray(repaired.pixel(x, 60 + x / 8)) < 40;
+    EXPECT_LT(darkLeft, 5);
+    EXPECT_TRUE(e.editor->imageEdited);
+    EXPECT_EQ(e.editor->undoButtonImage(), "undo_left_white");
+    EXPECT_FALSE(e.editor->adjustControllerView());
+    EXPECT_TRUE(e.editor->drawView()->isEnabled());
+    platform::waitForGlobal();
+    e.editor->undoImagesQueue()->waitForWrites();
+    e.editor->undo_left_Btn_BarItemAction();
+    EXPECT_LT(qGray(e.editor->displayedImage().pixel(80, 70)), 60);
+}
