@@ -16,6 +16,7 @@ struct Command
 Command smartMarkCommand();
 Command completeCommand();
 Command lineCommand();
+Command modelsCommand();
 Command repairCommand();
 
 }  // namespace cli

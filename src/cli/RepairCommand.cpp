@@ -2,6 +2,9 @@
 #include "cli/Commands.h"
 #include "editor/RepairComposition.h"
 #include "editor/RepairRegion.h"
+#include "editor/EditorGeometry.h"
+#include "engines/RepairEngines.h"
+#include "engines/learned/ModelInputTensors.h"
 #include "engines/patchmatch/PatchMatchRepair.h"
 #include "linedetect/OpenCV2HoughLineDetectUtility.h"
 #include "platform/ImageFiles.h"
@@ -29,8 +32,25 @@ int run(const QStringList& arguments)
     const QString engine = args->has("--engine") ? args->value("--engine") : QStringLiteral("patchmatch");
     if (engine != "patchmatch" && engine != "deepfill" && engine != "aotgan")
         return fail(kName, "--engine is deepfill, aotgan or patchmatch");
-    if (engine != "patchmatch")
-        return fail(kName, QStringLiteral("the %1 model is not installed; use --engine patchmatch").arg(engine));
+    const repairengines::RepairPhotoAlgorithmType type = engine == "deepfill" ? repairengines::RepairPhotoAlgorithmTypeDeepFill
+                                                         : engine == "aotgan" ? repairengines::RepairPhotoAlgorithmTypeAOTGAN
+                                                                              : repairengines::RepairPhotoAlgorithmTypePatchMatch;
+    const QString resolutionText = args->has("--max-resolution") ? args->value("--max-resolution") : QStringLiteral("512");
+    if (resolutionText != "512" && resolutionText != "768" && resolutionText != "1024")
+        return fail(kName, "--max-resolution is 512, 768 or 1024");
+    const std::uint64_t maxResolution = resolutionText.toULongLong();
+    std::shared_ptr<LearnedRepairModel> model;
+    if (const auto* description = repairengines::modelDescription(type)) {
+        const QString path = learned::locateModelFile(QString::fromLatin1(description->name));
+        if (path.isEmpty())
+            return fail(kName, QStringLiteral("the %1 model is not installed (put %2.onnx into one of: %3); "
+                                              "or use --engine patchmatch")
+                                   .arg(engine, description->name, learned::modelSearchFolders().join(", ")));
+        QString loadError;
+        model = LearnedRepairModel::load(*description, path, repairengines::modelConfiguration(type), &loadError);
+        if (!model)
+            return fail(kName, loadError);
+    }
     const QString factorText = args->has("--factor") ? args->value("--factor") : QStringLiteral("2");
     if (factorText != "2" && factorText != "1" && factorText != "0")
         return fail(kName, "--factor is 2, 1 or 0");
@@ -59,7 +79,10 @@ int run(const QStringList& arguments)
     const double factor = factorText.toDouble();
     const QImage crop = repairregion::getCroppedImage(photo, texture, factor, &origin);
     const QImage maskCrop = repairregion::getCroppedImage(maskFile, texture, factor, &origin);
-    const QImage repaired = patchmatchrepair::performPatchmatchAlgorithm(crop, maskCrop, nullptr);
+    const QImage repaired = model ? repairengines::performNetworkInference(*model, crop, maskCrop, maxResolution, type)
+                                  : patchmatchrepair::performPatchmatchAlgorithm(crop, maskCrop, nullptr);
+    if (repaired.isNull())
+        return fail(kName, QStringLiteral("the %1 engine gave no result").arg(engine));
     const QImage result = composeRepairedPatch(photo, repaired, origin, texture);
     const qint64 elapsed = timer.elapsed();
 
@@ -67,10 +90,15 @@ int run(const QStringList& arguments)
     const bool png = QFileInfo(out).suffix().compare("png", Qt::CaseInsensitive) == 0;
     if (!platform::writeAtomically(out, png ? platform::pngData(result) : platform::jpegData(result, 0.95)))
         return fail(kName, QStringLiteral("cannot write '%1'").arg(out));
-    const QSize fed = patchmatchrepair::engineSize(crop.size(), patchmatchrepair::Road::EngineRun);
+    QSize fed = patchmatchrepair::engineSize(crop.size(), patchmatchrepair::Road::EngineRun);
+    if (model) {
+        const QSizeF wanted = getNewImageSize(QSizeF(crop.size()), maxResolution, type);
+        fed = QSize(int(tensors::getAlignmentOnfourBytes(std::uint64_t(wanted.width()))),
+                    int(tensors::getAlignmentOnfourBytes(std::uint64_t(wanted.height()))));
+    }
     QTextStream(stdout) << "repair: marks " << marked.x << "," << marked.y << " " << marked.width << "x"
                         << marked.height << ", crop " << crop.width() << "x" << crop.height() << " (factor "
-                        << factorText << "), fed to patchmatch at " << fed.width() << "x" << fed.height() << ", "
+                        << factorText << "), fed to " << engine << " at " << fed.width() << "x" << fed.height() << ", "
                         << elapsed << " ms\n";
     return 0;
 }

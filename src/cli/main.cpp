@@ -23,6 +23,7 @@ const std::vector<Command>& commands()
          }},
         cli::completeCommand(),
         cli::lineCommand(),
+        cli::modelsCommand(),
         cli::repairCommand(),
         cli::smartMarkCommand(),
     };

@@ -1,3 +1,4 @@
+#include "linedetect/OpenCV2HoughLineDetectUtility.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -141,6 +142,7 @@ TEST(CliRepair, RepairsTheMarkedRectangleOnly)
             changedOutside += !(x >= 120 && x < 170 && y >= 80 && y < 110) && out.pixel(x, y) != photo.pixel(x, y);
     EXPECT_EQ(changedOutside, 0);
 
+    testsupport::ModelDir noModels(testsupport::ModelDir::Contents::None);
     const CliRun noModel = runCli({"repair", home.filePath("photo.png"), home.filePath("mask.png"), "-o",
                                    home.filePath("x.png"), "--engine", "deepfill"});
     EXPECT_EQ(noModel.exitCode, 2);
@@ -150,6 +152,62 @@ TEST(CliRepair, RepairsTheMarkedRectangleOnly)
     const CliRun nothing = runCli({"repair", home.filePath("photo.png"), home.filePath("empty.png"), "-o", home.filePath("x.png")});
     EXPECT_EQ(nothing.exitCode, 2);
     EXPECT_TRUE(nothing.err.contains("marks nothing"));
+}
+
+// The whole chain (crop, tensors, network, decoding, sharpened paste) against a network of known
+// answer: the image where the mask is 0, magenta where it is 1.
+TEST(CliRepair, AKnownFunctionNetworkGivesTheExpectedPixels)
+{
+    testsupport::TempHome home;
+    testsupport::ModelDir models(testsupport::ModelDir::Contents::KnownFunction);
+    QImage photo(300, 240, QImage::Format_RGB32);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 300; ++x)
+            photo.setPixel(x, y, qRgb(40 + y / 2, 90, 200 - x / 2));
+    ASSERT_TRUE(photo.save(home.filePath("photo.png")));
+    QImage mask(photo.size(), QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    const QRect hole(120, 90, 52, 28);
+    for (int y = hole.top(); y <= hole.bottom(); ++y)
+        for (int x = hole.left(); x <= hole.right(); ++x)
+            mask.setPixel(x, y, qRgb(255, 255, 255));
+    ASSERT_TRUE(mask.save(home.filePath("mask.png")));
+
+    const CliRun run = runCli({"repair", home.filePath("photo.png"), home.filePath("mask.png"), "-o",
+                               home.filePath("out.png"), "--engine", "deepfill", "--factor", "1"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // Margin w + h = 80 on each side: crop (40, 10) 212 x 188, fed at its own size.
+    EXPECT_TRUE(run.out.contains("crop 212x188 (factor 1), fed to deepfill at 212x188")) << run.out.toStdString();
+    const QImage out = QImage(home.filePath("out.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(out.size(), photo.size());
+
+    // What the network answers inside the rectangle (the hole is the whole rectangle), sharpened
+    // as every repaired patch is.
+    const QImage patch = OpenCV2HoughLineDetectUtility::unsharpMask(
+        testsupport::uniformImage(hole.width(), hole.height(), testsupport::kDeepFillTestColour));
+    int wrong = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const QRgb expected = hole.contains(x, y) ? patch.pixel(x - hole.left(), y - hole.top()) : photo.pixel(x, y);
+            wrong += (out.pixel(x, y) & 0xffffff) != (expected & 0xffffff);
+        }
+    EXPECT_EQ(wrong, 0);
+
+    // A model file that does not load: a clear message, nothing written.
+    QFile damaged(models.filePath("AOTGAN_ImageType_NewOutput_quantized_fp16.onnx"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("garbage");
+    damaged.close();
+    const CliRun broken = runCli({"repair", home.filePath("photo.png"), home.filePath("mask.png"), "-o",
+                                  home.filePath("aot.png"), "--engine", "aotgan"});
+    EXPECT_EQ(broken.exitCode, 2);
+    EXPECT_TRUE(broken.err.contains("cannot be loaded")) << broken.err.toStdString();
+    EXPECT_FALSE(QFile::exists(home.filePath("aot.png")));
+
+    const CliRun list = runCli({"models"});
+    EXPECT_EQ(list.exitCode, 1);
+    EXPECT_TRUE(list.out.contains("answers a 128 x 128 probe")) << list.out.toStdString();
+    EXPECT_TRUE(list.out.contains("does not load"));
 }
 
 }  // namespace
