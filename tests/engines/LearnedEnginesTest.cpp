@@ -1,13 +1,18 @@
 #include "engines/RepairEngines.h"
+#include "engines/learned/ContextualAttentionLayer.h"
 #include "engines/learned/LearnedModels.h"
 #include "engines/learned/MLMultiArrayIntoUIImage.h"
 #include "engines/learned/ModelInputTensors.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+
+#include <opencv2/dnn.hpp>
 #include <QFile>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 using namespace repairengines;
 using testsupport::ModelDir;
@@ -264,4 +269,141 @@ TEST(ModelInference, MissingTensorsFailThePredictionWithTheLoggedMessage)
     EXPECT_EQ(output->featureNames(), QStringList{"var_858"});
     EXPECT_TRUE(output->featureValueForName("var_858"));
     EXPECT_FALSE(output->featureValueForName("wholeimg"));
+}
+
+namespace {
+
+std::vector<float> readFloats(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<float> values(size_t(bytes.size()) / sizeof(float));
+    std::memcpy(values.data(), bytes.constData(), values.size() * sizeof(float));
+    return values;
+}
+
+std::unique_ptr<MLMultiArray> tensorOf(std::vector<float> values, int channels, int height, int width)
+{
+    auto* data = static_cast<float*>(std::malloc(values.size() * sizeof(float)));
+    std::copy(values.begin(), values.end(), data);
+    const std::int64_t plane = std::int64_t(height) * width;
+    return std::make_unique<MLMultiArray>(data, std::vector<std::int64_t>{1, channels, height, width},
+                                          std::vector<std::int64_t>{plane * channels, plane, width, 1},
+                                          [](float* p) { std::free(p); });
+}
+
+const QString kArchitectures = QStringLiteral(VELLUMO_TEST_FIXTURES "/models/architectures/");
+
+struct ArchitectureCase
+{
+    const LearnedRepairModel::Description* model;
+    int height;
+    int width;
+};
+
+}  // namespace
+
+// The networks built from the papers (small random-weight versions made by
+// tools/models/make_repair_models.py) run through OpenCV with our attention layer and agree with
+// PyTorch's answer, at a square size and at an elongated one with a side of 4 mod 8.
+TEST(RepairNetworks, AgreeWithTheReferenceAndKeepTheKnownPixelsExactly)
+{
+    const ArchitectureCase cases[] = {
+        {&DeepFillv2_NewOutput_quantized_fp16::kDescription, 64, 64},
+        {&DeepFillv2_NewOutput_quantized_fp16::kDescription, 44, 96},
+        {&AOTGAN_ImageType_NewOutput_quantized_fp16::kDescription, 64, 64},
+        {&AOTGAN_ImageType_NewOutput_quantized_fp16::kDescription, 44, 96},
+    };
+    for (const ArchitectureCase& c : cases) {
+        SCOPED_TRACE(std::string(c.model->name) + " " + std::to_string(c.height) + "x" + std::to_string(c.width));
+        QString error;
+        auto model = LearnedRepairModel::load(*c.model, kArchitectures + c.model->name + ".onnx",
+                                              repairengines::modelConfiguration(
+                                                  c.model == &AOTGAN_ImageType_NewOutput_quantized_fp16::kDescription
+                                                      ? RepairPhotoAlgorithmTypeAOTGAN
+                                                      : RepairPhotoAlgorithmTypeDeepFill),
+                                              &error);
+        ASSERT_TRUE(model) << error.toStdString();
+        const QString stem = kArchitectures + QStringLiteral("%1.%2x%3.").arg(c.model->name).arg(c.height).arg(c.width);
+        const std::vector<float> img = readFloats(stem + "input_img.f32");
+        const std::vector<float> mask = readFloats(stem + "input_mask.f32");
+        const std::vector<float> reference = readFloats(stem + "output.f32");
+        const size_t plane = size_t(c.height) * size_t(c.width);
+        ASSERT_EQ(img.size(), 3 * plane);
+        ASSERT_EQ(reference.size(), 3 * plane);
+        auto x = tensorOf(img, 3, c.height, c.width);
+        auto m = tensorOf(mask, 1, c.height, c.width);
+        const auto output = model->predictionFromInput_img(x.get(), m.get(), &error);
+        ASSERT_TRUE(output) << error.toStdString();
+        const auto answer = output->featureValueForName(QString::fromLatin1(c.model->outputFeature));
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->shape(), (std::vector<std::int64_t>{3, c.height, c.width}));
+
+        double worstHole = 0, worstKept = 0, holeSpread = 0;
+        int holes = 0;
+        float holeMin = 1e9f, holeMax = -1e9f;
+        for (int k = 0; k < 3; ++k)
+            for (size_t i = 0; i < plane; ++i) {
+                const float got = answer->dataPointer()[k * plane + i];
+                ASSERT_TRUE(std::isfinite(got));
+                if (mask[i] > 0.5f) {
+                    worstHole = std::max(worstHole, double(std::abs(got - reference[k * plane + i])));
+                    holeMin = std::min(holeMin, got);
+                    holeMax = std::max(holeMax, got);
+                    ++holes;
+                } else {
+                    worstKept = std::max(worstKept, double(std::abs(got - img[k * plane + i] * 255.0f)));
+                }
+            }
+        holeSpread = holeMax - holeMin;
+        EXPECT_GT(holes, 0);
+        EXPECT_LT(worstKept, 1e-3);
+        EXPECT_LT(worstHole, 0.05);  // on the 0-255 scale
+        // The fill depends on the input: not one flat colour (variance-preserving weights).
+        EXPECT_GT(holeSpread, 5.0);
+    }
+}
+
+TEST(RepairNetworks, DeepFillDoesNotLoadWithoutOurAttentionLayer)
+{
+    unregisterContextualAttentionLayer();
+    LearnedRepairModel::registersOwnLayers = false;
+    QString error;
+    const auto model = LearnedRepairModel::load(DeepFillv2_NewOutput_quantized_fp16::kDescription,
+                                                kArchitectures + "DeepFillv2_NewOutput_quantized_fp16.onnx", {}, &error);
+    LearnedRepairModel::registersOwnLayers = true;
+    EXPECT_FALSE(model);
+    EXPECT_TRUE(error.contains("ContextualAttention")) << error.toStdString();
+    // Registered again, it loads.
+    EXPECT_TRUE(LearnedRepairModel::load(DeepFillv2_NewOutput_quantized_fp16::kDescription,
+                                         kArchitectures + "DeepFillv2_NewOutput_quantized_fp16.onnx", {}, &error));
+}
+
+// Our attention layer alone against its PyTorch definition, on odd sizes with a hole.
+TEST(RepairNetworks, TheAttentionLayerMatchesItsDefinition)
+{
+    registerContextualAttentionLayer();
+    cv::dnn::LayerParams params;
+    params.type = "cvext.ContextualAttention";
+    params.name = "attention";
+    params.set("rate", 2);
+    params.set("softmax_scale", 10.0f);
+    cv::Ptr<cv::dnn::Layer> layer = cv::dnn::LayerFactory::createLayerInstance(params.type, params);
+    ASSERT_TRUE(layer);
+    const auto blob = [](const QString& name, int channels) {
+        const std::vector<float> values = readFloats(kArchitectures + "attention.11x14." + name + ".f32");
+        const int shape[] = {1, channels, 11, 14};
+        cv::Mat mat(4, shape, CV_32F);
+        EXPECT_EQ(values.size(), mat.total());
+        std::copy(values.begin(), values.end(), mat.ptr<float>());
+        return mat;
+    };
+    std::vector<cv::Mat> inputs{blob("f", 6), blob("b", 6), blob("mask", 1)};
+    const cv::Mat reference = blob("output", 6);
+    std::vector<cv::Mat> outputs{cv::Mat(4, std::vector<int>{1, 6, 11, 14}.data(), CV_32F, cv::Scalar(-99))};
+    std::vector<cv::Mat> internals;
+    layer->forward(inputs, outputs, internals);
+    EXPECT_LT(cv::norm(outputs[0], reference, cv::NORM_INF), 1e-4);
 }

@@ -1,5 +1,7 @@
 #include "engines/learned/LearnedModels.h"
 
+#include "engines/learned/ContextualAttentionLayer.h"
+
 #include "platform/Dispatch.h"
 #include "platform/Logging.h"
 #include "platform/Paths.h"
@@ -73,6 +75,8 @@ bool isValidInput(const MLMultiArray* tensor, std::int64_t channels)
 
 }  // namespace
 
+bool LearnedRepairModel::registersOwnLayers = true;
+
 struct LearnedRepairModel::Runtime
 {
     cv::dnn::Net net;
@@ -106,6 +110,9 @@ std::shared_ptr<LearnedRepairModel> LearnedRepairModel::load(const Description& 
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return failWith(QStringLiteral("The model file of %1 is not installed.").arg(description.name));
 
+    // DeepFill's attention is a node type of ours.
+    if (registersOwnLayers)
+        registerContextualAttentionLayer();
     auto runtime = std::make_unique<Runtime>();
     try {
         runtime->net = cv::dnn::readNetFromONNX(QFile::encodeName(path).toStdString());

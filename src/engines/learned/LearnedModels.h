@@ -70,6 +70,10 @@ public:
 
     const Description& description() const { return m_description; }
 
+    // Whether loading registers the layers of ours that the models use (tests turn it off to see
+    // a model that needs one fail cleanly).
+    static bool registersOwnLayers;
+
     // The installed model file of this network, or empty (logged) when there is none.
     static QString URLOfModelInThisBundle(const Description& description);
     // Loads synchronously; null with *error set when the file is missing, corrupt or not a model
