@@ -4,10 +4,12 @@
 # apt-get line to run and fails.
 set -eu
 
+# libopenblas0-pthread: OpenCV's matrix products go through the system BLAS; Debian's reference
+# BLAS made the repair networks' attention layer 18 times slower.
 PACKAGES="
   g++ cmake make pkg-config
   qt6-base-dev qt6-svg-dev qt6-l10n-tools qt6-image-formats-plugins
-  libopencv-dev libplist-dev libexiv2-dev
+  libopencv-dev libopenblas0-pthread libplist-dev libexiv2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 "

@@ -407,3 +407,33 @@ TEST(RepairNetworks, TheAttentionLayerMatchesItsDefinition)
     layer->forward(inputs, outputs, internals);
     EXPECT_LT(cv::norm(outputs[0], reference, cv::NORM_INF), 1e-4);
 }
+
+// A very elongated crop gives a side far below what reflect padding inside the networks needs;
+// the wrapper pads the input and crops the answer back.
+TEST(RepairNetworks, RunOnInputsBelowTheirMinimumSide)
+{
+    for (const auto* description : {&DeepFillv2_NewOutput_quantized_fp16::kDescription,
+                                    &AOTGAN_ImageType_NewOutput_quantized_fp16::kDescription}) {
+        QString error;
+        auto model = LearnedRepairModel::load(*description, kArchitectures + description->name + ".onnx", {}, &error);
+        ASSERT_TRUE(model) << error.toStdString();
+        QImage crop = testsupport::noiseImage(128, 12, 5);
+        QImage mask = testsupport::uniformImage(128, 12, Qt::black);
+        for (int x = 40; x < 80; ++x)
+            for (int y = 2; y < 10; ++y)
+                mask.setPixel(x, y, qRgb(255, 255, 255));
+        const QImage out = performNetworkInference(*model, crop, mask, 512, RepairPhotoAlgorithmTypeAOTGAN);
+        // Through the editor's road the crop is first brought to a 128-pixel shorter side, and back.
+        EXPECT_EQ(out.size(), crop.size());
+        // Fed as it is, 12 pixels high, it is below the minimum.
+        const auto asItIs = [](QSizeF s) { return s; };
+        auto x = tensors::convertUIImageToMLMultiArray(crop, false, asItIs, nullptr);
+        auto m = tensors::convertUIImageToMLMultiArray(mask, true, asItIs, nullptr);
+        const auto output = model->predictionFromInput_img(x.get(), m.get(), &error);
+        ASSERT_TRUE(output) << description->name << ": " << error.toStdString();
+        const auto answer = output->featureValueForName(QString::fromLatin1(description->outputFeature));
+        ASSERT_EQ(answer->shape(), (std::vector<std::int64_t>{3, 12, 128}));
+        for (std::int64_t i = 0; i < 3 * 12 * 128; ++i)
+            ASSERT_TRUE(std::isfinite(answer->dataPointer()[i]));
+    }
+}

@@ -302,7 +302,8 @@ def main():
     folder = Path(sys.argv[2])
     folder.mkdir(parents=True, exist_ok=True)
     full = sys.argv[1] == "full"
-    deepfill = DeepFillV2(48 if full else 4)
+    # gated convolutions here output cout channels from 2 cout filters; 24 matches the paper's 48
+    deepfill = DeepFillV2(24 if full else 4)
     aotgan = AOTGAN(256, 8) if full else AOTGAN(16, 2)
     for model in (deepfill, aotgan):
         variance_preserving_(model)

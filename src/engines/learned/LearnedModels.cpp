@@ -206,3 +206,19 @@ LearnedRepairModel::predictionFromInput_img(const MLMultiArray* inputImg, const 
                                                 [](float* data) { std::free(data); });
     return std::make_unique<Output>(m_description.outputFeature, std::move(value));
 }
+
+QStringList LearnedRepairModel::slowestLayers(int count) const
+{
+    std::vector<double> timings;
+    m_runtime->net.getPerfProfile(timings);
+    const std::vector<cv::String> names = m_runtime->net.getLayerNames();
+    std::vector<std::pair<double, QString>> layers;
+    const double msPerTick = 1000.0 / cv::getTickFrequency();
+    for (size_t i = 0; i < timings.size() && i < names.size(); ++i)
+        layers.emplace_back(timings[i] * msPerTick, QString::fromStdString(names[i]));
+    std::sort(layers.begin(), layers.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList out;
+    for (int i = 0; i < count && i < int(layers.size()); ++i)
+        out << QStringLiteral("%1 ms %2").arg(layers[size_t(i)].first, 0, 'f', 1).arg(layers[size_t(i)].second);
+    return out;
+}

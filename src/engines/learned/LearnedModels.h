@@ -84,6 +84,9 @@ public:
     static void loadContentsOfURL(const Description& description, const QString& path,
                                   learned::ModelConfiguration configuration, LoadHandler handler);
 
+    // The slowest layers of the last prediction with their milliseconds, for benchmarks.
+    QStringList slowestLayers(int count) const;
+
     // One prediction; null output and *error set on failure. Thread-compatible: one call at a time.
     std::unique_ptr<Output> predictionFromInput_img(const MLMultiArray* inputImg, const MLMultiArray* inputMask,
                                                     QString* error);
