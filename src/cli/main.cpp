@@ -45,7 +45,9 @@ void printHelp(QTextStream& out)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("vellumo-cli"));
+    // The application's own data folder, so that both find the same installed models.
+    QCoreApplication::setApplicationName(QStringLiteral("Vellumo"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Vellumo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELLUMO_VERSION));
 
     QStringList arguments = QCoreApplication::arguments().mid(1);
