@@ -276,6 +276,7 @@ void DeepFillEditPhotoViewController::viewDidLoad()
 
     m_drawView->setDelegate(this);
     m_quickRepair = new QuickRepair(this, m_undoImagesQueue, this);
+    connect(m_quickRepair, &QuickRepair::finished, this, [this] { updateHistoryActionsEnabled(); });
 
     // The bottom toolbar with its three faces, created once.
     m_toolbar = new EditorToolbar(this);

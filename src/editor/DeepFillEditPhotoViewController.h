@@ -299,6 +299,9 @@ private:
     void stopProgressDisplay();
     void loadModelAndBegin(std::uint64_t algorithmType);
     void setBarsHidden(bool hidden);
+    // Undo and redo wait while a repair runs or its results are being compared: either would
+    // change the photo under the request.
+    void updateHistoryActionsEnabled();
     void placeToolbarAndPanels();
     // Selects the tool at index of list (deselecting the first other selected tool); true when it
     // was already selected.

@@ -419,8 +419,12 @@ void DeepFillEditPhotoViewController::performQuickRepairImageComplete(const QIma
         return;
     textureRectInOriginalImg = rect;
     originalPointInCroppedImg = QPointF();
-    const QImage photo = sourceImage.isNull() ? displayedImage() : sourceImage;
+    // The photo the canvas cut the crop from: after an undo it is the undone state, which the
+    // working image kept since entering the group is not.
+    const QImage photo = m_drawView->sourceImage();
+    sourceImage = photo;
     m_quickRepair->performQuickRepairImageComplete(photo, crop, mask, rect);
+    updateHistoryActionsEnabled();
 }
 
 void DeepFillEditPhotoViewController::setCanvasUserInteractionEnabled(bool enabled)

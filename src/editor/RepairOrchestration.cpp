@@ -114,6 +114,7 @@ void DeepFillEditPhotoViewController::magicPerformProcessWithScaleFactor(double 
     if (curCroppedSourceImg.isNull() || curCroppedMaskImg.isNull())
         return;
     m_repairRunning = true;
+    updateHistoryActionsEnabled();
 
     if (!m_activityIndicatorView)
         m_activityIndicatorView = new ActivityIndicatorView(this);
@@ -182,6 +183,7 @@ void DeepFillEditPhotoViewController::endRunWithoutResult()
         setFocus();  // the overlay had the keys
     }
     m_repairRunning = false;
+    updateHistoryActionsEnabled();
     emit repairRunFinished(false);
 }
 
@@ -299,6 +301,7 @@ void DeepFillEditPhotoViewController::showRepairResult(const QImage& composed, c
     }
     m_repairRunning = false;
     arrangeAdjustControllerView();
+    updateHistoryActionsEnabled();
     emit repairRunFinished(true);
 }
 
@@ -427,6 +430,7 @@ void DeepFillEditPhotoViewController::doneButtonAction()
         m_adjustControllerView = nullptr;
     }
     currentMaxResolution = maxResolution;
+    updateHistoryActionsEnabled();
     setBarsHidden(false);
     moveBarItemAction(itemAt(currentToolbarItems(), 3));
     setUndoLeftEnabled();
@@ -441,4 +445,11 @@ void DeepFillEditPhotoViewController::doneButtonAction()
     maskImage = QImage();
     // The canvas repairs against what is shown from now on.
     m_drawView->setSourceImage(after);
+}
+
+void DeepFillEditPhotoViewController::updateHistoryActionsEnabled()
+{
+    const bool busy = m_repairRunning || m_adjustControllerView || (m_quickRepair && m_quickRepair->isRunning());
+    m_undoAction->setEnabled(!busy);
+    m_redoAction->setEnabled(!busy);
 }

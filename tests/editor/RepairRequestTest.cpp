@@ -431,37 +431,55 @@ TEST(ToolButtons, ArabicLayoutsMirrorTheInsets)
     EXPECT_EQ(arabic.imageEdgeInsets().top(), -15);
 }
 
-TEST(LineRemoval, AGuideStrokeAlongAWireRepairsItAtOnceIntoTheHistory)
+TEST(LineRemoval, AGuideStrokeRepairsTheWireAtOnceAndAnUndoneRepairStaysUndone)
 {
     RepairEditor e(ModelDir::Contents::None);
-    // A dark wire across the photo.
+    // Two dark wires across the photo.
     QImage wired = e.photo;
+    const auto wireA = [](int x) { return 40 + x / 8; };
+    const auto wireB = [](int x) { return 100 - x / 8; };
     for (int x = 0; x < wired.width(); ++x)
-        for (int dy = -1; dy <= 1; ++dy)
-            wired.setPixel(x, 60 + x / 8 + dy, qRgb(10, 10, 10));
+        for (int dy = -1; dy <= 1; ++dy) {
+            wired.setPixel(x, wireA(x) + dy, qRgb(10, 10, 10));
+            wired.setPixel(x, wireB(x) + dy, qRgb(10, 10, 10));
+        }
     e.editor->setDisplayedImage(wired);
     e.enterLineRemoval();
     e.editor->removeStraightLineButtonAction(e.item(e.editor->removeLinesToolbarItems, 5));
     TouchDrawView* canvas = e.editor->drawView();
     const double sx = canvas->width() / double(wired.width());
     const double sy = canvas->height() / double(wired.height());
-    canvas->touchesBegan({QPointF(20 * sx, (60 + 20 / 8) * sy)});
-    for (int x = 24; x <= 140; x += 4)
-        canvas->touchesMoved({QPointF(x * sx, (60 + x / 8) * sy)});
-    canvas->touchesEnded();
-    ASSERT_TRUE(e.editor->quickRepair()->isRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !e.editor->quickRepair()->isRunning(); }, 60000));
-    const QImage repaired = e.editor->displayedImage();
-    int darkLeft = 0;
-    for (int x = 30; x < 130; ++x)
-        darkLeft += qGray(repaired.pixel(x, 60 + x / 8)) < 40;
-    EXPECT_LT(darkLeft, 5);
+    const auto traceWire = [&](const std::function<int(int)>& wire) {
+        canvas->touchesBegan({QPointF(20 * sx, wire(20) * sy)});
+        for (int x = 24; x <= 140; x += 4)
+            canvas->touchesMoved({QPointF(x * sx, wire(x) * sy)});
+        canvas->touchesEnded();
+        ASSERT_TRUE(e.editor->quickRepair()->isRunning());
+        EXPECT_FALSE(e.editor->undoAction()->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !e.editor->quickRepair()->isRunning(); }, 60000));
+        platform::waitForGlobal();
+        e.editor->undoImagesQueue()->waitForWrites();
+    };
+    const auto darkAlong = [](const QImage& image, const std::function<int(int)>& wire) {
+        int dark = 0;
+        for (int x = 30; x < 130; ++x)
+            dark += qGray(image.pixel(x, wire(x))) < 40;
+        return dark;
+    };
+
+    traceWire(wireA);
+    EXPECT_LT(darkAlong(e.editor->displayedImage(), wireA), 5);
+    EXPECT_GT(darkAlong(e.editor->displayedImage(), wireB), 80);
     EXPECT_TRUE(e.editor->imageEdited);
+    EXPECT_TRUE(e.editor->undoAction()->isEnabled());
     EXPECT_EQ(e.editor->undoButtonImage(), "undo_left_white");
     EXPECT_FALSE(e.editor->adjustControllerView());
     EXPECT_TRUE(e.editor->drawView()->isEnabled());
-    platform::waitForGlobal();
-    e.editor->undoImagesQueue()->waitForWrites();
+
+    // Undo brings wire A back; repairing wire B then keeps it.
     e.editor->undo_left_Btn_BarItemAction();
-    EXPECT_LT(qGray(e.editor->displayedImage().pixel(80, 70)), 60);
+    EXPECT_GT(darkAlong(e.editor->displayedImage(), wireA), 80);
+    traceWire(wireB);
+    EXPECT_LT(darkAlong(e.editor->displayedImage(), wireB), 5);
+    EXPECT_GT(darkAlong(e.editor->displayedImage(), wireA), 70);
 }
