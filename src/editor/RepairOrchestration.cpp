@@ -238,8 +238,10 @@ void DeepFillEditPhotoViewController::beginModelInferenceWithImage(const QImage&
         QImage repaired;
         if (engine == RepairPhotoAlgorithmTypePatchMatch)
             repaired = patchmatchrepair::performPatchmatchAlgorithm(sourceCrop, maskCrop, engineProgress.get());
-        else if (model)
-            repaired = performNetworkInference(*model, sourceCrop, maskCrop, maxResolution, engine);
+        else if (model && engine == RepairPhotoAlgorithmTypeDeepFill)
+            repaired = performInferenceWithSourceImage(*model, sourceCrop, maskCrop, maxResolution);
+        else if (model && engine == RepairPhotoAlgorithmTypeAOTGAN)
+            repaired = performAotGanInferenceWithSourceImage(*model, sourceCrop, maskCrop);
         model.reset();
         QImage patch;
         const QImage composed = composeRepairedPatch(base, repaired, originInCrop, texture, &patch);

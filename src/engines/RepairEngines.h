@@ -42,4 +42,16 @@ double getProgressOnProcessImage(QSize crop, std::uint64_t currentMaxResolution,
 QImage performNetworkInference(LearnedRepairModel& model, const QImage& crop, const QImage& mask,
                                std::uint64_t currentMaxResolution, RepairPhotoAlgorithmType type);
 
+// The two network runs by name: DeepFill v2 (the text argument is unused) and AOT-GAN.
+inline QImage performInferenceWithSourceImage(LearnedRepairModel& model, const QImage& crop, const QImage& mask,
+                                              std::uint64_t currentMaxResolution, const QString& testInfo = {})
+{
+    (void)testInfo;
+    return performNetworkInference(model, crop, mask, currentMaxResolution, RepairPhotoAlgorithmTypeDeepFill);
+}
+inline QImage performAotGanInferenceWithSourceImage(LearnedRepairModel& model, const QImage& crop, const QImage& mask)
+{
+    return performNetworkInference(model, crop, mask, 512, RepairPhotoAlgorithmTypeAOTGAN);
+}
+
 }  // namespace repairengines
