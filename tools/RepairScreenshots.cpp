@@ -6,6 +6,7 @@
 #include "editor/DeepFillEditPhotoViewController.h"
 #include "editor/EditorToolbar.h"
 #include "platform/Dispatch.h"
+#include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 #include "shell/DeepFillNavigationController.h"
 #include "shell/SceneDelegate.h"
@@ -30,6 +31,10 @@ void settle(int ms)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // As the application starts: the user's language, mirrored for Arabic (LANG=ar_EG.UTF-8).
+    platform::installTranslations(QLocale());
+    if (platform::prefersArabicLayout())
+        QApplication::setLayoutDirection(Qt::RightToLeft);
     if (argc < 3) {
         fprintf(stderr, "usage: vellumo_repair_screenshots PHOTO OUT_PREFIX\n");
         return 2;

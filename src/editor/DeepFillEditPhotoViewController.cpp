@@ -12,6 +12,7 @@
 #include "platform/DialogAlertPresenter.h"
 #include "platform/Dispatch.h"
 #include "platform/ImageFiles.h"
+#include "platform/Localization.h"
 #include "platform/Logging.h"
 #include "platform/Paths.h"
 #include "platform/PhotoLibrary.h"
@@ -575,8 +576,8 @@ void DeepFillEditPhotoViewController::checkBarItemAction()
 {
     platform::Alert sheet;
     sheet.actionSheet = true;
-    sheet.actions = {{tr("Save to Photos"), platform::AlertAction::Style::Default, [this] { saveDisplayedImage(); }},
-                     {tr("Cancel"), platform::AlertAction::Style::Cancel, {}}};
+    sheet.actions = {{platform::localizedString("saveToAlbums"), platform::AlertAction::Style::Default, [this] { saveDisplayedImage(); }},
+                     {platform::localizedString("cancel"), platform::AlertAction::Style::Cancel, {}}};
     alerts()->present(sheet);
 }
 
@@ -597,7 +598,7 @@ void DeepFillEditPhotoViewController::saveDisplayedImage()
             }
             // The screen was left meanwhile: the confirmation still shows in the window.
             if (result.error.isEmpty() && shownIn) {
-                QWidget* info = createSavePhotoSuccessfulInfoView(tr("Saved to Photos"), shownIn);
+                QWidget* info = createSavePhotoSuccessfulInfoView(platform::localizedString("savePhotoSuccessInfo"), shownIn);
                 info->move((shownIn->width() - info->width()) / 2, (shownIn->height() - 26) / 2);
                 info->show();
                 QTimer::singleShot(1200, info, &QObject::deleteLater);
@@ -611,13 +612,14 @@ void DeepFillEditPhotoViewController::imageDidFinishSaving(const platform::SaveR
 {
     if (!result.error.isEmpty()) {
         imageSaved = false;
-        alerts()->present({tr("Error"), result.error, {{tr("OK"), platform::AlertAction::Style::Default, {}}}});
+        alerts()->present({platform::localizedString("error"), result.error,
+                           {{platform::localizedString("confirm"), platform::AlertAction::Style::Default, {}}}});
         emit saveFinished(false);
         return;
     }
     imageSaved = true;
     QWidget* shownIn = window();
-    QWidget* info = createSavePhotoSuccessfulInfoView(tr("Saved to Photos"), shownIn);
+    QWidget* info = createSavePhotoSuccessfulInfoView(platform::localizedString("savePhotoSuccessInfo"), shownIn);
     info->move((shownIn->width() - info->width()) / 2, (shownIn->height() - 26) / 2);
     info->show();
     info->raise();
@@ -693,14 +695,14 @@ void DeepFillEditPhotoViewController::backBarItemAction()
         emit leaveRequested();
         return;
     }
-    alerts()->present({tr("Save the repaired photo?"), tr("Your repairs are lost if you leave without saving."),
-                       {{tr("Save"), platform::AlertAction::Style::Default,
+    alerts()->present({platform::localizedString("alert"), platform::localizedString("alertSavePhotoString"),
+                       {{platform::localizedString("save"), platform::AlertAction::Style::Default,
                          [this] {
                              saveDisplayedImage();
                              // Leaving does not wait for the write, which completes on its own.
                              QTimer::singleShot(0, this, [this] { emit leaveRequested(); });
                          }},
-                        {tr("Don't save"), platform::AlertAction::Style::Cancel, [this] { emit leaveRequested(); }}}});
+                        {platform::localizedString("notSave"), platform::AlertAction::Style::Cancel, [this] { emit leaveRequested(); }}}});
 }
 
 void DeepFillEditPhotoViewController::currentImageHasEdited()

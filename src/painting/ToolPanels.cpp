@@ -2,6 +2,7 @@
 
 #include "painting/TouchDrawView.h"
 #include "painting/ViewTags.h"
+#include "platform/Localization.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -82,7 +83,7 @@ DeepFillSetBrushSizeView::DeepFillSetBrushSizeView(QWidget* parent) : QWidget(pa
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("DeepFillSetBrushSizeView { background: rgba(34, 34, 34, 204); }"));
 
-    m_label = new QLabel(tr("Size"), this);
+    m_label = new QLabel(platform::localizedString("size"), this);
     m_label->setStyleSheet(QStringLiteral("color: white; font-size: 13px; background: transparent;"));
     m_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 

@@ -1,37 +1,45 @@
 #include "platform/Localization.h"
 
-#include <QHash>
-#include <QLocale>
+#include "platform/Logging.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QSet>
+#include <QTranslator>
 
 namespace platform {
-namespace {
 
-const QHash<QString, QString>& englishTexts()
+QString installTranslations(const QLocale& locale)
 {
-    static const QHash<QString, QString> texts{
-        {"smartRemove", "Remove"},
-        {"lineRemove", "Lines"},
-        {"zoom", "Move"},
-        {"brush", "Brush"},
-        {"eraser", "Eraser"},
-        {"smartMark", "Smart"},
-        {"straightLineRemove", "Straight"},
-        {"curveLineRemove", "Curved"},
-        {"error", "Error"},
-        {"confirm", "OK"},
-        {"TryOtherAlgorithm", "Not quite right? Tap here for another result."},
-    };
-    return texts;
+    static QTranslator* installed = nullptr;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    QString language = QStringLiteral("en");
+    if (translator->load(locale, QStringLiteral("vellumo"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        language = translator->language().left(2);
+    else if (!translator->load(QStringLiteral(":/i18n/vellumo_en.qm")))
+        qCWarning(lcPlatform).noquote() << "The program's texts could not be loaded.";
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        installed->deleteLater();
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    return language;
 }
-
-}  // namespace
 
 QString localizedString(const char* key)
 {
-    const QString translated = qtTrId(key);
-    if (translated != QLatin1String(key))
-        return translated;
-    return englishTexts().value(QString::fromLatin1(key), translated);
+    const QString text = qtTrId(key);
+    if (text == QLatin1String(key)) {
+        static QMutex mutex;
+        static QSet<QString> reported;
+        const QMutexLocker lock(&mutex);
+        if (!reported.contains(text)) {
+            reported.insert(text);
+            qCWarning(lcPlatform).noquote() << QStringLiteral("No text for the key \"%1\"").arg(text);
+        }
+    }
+    return text;
 }
 
 bool prefersArabicLayout()

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 namespace platform {
 
-// The text of a localisation key in the user's language: the loaded translation when it has the
-// key, else the program's English wording, else the key itself.
+// Loads the program's texts for locale (English when it has none of that language) and installs
+// them in the application. Returns the language loaded ("en", "de", "ar"). Call once, after the
+// application object exists.
+QString installTranslations(const QLocale& locale);
+
+// The text of a localisation key in the loaded language; the key itself (logged once) when it has
+// no text, which tests make sure never happens.
 QString localizedString(const char* key);
 
 // True when the user's preferred language is written right to left in the mirrored layout the

@@ -1,6 +1,7 @@
 #include "shell/PhotoPickerViewController.h"
 
 #include "platform/Dispatch.h"
+#include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 #include "shell/PhotoIntake.h"
 
@@ -73,7 +74,7 @@ public:
             font.setPixelSize(12);
             painter->setFont(font);
             painter->drawText(QRect(cell.left() + 3, cell.bottom() - 22, cell.width() - 6, 20), Qt::AlignCenter,
-                              QObject::tr("Recent edit"));
+                              platform::localizedString("recentEdit"));
             const QRect remove(cell.right() - kRemoveButtonSize, cell.top(), kRemoveButtonSize, kRemoveButtonSize);
             painter->setRenderHint(QPainter::Antialiasing);
             painter->setBrush(QColor(0, 122, 255));

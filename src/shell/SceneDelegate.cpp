@@ -2,6 +2,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/DialogAlertPresenter.h"
+#include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 #include "shell/DeepFillNavigationController.h"
 #include "shell/PhotoIntake.h"
@@ -150,14 +151,14 @@ void SceneDelegate::chooseAndOpenFile()
 
 void SceneDelegate::askToRemoveRecentEdit()
 {
-    alerts()->present({tr("Remove the last edit?"), tr("Its history is deleted and cannot be reopened."),
-                       {{tr("Remove"), platform::AlertAction::Style::Destructive,
+    alerts()->present({platform::localizedString("alert"), platform::localizedString("deleteOperation"),
+                       {{platform::localizedString("yes"), platform::AlertAction::Style::Destructive,
                          [this] {
                              intake::removeRecentEdit();
                              if (m_picker)
                                  m_picker->model()->reload();
                          }},
-                        {tr("Cancel"), platform::AlertAction::Style::Cancel, {}}}});
+                        {platform::localizedString("no"), platform::AlertAction::Style::Cancel, {}}}});
 }
 
 void SceneDelegate::showSettings()

@@ -1,3 +1,4 @@
+#include "platform/Localization.h"
 #include "shell/DeepFillNavigationController.h"
 #include "shell/SceneDelegate.h"
 
@@ -42,6 +43,9 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellumo"));
+    platform::installTranslations(QLocale());
+    if (platform::prefersArabicLayout())
+        QApplication::setLayoutDirection(Qt::RightToLeft);
     QApplication::setOrganizationName(QStringLiteral("Vellumo"));
     QApplication::setApplicationVersion(QStringLiteral(VELLUMO_VERSION));
 

@@ -1,3 +1,5 @@
+#include "platform/Localization.h"
+
 #include <gtest/gtest.h>
 
 #ifdef VELLUMO_TEST_WIDGETS
@@ -12,5 +14,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
+    // The tests read the English texts.
+    platform::installTranslations(QLocale(QLocale::English));
     return RUN_ALL_TESTS();
 }
