@@ -7,6 +7,7 @@
 #include "shell/DeepFillNavigationController.h"
 #include "shell/PhotoPickerViewController.h"
 #include "shell/SceneDelegate.h"
+#include "shell/StartupIntroduction.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,6 +56,10 @@ int main(int argc, char** argv)
     const QString library = QDir(work).filePath("library");
     QDir().mkpath(library);
     qputenv("VELLUMO_HOME", QDir(work).filePath("home").toUtf8());
+    // The start-up introductions were seen: the picker comes first.
+    for (const char* key : {introduction::kDontShowItAgain, introduction::kHasShowedUpdate20,
+                            introduction::kHasShowedSmartMarkUpdate})
+        platform::UserDefaults::setBool(QString::fromLatin1(key), true);
     platform::UserDefaults::setObject("LibraryFolder", library);
 
     // 2,000 photos (made once and kept for later runs) and one of 24 megapixels.

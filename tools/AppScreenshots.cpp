@@ -8,6 +8,7 @@
 #include "shell/DeepFillNavigationController.h"
 #include "shell/SceneDelegate.h"
 #include "editor/ShareSheet.h"
+#include "shell/StartupIntroduction.h"
 
 #include <QPainter>
 
@@ -37,6 +38,10 @@ int main(int argc, char** argv)
     }
     QTemporaryDir home;
     qputenv("VELLUMO_HOME", home.path().toUtf8());
+    // The start-up introductions were seen: the picker comes first.
+    for (const char* key : {introduction::kDontShowItAgain, introduction::kHasShowedUpdate20,
+                            introduction::kHasShowedSmartMarkUpdate})
+        platform::UserDefaults::setBool(QString::fromLatin1(key), true);
     platform::UserDefaults::setObject("LibraryFolder", QString::fromLocal8Bit(argv[1]));
     const QString prefix = QString::fromLocal8Bit(argv[4]);
 

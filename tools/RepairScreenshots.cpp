@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "shell/DeepFillNavigationController.h"
 #include "shell/SceneDelegate.h"
+#include "shell/StartupIntroduction.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -41,6 +42,10 @@ int main(int argc, char** argv)
     }
     QTemporaryDir home;
     qputenv("VELLUMO_HOME", home.path().toUtf8());
+    // The start-up introductions were seen: the picker comes first.
+    for (const char* key : {introduction::kDontShowItAgain, introduction::kHasShowedUpdate20,
+                            introduction::kHasShowedSmartMarkUpdate})
+        platform::UserDefaults::setBool(QString::fromLatin1(key), true);
     const QString photo = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     platform::UserDefaults::setObject("LibraryFolder", QFileInfo(photo).absolutePath());
     const QString prefix = QString::fromLocal8Bit(argv[2]);

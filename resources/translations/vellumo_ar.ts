@@ -95,5 +95,113 @@
         <source>Recent edit</source>
         <translation>آخر تعديل</translation>
     </message>
+    <message id="howtouse">
+        <source>How to use</source>
+        <translation>طريقة الاستخدام</translation>
+    </message>
+    <message id="feedback">
+        <source>Feedback</source>
+        <translation>ملاحظات</translation>
+    </message>
+    <message id="recommend">
+        <source>Recommend Vellumo</source>
+        <translation>أوصِ بـ Vellumo</translation>
+    </message>
+    <message id="review">
+        <source>Write a review</source>
+        <translation>اكتب مراجعة</translation>
+    </message>
+    <message id="settingTitle">
+        <source>Settings</source>
+        <translation>الإعدادات</translation>
+    </message>
+    <message id="supportEmail">
+        <source>Support</source>
+        <translation>الدعم</translation>
+    </message>
+    <message id="MailHeaderString">
+        <source>Tell us what happened, or what you would like</source>
+        <translation>أخبرنا بما حدث أو بما تود رؤيته</translation>
+    </message>
+    <message id="dontSendMail">
+        <source>No mail program is set up on this computer.</source>
+        <translation>لا يوجد برنامج بريد مُعدّ على هذا الحاسوب.</translation>
+    </message>
+    <message id="dontshowagain">
+        <source>Don't show again</source>
+        <translation>لا تعرض هذا مرة أخرى</translation>
+    </message>
+    <message id="skip">
+        <source>Skip</source>
+        <translation>تخطٍّ</translation>
+    </message>
+    <message id="newexperience">
+        <source>Three ways to erase what does not belong</source>
+        <translation>ثلاث طرق لمحو ما لا ينتمي إلى الصورة</translation>
+    </message>
+    <message id="newFunctionIntroduction">
+        <source>Smart mark: one rough stroke picks the whole object</source>
+        <translation>التحديد الذكي: ضربة واحدة تختار الجسم كله</translation>
+    </message>
+    <message id="removeObj_tourial_title">
+        <source>Remove objects</source>
+        <translation>إزالة الأجسام</translation>
+    </message>
+    <message id="removeObj_tourial_step_1">
+        <source>Tap Remove in the toolbar</source>
+        <translation>اضغط إزالة في شريط الأدوات</translation>
+    </message>
+    <message id="removeObj_tourial_step_2">
+        <source>Choose the brush and set its size</source>
+        <translation>اختر الفرشاة وحدد حجمها</translation>
+    </message>
+    <message id="removeObj_tourial_step_3">
+        <source>Paint over what should go</source>
+        <translation>لوّن فوق ما تريد إزالته</translation>
+    </message>
+    <message id="removeObj_tourial_step_4">
+        <source>Press GO</source>
+        <translation>اضغط GO</translation>
+    </message>
+    <message id="removeObj_tourial_step_5">
+        <source>Try another result, or keep this one</source>
+        <translation>جرّب نتيجة أخرى أو احتفظ بهذه</translation>
+    </message>
+    <message id="removeLine_tourial_title">
+        <source>Remove wires and lines</source>
+        <translation>إزالة الأسلاك والخطوط</translation>
+    </message>
+    <message id="removeLine_tourial_step_1">
+        <source>Tap Lines in the toolbar</source>
+        <translation>اضغط خطوط في شريط الأدوات</translation>
+    </message>
+    <message id="removeLine_tourial_step_2">
+        <source>Choose straight or curved, and the width</source>
+        <translation>اختر مستقيم أو منحني والعرض</translation>
+    </message>
+    <message id="removeLine_tourial_step_3">
+        <source>Trace the line once with your finger or mouse</source>
+        <translation>تتبّع الخط مرة واحدة</translation>
+    </message>
+    <message id="removeLine_tourial_step_4">
+        <source>The line disappears at once</source>
+        <translation>يختفي الخط فورًا</translation>
+    </message>
+    <message id="smartmark_tourial_title">
+        <source>Smart mark</source>
+        <translation>التحديد الذكي</translation>
+    </message>
+    <message id="smartmark_tourial_step_1">
+        <source>In Remove, choose Smart</source>
+        <translation>في إزالة اختر ذكي</translation>
+    </message>
+    <message id="smartmark_tourial_step_2">
+        <source>Draw one rough stroke across the object</source>
+        <translation>ارسم ضربة واحدة تقريبية عبر الجسم</translation>
+    </message>
+    <message id="smartmark_tourial_step_3">
+        <source>The whole object is marked: press GO</source>
+        <translation>تم تحديد الجسم كله: اضغط GO</translation>
+    </message>
 </context>
 </TS>

@@ -95,5 +95,113 @@
         <source>Recent edit</source>
         <translation>Letzte Bearbeitung</translation>
     </message>
+    <message id="howtouse">
+        <source>How to use</source>
+        <translation>So geht's</translation>
+    </message>
+    <message id="feedback">
+        <source>Feedback</source>
+        <translation>Feedback</translation>
+    </message>
+    <message id="recommend">
+        <source>Recommend Vellumo</source>
+        <translation>Vellumo empfehlen</translation>
+    </message>
+    <message id="review">
+        <source>Write a review</source>
+        <translation>Bewertung schreiben</translation>
+    </message>
+    <message id="settingTitle">
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message id="supportEmail">
+        <source>Support</source>
+        <translation>Support</translation>
+    </message>
+    <message id="MailHeaderString">
+        <source>Tell us what happened, or what you would like</source>
+        <translation>Schreib uns, was passiert ist oder was du dir wünschst</translation>
+    </message>
+    <message id="dontSendMail">
+        <source>No mail program is set up on this computer.</source>
+        <translation>Auf diesem Computer ist kein E-Mail-Programm eingerichtet.</translation>
+    </message>
+    <message id="dontshowagain">
+        <source>Don't show again</source>
+        <translation>Nicht mehr zeigen</translation>
+    </message>
+    <message id="skip">
+        <source>Skip</source>
+        <translation>Überspringen</translation>
+    </message>
+    <message id="newexperience">
+        <source>Three ways to erase what does not belong</source>
+        <translation>Drei Wege, Störendes zu entfernen</translation>
+    </message>
+    <message id="newFunctionIntroduction">
+        <source>Smart mark: one rough stroke picks the whole object</source>
+        <translation>Smart-Markierung: ein grober Strich wählt das ganze Objekt</translation>
+    </message>
+    <message id="removeObj_tourial_title">
+        <source>Remove objects</source>
+        <translation>Objekte entfernen</translation>
+    </message>
+    <message id="removeObj_tourial_step_1">
+        <source>Tap Remove in the toolbar</source>
+        <translation>Tippe unten auf Entfernen</translation>
+    </message>
+    <message id="removeObj_tourial_step_2">
+        <source>Choose the brush and set its size</source>
+        <translation>Wähle den Pinsel und seine Größe</translation>
+    </message>
+    <message id="removeObj_tourial_step_3">
+        <source>Paint over what should go</source>
+        <translation>Male über das, was weg soll</translation>
+    </message>
+    <message id="removeObj_tourial_step_4">
+        <source>Press GO</source>
+        <translation>Drücke GO</translation>
+    </message>
+    <message id="removeObj_tourial_step_5">
+        <source>Try another result, or keep this one</source>
+        <translation>Probiere ein anderes Ergebnis oder behalte dieses</translation>
+    </message>
+    <message id="removeLine_tourial_title">
+        <source>Remove wires and lines</source>
+        <translation>Leitungen und Linien entfernen</translation>
+    </message>
+    <message id="removeLine_tourial_step_1">
+        <source>Tap Lines in the toolbar</source>
+        <translation>Tippe unten auf Linien</translation>
+    </message>
+    <message id="removeLine_tourial_step_2">
+        <source>Choose straight or curved, and the width</source>
+        <translation>Wähle gerade oder gebogen und die Breite</translation>
+    </message>
+    <message id="removeLine_tourial_step_3">
+        <source>Trace the line once with your finger or mouse</source>
+        <translation>Fahre die Linie einmal nach</translation>
+    </message>
+    <message id="removeLine_tourial_step_4">
+        <source>The line disappears at once</source>
+        <translation>Die Linie verschwindet sofort</translation>
+    </message>
+    <message id="smartmark_tourial_title">
+        <source>Smart mark</source>
+        <translation>Smart-Markierung</translation>
+    </message>
+    <message id="smartmark_tourial_step_1">
+        <source>In Remove, choose Smart</source>
+        <translation>Wähle unter Entfernen Smart</translation>
+    </message>
+    <message id="smartmark_tourial_step_2">
+        <source>Draw one rough stroke across the object</source>
+        <translation>Zieh einen groben Strich über das Objekt</translation>
+    </message>
+    <message id="smartmark_tourial_step_3">
+        <source>The whole object is marked: press GO</source>
+        <translation>Das ganze Objekt ist markiert: drücke GO</translation>
+    </message>
 </context>
 </TS>

@@ -1,5 +1,6 @@
 #include "editor/ShareSheet.h"
 
+#include "platform/AppInfo.h"
 #include "platform/ImageFiles.h"
 #include "platform/UserDefaults.h"
 
@@ -10,6 +11,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -17,7 +19,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-ShareDialog::ShareDialog(const QImage& image, QWidget* parent) : QDialog(parent), m_image(image)
+ShareDialog::ShareDialog(const QImage& image, QWidget* parent, const QString& text)
+    : QDialog(parent), m_image(image), m_text(text)
 {
     setWindowTitle(tr("Share"));
     setModal(true);
@@ -30,6 +33,12 @@ ShareDialog::ShareDialog(const QImage& image, QWidget* parent) : QDialog(parent)
     preview->setAlignment(Qt::AlignCenter);
     preview->setPixmap(QPixmap::fromImage(image.scaled(280, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     layout->addWidget(preview);
+    if (!text.isEmpty()) {
+        auto* message = new QLabel(text, this);
+        message->setWordWrap(true);
+        message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(message);
+    }
     const auto add = [&](const QString& text, void (ShareDialog::*action)()) {
         auto* button = new QPushButton(text, this);
         connect(button, &QPushButton::clicked, this, action);
@@ -54,7 +63,11 @@ QString ShareDialog::writeTemporaryCopy()
 
 void ShareDialog::copyToClipboard()
 {
-    QApplication::clipboard()->setImage(m_image);
+    auto* data = new QMimeData;
+    data->setImageData(m_image);
+    if (!m_text.isEmpty())
+        data->setText(m_text);
+    QApplication::clipboard()->setMimeData(data);
     accept();
 }
 
@@ -89,7 +102,10 @@ void ShareDialog::mail()
 {
     const QString path = writeTemporaryCopy();
     // xdg-email attaches files; the path is one argument, never parsed by a shell.
-    if (!path.isEmpty() && QProcess::startDetached(QStringLiteral("xdg-email"), {QStringLiteral("--attach"), path})) {
+    QStringList arguments{QStringLiteral("--attach"), path};
+    if (!m_text.isEmpty())
+        arguments << QStringLiteral("--body") << m_text;
+    if (!path.isEmpty() && QProcess::startDetached(QStringLiteral("xdg-email"), arguments)) {
         accept();
         return;
     }
@@ -107,6 +123,16 @@ void DialogShareSheet::present(QWidget* parent, const QImage& image, Completion 
     dialog->open();
 }
 
+void DialogShareSheet::present(QWidget* parent, const QImage& image, const QString& text, Completion completion)
+{
+    auto* dialog = new ShareDialog(image, parent, text);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, completion](int result) {
+        completion(result == QDialog::Accepted, dialog->error());
+    });
+    dialog->open();
+}
+
 void DialogReviewRequester::requestReview(QWidget* parent)
 {
     auto* box = new QMessageBox(QMessageBox::Question, QObject::tr("Enjoying Vellumo?"),
@@ -116,9 +142,7 @@ void DialogReviewRequester::requestReview(QWidget* parent)
     QObject::connect(box, &QMessageBox::buttonClicked, box, [box](QAbstractButton* button) {
         if (box->standardButton(button) != QMessageBox::Yes)
             return;
-        const QString page = platform::UserDefaults::objectForKey("StorePageUrl").toString();
-        if (!page.isEmpty())
-            QDesktopServices::openUrl(QUrl(page + QStringLiteral("?action=write-review")));
+        QDesktopServices::openUrl(appinfo::reviewUrl());
     });
     box->open();
 }

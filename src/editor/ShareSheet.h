@@ -13,6 +13,12 @@ public:
     virtual ~ShareSheet() = default;
     using Completion = std::function<void(bool completed, const QString& error)>;
     virtual void present(QWidget* parent, const QImage& image, Completion completion) = 0;
+    // The same with a text to go along (a message with a link); by default only the image.
+    virtual void present(QWidget* parent, const QImage& image, const QString& text, Completion completion)
+    {
+        (void)text;
+        present(parent, image, std::move(completion));
+    }
 };
 
 // Asks for a review of the program.
@@ -29,7 +35,8 @@ class ShareDialog : public QDialog
     Q_OBJECT
 
 public:
-    ShareDialog(const QImage& image, QWidget* parent = nullptr);
+    // text, when given, goes along: copied with the image and put in the mail's body.
+    ShareDialog(const QImage& image, QWidget* parent = nullptr, const QString& text = {});
 
     // Results of the actions; the dialog accepts on success.
     QString error() const { return m_error; }
@@ -42,6 +49,7 @@ private:
     void mail();
 
     QImage m_image;
+    QString m_text;
     QString m_error;
 };
 
@@ -49,6 +57,7 @@ class DialogShareSheet : public ShareSheet
 {
 public:
     void present(QWidget* parent, const QImage& image, Completion completion) override;
+    void present(QWidget* parent, const QImage& image, const QString& text, Completion completion) override;
 };
 
 // A small dialog; agreeing opens the store page (setting "StorePageUrl").

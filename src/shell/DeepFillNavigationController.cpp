@@ -99,6 +99,19 @@ void DeepFillNavigationController::popViewController()
     emit topViewControllerChanged(topViewController());
 }
 
+void DeepFillNavigationController::setRootViewController(QWidget* viewController)
+{
+    if (!viewController)
+        return;
+    while (m_stack->count() > 0) {
+        QWidget* old = m_stack->widget(m_stack->count() - 1);
+        m_stack->removeWidget(old);
+        m_items.remove(old);
+        old->deleteLater();
+    }
+    pushViewController(viewController);
+}
+
 void DeepFillNavigationController::popToRootViewController()
 {
     while (m_stack->count() > 1)

@@ -27,6 +27,8 @@ public:
     // Removes and deletes the top screen; the root screen stays.
     void popViewController();
     void popToRootViewController();
+    // Replaces every screen by viewController (taking ownership).
+    void setRootViewController(QWidget* viewController);
 
     QWidget* topViewController() const;
     QList<QWidget*> viewControllers() const;

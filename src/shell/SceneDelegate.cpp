@@ -7,8 +7,11 @@
 #include "shell/DeepFillNavigationController.h"
 #include "shell/PhotoIntake.h"
 #include "shell/PhotoPickerViewController.h"
+#include "shell/StartupIntroduction.h"
+#include "shell/VellumoSettingViewController.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,19 +29,46 @@ void SceneDelegate::sceneWillConnect(const QString& platformGraphicsName)
 {
     m_tier = deviceTierForName(graphicsDeviceName(platformGraphicsName));
 
-    auto* picker = new PhotoPickerViewController;
-    m_picker = picker;
-    m_window = std::make_unique<DeepFillNavigationController>(picker);
+    const introduction::Decision decision = introduction::decideAtStartUp();
+    if (!decision.show) {
+        PhotoPickerViewController* picker = makePicker();
+        m_window = std::make_unique<DeepFillNavigationController>(picker);
+        m_window->setNavigationItems(picker, {}, picker->rightItems());
+    } else {
+        auto* tutorial = new HowToUseViewController;
+        tutorial->onStartUp = true;
+        tutorial->delegate = this;
+        tutorial->gifData = decision.pages;
+        tutorial->titleString = decision.title;
+        tutorial->subtitleString = decision.subtitle;
+        m_introduction = tutorial;
+        m_window = std::make_unique<DeepFillNavigationController>(tutorial);
+        m_window->setNavigationBarHidden(true);
+    }
     m_window->setWindowTitle(QStringLiteral("Vellumo"));
-    m_window->setNavigationItems(picker, {}, picker->rightItems());
     m_window->setAcceptDrops(true);
     m_window->installEventFilter(this);
+}
 
+PhotoPickerViewController* SceneDelegate::makePicker()
+{
+    auto* picker = new PhotoPickerViewController;
+    m_picker = picker;
     connect(picker, &PhotoPickerViewController::photoPicked, this, &SceneDelegate::openPhotoAtPath);
     connect(picker, &PhotoPickerViewController::recentEditPicked, this, &SceneDelegate::initRecentEditedImage);
     connect(picker, &PhotoPickerViewController::openFileRequested, this, &SceneDelegate::chooseAndOpenFile);
     connect(picker, &PhotoPickerViewController::settingsRequested, this, &SceneDelegate::showSettings);
     connect(picker, &PhotoPickerViewController::removeRecentEditRequested, this, &SceneDelegate::askToRemoveRecentEdit);
+    return picker;
+}
+
+void SceneDelegate::backToMainViewController()
+{
+    PhotoPickerViewController* picker = makePicker();
+    m_window->setRootViewController(picker);
+    m_window->setNavigationItems(picker, {}, picker->rightItems());
+    m_window->setNavigationBarHidden(false);
+    m_introduction = nullptr;
 }
 
 platform::AlertPresenter* SceneDelegate::alerts()
@@ -163,26 +193,34 @@ void SceneDelegate::askToRemoveRecentEdit()
 
 void SceneDelegate::showSettings()
 {
-    auto* settings = new QWidget;
-    settings->setWindowTitle(tr("Settings"));
-    auto* layout = new QVBoxLayout(settings);
-    auto* folder = new QLabel(tr("Photo library folder:\n%1").arg(PhotoLibraryModel::libraryFolder()), settings);
-    folder->setWordWrap(true);
-    folder->setStyleSheet(QStringLiteral("color: white;"));
-    auto* choose = new QPushButton(tr("Choose the library folder…"), settings);
-    connect(choose, &QPushButton::clicked, settings, [this, folder, settings] {
+    auto* settings = new VellumoSettingViewController;
+    if (m_alerts)
+        settings->setAlertPresenter(m_alerts);
+    settings->setPusher([this](QWidget* screen) { m_window->pushViewController(screen); });
+    settings->resize(m_window->topViewController()->size());
+    settings->viewDidLoad(m_window->navigationBar()->height());
+    // Beside the four actions: where the photo grid looks for photos.
+    auto* folder = new QPushButton(settings->footerView());
+    folder->setObjectName(QStringLiteral("libraryFolderButton"));
+    folder->setFlat(true);
+    folder->setCursor(Qt::PointingHandCursor);
+    folder->setStyleSheet(QStringLiteral("QPushButton { color: rgb(10, 132, 255); background: transparent; border: none;"
+                                         " font-size: 12px; }"));
+    const auto showFolder = [folder] {
+        folder->setText(tr("Photo library: %1 (change…)").arg(QDir::toNativeSeparators(PhotoLibraryModel::libraryFolder())));
+    };
+    showFolder();
+    folder->setGeometry(10, 90, settings->width() - 20, 24);
+    connect(folder, &QPushButton::clicked, settings, [this, settings, showFolder] {
         const QString dir = QFileDialog::getExistingDirectory(settings, tr("Photo library folder"),
                                                               PhotoLibraryModel::libraryFolder());
         if (dir.isEmpty())
             return;
         platform::UserDefaults::setObject(PhotoLibraryModel::kLibraryFolderKey, dir);
-        folder->setText(tr("Photo library folder:\n%1").arg(dir));
+        showFolder();
         if (m_picker)
             m_picker->model()->reload();
     });
-    layout->addWidget(folder);
-    layout->addWidget(choose);
-    layout->addStretch();
     m_window->pushViewController(settings);
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/DeepFillEditPhotoViewController.h"
 #include "shell/DeviceTier.h"
+#include "shell/HowToUseViewController.h"
 #include "shell/PhotoPickerViewController.h"
 
 #include <QObject>
@@ -17,7 +18,9 @@ class AlertPresenter;
 
 // Starts the program's screens: fixes the device tier, shows the photo picker, takes picked
 // photos in and opens the editor, and reopens the last edit with its history.
-class SceneDelegate : public QObject, public DeepFillEditPhotoViewControllerDelegate
+class SceneDelegate : public QObject,
+                      public DeepFillEditPhotoViewControllerDelegate,
+                      public vellumoGuideViewControllerDelegate
 {
     Q_OBJECT
 
@@ -40,6 +43,10 @@ public:
     void initRecentEditedImage(const QString& path);
 
     void currentImageHasEditedByVellumo() override;
+    // The start-up tutorial is over: the photo picker becomes the window's root.
+    void backToMainViewController() override;
+    // The introduction shown instead of the picker at this start, if any.
+    HowToUseViewController* introduction() const { return m_introduction; }
 
 signals:
     void editorOpened(DeepFillEditPhotoViewController* editor);
@@ -51,6 +58,7 @@ protected:
 private:
     void showLoading(bool shown);
     void showSettings();
+    PhotoPickerViewController* makePicker();
     void chooseAndOpenFile();
     void askToRemoveRecentEdit();
     platform::AlertPresenter* alerts();
@@ -58,6 +66,7 @@ private:
     DeviceTier m_tier;
     std::unique_ptr<DeepFillNavigationController> m_window;
     QPointer<PhotoPickerViewController> m_picker;
+    QPointer<HowToUseViewController> m_introduction;
     QPointer<QLabel> m_loadImgIndicatorView;
     std::unique_ptr<platform::AlertPresenter> m_defaultAlerts;
     platform::AlertPresenter* m_alerts = nullptr;

@@ -9,6 +9,7 @@
 #include "shell/PhotoIntake.h"
 #include "shell/SceneDelegate.h"
 #include "support/TestSupport.h"
+#include "shell/StartupIntroduction.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -38,6 +39,10 @@ struct App
         testsupport::noiseImage(600, 1400, 2).save(library + "/tall.png");
         platform::UserDefaults::setObject("LibraryFolder", library);
         scene.setAlertPresenter(&alerts);
+        // The start-up introductions were seen: the picker comes first.
+        for (const char* key : {introduction::kDontShowItAgain, introduction::kHasShowedUpdate20,
+                                introduction::kHasShowedSmartMarkUpdate})
+            platform::UserDefaults::setBool(QString::fromLatin1(key), true);
         scene.sceneWillConnect(QString());
         scene.window()->resize(390, 844);
         scene.window()->show();

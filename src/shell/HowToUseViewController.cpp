@@ -1,0 +1,365 @@
+#include "shell/HowToUseViewController.h"
+
+#include "painting/ViewTags.h"
+#include "platform/Localization.h"
+#include "platform/UserDefaults.h"
+#include "shell/StartupIntroduction.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QColor kSystemBlue(0, 122, 255);
+
+QMovie* movieOf(QLabel* gifView)
+{
+    return gifView ? gifView->movie() : nullptr;
+}
+
+bool isPlaying(QLabel* gifView)
+{
+    QMovie* movie = movieOf(gifView);
+    return movie && movie->state() == QMovie::Running;
+}
+
+}  // namespace
+
+PageControl::PageControl(QWidget* parent) : QWidget(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PageControl::setNumberOfPages(int pages)
+{
+    m_pages = pages;
+    m_current = std::clamp(m_current, 0, std::max(0, pages - 1));
+    update();
+}
+
+void PageControl::setCurrentPage(int page)
+{
+    m_current = std::clamp(page, 0, std::max(0, m_pages - 1));
+    update();
+}
+
+void PageControl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int total = m_pages * 16;
+    const int x0 = (width() - total) / 2;
+    for (int i = 0; i < m_pages; ++i) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(i == m_current ? kSystemBlue : QColor(Qt::white));
+        painter.drawEllipse(QPointF(x0 + 16 * i + 8, height() / 2.0), 3.5, 3.5);
+    }
+}
+
+void PageControl::mousePressEvent(QMouseEvent* event)
+{
+    if (m_pages <= 0)
+        return;
+    const int x0 = (width() - m_pages * 16) / 2;
+    const int page = std::clamp(int((event->position().x() - x0) / 16), 0, m_pages - 1);
+    if (page != m_current) {
+        m_current = page;
+        update();
+        emit valueChanged();
+    }
+}
+
+PagingScrollView::PagingScrollView(QWidget* parent) : QWidget(parent)
+{
+    m_content = new QWidget(this);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+int PagingScrollView::pageCount() const
+{
+    return pageWidth() > 0 ? std::max(1, m_content->width() / pageWidth()) : 1;
+}
+
+void PagingScrollView::setContentOffsetX(int x)
+{
+    m_offset = std::clamp(x, 0, std::max(0, m_content->width() - width()));
+    m_content->move(-m_offset, 0);
+}
+
+void PagingScrollView::scrollToPage(int page, bool animated)
+{
+    const int target = std::clamp(page, 0, pageCount() - 1) * pageWidth();
+    if (m_slide)
+        m_slide->stop();
+    if (!animated) {
+        setContentOffsetX(target);
+        return;
+    }
+    m_slide = new QPropertyAnimation(this, "contentOffsetX", this);
+    m_slide->setDuration(250);
+    m_slide->setStartValue(m_offset);
+    m_slide->setEndValue(target);
+    m_slide->setEasingCurve(QEasingCurve::OutCubic);
+    m_slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void PagingScrollView::swipeToPage(int page)
+{
+    scrollToPage(page, true);
+    connect(m_slide, &QPropertyAnimation::finished, this, &PagingScrollView::didEndDecelerating);
+}
+
+void PagingScrollView::resizeEvent(QResizeEvent*)
+{
+    m_content->resize(m_content->width(), height());
+}
+
+void PagingScrollView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressAt = event->position().toPoint();
+    m_pressOffset = m_offset;
+    m_dragging = true;
+}
+
+void PagingScrollView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging)
+        setContentOffsetX(m_pressOffset - (event->position().toPoint().x() - m_pressAt.x()));
+}
+
+void PagingScrollView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    const int moved = event->position().toPoint().x() - m_pressAt.x();
+    int page = m_pressOffset / std::max(1, pageWidth());
+    // A short flick is enough to turn the page.
+    if (moved < -30)
+        ++page;
+    else if (moved > 30)
+        --page;
+    swipeToPage(std::clamp(page, 0, pageCount() - 1));
+}
+
+void PagingScrollView::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().x() != 0 ? event->angleDelta().x() : event->angleDelta().y();
+    if (std::abs(delta) < 60)
+        return;
+    const int page = m_offset / std::max(1, pageWidth()) + (delta < 0 ? 1 : -1);
+    swipeToPage(std::clamp(page, 0, pageCount() - 1));
+}
+
+HowToUseViewController::HowToUseViewController(QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(28, 28, 30));
+    p.setColor(QPalette::WindowText, Qt::white);
+    setPalette(p);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void HowToUseViewController::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_loaded) {
+        viewDidLoad();
+        setFocus();
+    }
+}
+
+void HowToUseViewController::viewDidLoad()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    gifNumber = std::uint64_t(gifData.size());
+    const int W = width(), H = height();
+    const int a = W - 60;
+    const int b = int(getScrollViewHeight(float(a)));
+    const int top = (H - b) / 2;
+
+    if (onStartUp) {
+        auto* title = new QLabel(titleString, this);
+        title->setGeometry(0, top - 60, W, 24);
+        title->setAlignment(Qt::AlignCenter);
+        title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 23px;"));
+        auto* subtitle = new QLabel(subtitleString, this);
+        subtitle->setGeometry(0, top - 30, W, 22);
+        subtitle->setAlignment(Qt::AlignCenter);
+        subtitle->setStyleSheet(QStringLiteral("color: white; font-size: 16px;"));
+    } else {
+        setWindowTitle(platform::localizedString("howtouse"));
+    }
+
+    m_scrollView = new PagingScrollView(this);
+    m_scrollView->setGeometry(30, top, a, b);
+    m_scrollView->contentView()->resize(a * int(gifNumber), b);
+    connect(m_scrollView, &PagingScrollView::didEndDecelerating, this,
+            &HowToUseViewController::scrollViewDidEndDecelerating);
+
+    m_pageControl = new PageControl(this);
+    m_pageControl->setNumberOfPages(int(gifNumber));
+    const QSize dots = m_pageControl->sizeForNumberOfPages(int(gifNumber));
+    m_pageControl->setGeometry(W / 2 - dots.width() / 2, H / 2 + b / 2 - 10 - dots.height() / 2, dots.width(),
+                               dots.height());
+    connect(m_pageControl, &PageControl::valueChanged, this, &HowToUseViewController::pageChanged);
+
+    for (int i = 0; i < int(gifNumber); ++i) {
+        const QVariantMap& entry = gifData[i];
+        auto* page = new QWidget(m_scrollView->contentView());
+        page->setGeometry(i * a, 0, a, b);
+        page->setObjectName(QStringLiteral("tutorialPage"));
+        page->setAttribute(Qt::WA_StyledBackground);
+        page->setStyleSheet(QStringLiteral("#tutorialPage { background: black; border: 1px solid grey;"
+                                           " border-radius: 10px; }"));
+        viewtags::setTag(page, kPageTagBase + i);
+        const int gifHeight = int(a * 904.0 / 750.0);
+        auto* gif = new QLabel(page);
+        gif->setGeometry(1, 1, a - 2, gifHeight);
+        gif->setScaledContents(true);
+        viewtags::setTag(gif, kGifViewTag);
+        auto* movie = new QMovie(entry.value("gifPath").toString(), QByteArray(), gif);
+        movie->setCacheMode(QMovie::CacheAll);
+        gif->setMovie(movie);
+        auto* title = new QLabel(entry.value("title").toString(), page);
+        title->setGeometry(0, gifHeight + 5, a, 20);
+        title->setAlignment(Qt::AlignCenter);
+        title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 13px; background: transparent;"));
+        auto* stepsArea = new QScrollArea(page);
+        stepsArea->setGeometry(0, gifHeight + 25, a, b - (gifHeight + 25) - 10);
+        stepsArea->setFrameShape(QFrame::NoFrame);
+        stepsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        stepsArea->setStyleSheet(QStringLiteral("background: transparent;"));
+        auto* steps = new QLabel;
+        steps->setWordWrap(true);
+        steps->setTextFormat(Qt::PlainText);
+        steps->setText(entry.value("info").toString());
+        steps->setStyleSheet(QStringLiteral("color: white; font-size: 11px; background: transparent;"
+                                            " padding-left: 10px; padding-right: 10px;"));
+        stepsArea->setWidget(steps);
+        stepsArea->setWidgetResizable(true);
+        if (i == 0)
+            m_gifImageView = gif;
+    }
+
+    if (onStartUp) {
+        const int fontSize = W <= 350 ? 14 : 18;
+        const int boxTop = top + b + 30;
+        m_checkBox = new QCheckBox(this);
+        m_checkBox->setGeometry(30, boxTop, 22, 22);
+        m_checkBox->setStyleSheet(QStringLiteral(
+            "QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid lightgrey; border-radius: 4px; }"
+            "QCheckBox::indicator:checked { background: rgb(0, 122, 255); border-color: rgb(0, 122, 255); }"));
+        connect(m_checkBox, &QCheckBox::clicked, this, &HowToUseViewController::didTapCheckBox);
+        m_promptButton = new QPushButton(platform::localizedString("dontshowagain"), this);
+        m_promptButton->setFlat(true);
+        m_promptButton->setCursor(Qt::PointingHandCursor);
+        m_promptButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none;"
+                                                     " text-align: left; font-size: %1px; }")
+                                          .arg(fontSize));
+        const QFontMetrics promptMetrics(m_promptButton->font());
+        m_promptButton->setGeometry(52, boxTop, promptMetrics.horizontalAdvance(m_promptButton->text()) * fontSize / 13 + 30,
+                                    22);
+        connect(m_promptButton, &QPushButton::clicked, this, &HowToUseViewController::promptButtonAction);
+        m_skipButton = new QPushButton(platform::localizedString("skip"), this);
+        m_skipButton->setFlat(true);
+        m_skipButton->setCursor(Qt::PointingHandCursor);
+        m_skipButton->setStyleSheet(QStringLiteral("QPushButton { color: rgb(0, 122, 255); background: transparent;"
+                                                   " border: none; font-size: %1px; }")
+                                        .arg(fontSize));
+        const int skipWidth = m_skipButton->fontMetrics().horizontalAdvance(m_skipButton->text()) * fontSize / 13 + 15;
+        m_skipButton->setGeometry(W - 30 - skipWidth, boxTop, skipWidth, 22);
+        connect(m_skipButton, &QPushButton::clicked, this, &HowToUseViewController::skipButtonAction);
+    }
+
+    m_pageControl->setCurrentPage(0);
+    switchGifPlay();
+}
+
+void HowToUseViewController::didTapCheckBox()
+{
+    platform::UserDefaults::setBool(QString::fromLatin1(introduction::kDontShowItAgain), m_checkBox->isChecked());
+}
+
+void HowToUseViewController::promptButtonAction()
+{
+    m_checkBox->setChecked(!m_checkBox->isChecked());
+    didTapCheckBox();
+}
+
+void HowToUseViewController::skipButtonAction()
+{
+    if (delegate)
+        delegate->backToMainViewController();
+}
+
+void HowToUseViewController::pageChanged()
+{
+    m_scrollView->scrollToPage(m_pageControl->currentPage(), true);
+    switchGifPlay();
+}
+
+void HowToUseViewController::scrollViewDidEndDecelerating()
+{
+    const int page = m_scrollView->contentOffsetX() / std::max(1, m_scrollView->pageWidth());
+    if (onStartUp && page == int(gifNumber) - 1 && m_pageControl->currentPage() + 1 == int(gifNumber)) {
+        skipButtonAction();
+        return;
+    }
+    m_pageControl->setCurrentPage(page);
+    switchGifPlay();
+}
+
+void HowToUseViewController::switchGifPlay()
+{
+    QWidget* page = viewtags::viewWithTag(m_scrollView, kPageTagBase + m_pageControl->currentPage());
+    auto* gif = page ? qobject_cast<QLabel*>(viewtags::viewWithTag(page, kGifViewTag)) : nullptr;
+    if (!gif)
+        return;
+    if (gif != m_gifImageView) {
+        if (isPlaying(m_gifImageView))
+            movieOf(m_gifImageView)->stop();
+        m_gifImageView = gif;
+    }
+    // Always from the first frame when its page becomes current.
+    if (isPlaying(gif))
+        movieOf(gif)->stop();
+    if (QMovie* movie = movieOf(gif))
+        movie->start();
+}
+
+void HowToUseViewController::keyPressEvent(QKeyEvent* event)
+{
+    const int page = m_scrollView ? m_scrollView->contentOffsetX() / std::max(1, m_scrollView->pageWidth()) : 0;
+    switch (event->key()) {
+    case Qt::Key_Right:
+        m_scrollView->swipeToPage(std::min(page + 1, int(gifNumber) - 1));
+        return;
+    case Qt::Key_Left:
+        m_scrollView->swipeToPage(std::max(page - 1, 0));
+        return;
+    case Qt::Key_Escape:
+        if (onStartUp) {
+            skipButtonAction();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
