@@ -117,6 +117,20 @@ const std::map<QString, Glyph>& glyphs()
              p.drawLine(QPointF(28, 12), QPointF(16, 24));
              p.drawLine(QPointF(16, 24), QPointF(28, 36));
          }},
+        {"appshareIcon",
+         [](QPainter& p) {
+             // The program's mark: a photo frame with a brush stroke fading out of it.
+             p.save();
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(0, 150, 200));
+             p.drawRoundedRect(QRectF(2, 2, 44, 44), 10, 10);
+             p.restore();
+             p.drawRoundedRect(QRectF(9, 11, 30, 26), 3, 3);
+             p.drawLine(QPointF(12, 33), QPointF(21, 24));
+             p.drawLine(QPointF(21, 24), QPointF(26, 29));
+             p.drawLine(QPointF(26, 29), QPointF(36, 19));
+             p.drawEllipse(QPointF(31, 17), 2.2, 2.2);
+         }},
         {"done_icon",
          [](QPainter& p) {
              p.drawLine(QPointF(12, 25), QPointF(21, 34));

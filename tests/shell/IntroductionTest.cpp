@@ -1,0 +1,339 @@
+#include "editor/ShareSheet.h"
+#include "painting/ViewTags.h"
+#include "platform/AlertPresenter.h"
+#include "platform/AppInfo.h"
+#include "platform/UserDefaults.h"
+#include "shell/DeepFillNavigationController.h"
+#include "shell/HowToUseViewController.h"
+#include "shell/SceneDelegate.h"
+#include "shell/StartupIntroduction.h"
+#include "shell/VellumoSettingViewController.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QMovie>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace introduction;
+
+namespace {
+
+void setFlags(bool dontShow, bool update20, bool smartMark)
+{
+    platform::UserDefaults::setBool(kDontShowItAgain, dontShow);
+    platform::UserDefaults::setBool(kHasShowedUpdate20, update20);
+    platform::UserDefaults::setBool(kHasShowedSmartMarkUpdate, smartMark);
+}
+
+struct Delegate : vellumoGuideViewControllerDelegate
+{
+    int calls = 0;
+    void backToMainViewController() override { ++calls; }
+};
+
+struct TutorialFixture
+{
+    testsupport::TempHome home;
+    Delegate delegate;
+    HowToUseViewController screen;
+
+    TutorialFixture(bool onStartUp, QList<QVariantMap> pages)
+    {
+        screen.onStartUp = onStartUp;
+        screen.delegate = &delegate;
+        screen.gifData = std::move(pages);
+        screen.titleString = "Vellumo 2.0";
+        screen.resize(390, 844);
+        screen.viewDidLoad();
+    }
+    // A swipe that settles on page.
+    void settleOn(int page)
+    {
+        screen.scrollView()->setContentOffsetX(page * screen.scrollView()->pageWidth());
+        screen.scrollViewDidEndDecelerating();
+    }
+    QMovie* movieOfPage(int page)
+    {
+        QWidget* view = viewtags::viewWithTag(screen.scrollView(), HowToUseViewController::kPageTagBase + page);
+        auto* gif = qobject_cast<QLabel*>(viewtags::viewWithTag(view, HowToUseViewController::kGifViewTag));
+        return gif ? gif->movie() : nullptr;
+    }
+};
+
+struct RecordingAlerts : platform::AlertPresenter
+{
+    std::vector<platform::Alert> alerts;
+    void present(const platform::Alert& alert) override { alerts.push_back(alert); }
+};
+
+struct FakeMail : MailComposer
+{
+    bool available = true;
+    QStringList sent;
+    bool canSendMail() const override { return available; }
+    bool compose(const QString& recipient, const QString& subject, const QString& body) override
+    {
+        sent << recipient << subject << body;
+        return true;
+    }
+};
+
+struct FakeShare : ShareSheet
+{
+    QString text;
+    QImage image;
+    void present(QWidget*, const QImage& i, Completion completion) override { present(nullptr, i, {}, completion); }
+    void present(QWidget*, const QImage& i, const QString& t, Completion completion) override
+    {
+        image = i;
+        text = t;
+        completion(true, {});
+    }
+};
+
+}  // namespace
+
+TEST(StartupIntroduction, DecidesFromTheThreeSettings)
+{
+    struct Case
+    {
+        bool d, u, s;
+        bool show;
+        int pages;
+        QString title;
+        QString subtitle;
+    };
+    const QString both = "Three ways to erase what does not belong";
+    const QString smart = "Smart mark: one rough stroke picks the whole object";
+    const Case cases[] = {
+        {false, false, false, true, 3, "Vellumo 2.0", both}, {true, false, false, true, 3, "Vellumo 2.0", both},
+        {false, false, true, true, 3, "Vellumo 2.0", both},  {true, false, true, true, 3, "Vellumo 2.0", both},
+        {false, true, false, true, 1, "", smart},            {true, true, false, true, 1, "", smart},
+        {false, true, true, true, 1, "", smart},             {true, true, true, false, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempHome home;
+        setFlags(c.d, c.u, c.s);
+        const Decision decision = decideAtStartUp();
+        SCOPED_TRACE(testing::Message() << c.d << c.u << c.s);
+        EXPECT_EQ(decision.show, c.show);
+        EXPECT_EQ(decision.pages.size(), c.pages);
+        EXPECT_EQ(decision.title, c.title);
+        EXPECT_EQ(decision.subtitle, c.subtitle);
+        if (c.pages == 1) {
+            EXPECT_EQ(decision.pages[0].value("gifPath").toString(), ":/tutorials/smartMark.gif");
+        }
+        // U and S are only ever set (both true after any start), D is left alone.
+        EXPECT_TRUE(platform::UserDefaults::boolForKey(kHasShowedSmartMarkUpdate));
+        EXPECT_TRUE(platform::UserDefaults::boolForKey(kHasShowedUpdate20));
+        EXPECT_EQ(platform::UserDefaults::boolForKey(kDontShowItAgain), c.d);
+    }
+    // First launch, then the next ones show the smart-mark page until the box is ticked.
+    testsupport::TempHome home;
+    EXPECT_EQ(decideAtStartUp().pages.size(), 3);
+    EXPECT_EQ(decideAtStartUp().pages.size(), 1);
+    platform::UserDefaults::setBool(kDontShowItAgain, true);
+    EXPECT_FALSE(decideAtStartUp().show);
+}
+
+TEST(StartupIntroduction, PagesCarryNumberedStepsAndRealAnimations)
+{
+    const QList<QVariantMap> pages = allTutorials();
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_EQ(pages[0].value("title").toString(), "Remove objects");
+    EXPECT_TRUE(pages[0].value("info").toString().startsWith("1. Tap Remove in the toolbar\n2. "));
+    EXPECT_EQ(pages[0].value("info").toString().count('\n'), 4);
+    EXPECT_EQ(pages[1].value("info").toString().count('\n'), 3);
+    EXPECT_EQ(pages[2].value("info").toString().count('\n'), 2);
+    for (const QVariantMap& page : pages) {
+        QMovie movie(page.value("gifPath").toString());
+        EXPECT_TRUE(movie.isValid()) << page.value("gifPath").toString().toStdString();
+        EXPECT_GT(movie.frameCount(), 20);
+    }
+}
+
+TEST(TutorialScreen, AtStartUpASecondSettledSwipeOnTheLastPageCloses)
+{
+    TutorialFixture t(true, allTutorials());
+    EXPECT_EQ(t.screen.gifNumber, 3u);
+    EXPECT_FLOAT_EQ(HowToUseViewController::getScrollViewHeight(330), 330.0f / 750 * 904 + 121);
+    EXPECT_EQ(t.screen.scrollView()->width(), 330);
+    t.settleOn(1);
+    t.settleOn(2);  // reaching the last page only selects it
+    EXPECT_EQ(t.screen.pageControl()->currentPage(), 2);
+    EXPECT_EQ(t.delegate.calls, 0);
+    t.settleOn(2);
+    EXPECT_EQ(t.delegate.calls, 1);
+}
+
+TEST(TutorialScreen, ThePageIndicatorSelectsWithoutClosingAndTheNextSwipeCloses)
+{
+    TutorialFixture t(true, allTutorials());
+    t.screen.pageControl()->setCurrentPage(2);
+    t.screen.pageChanged();
+    EXPECT_EQ(t.delegate.calls, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.screen.scrollView()->contentOffsetX() == 2 * 330; }, 2000));
+    EXPECT_EQ(t.screen.scrollView()->contentOffsetX(), 660);
+    t.settleOn(2);
+    EXPECT_EQ(t.delegate.calls, 1);
+}
+
+TEST(TutorialScreen, FromSettingsTheLastPageNeverCloses)
+{
+    TutorialFixture t(false, allTutorials());
+    EXPECT_FALSE(t.screen.checkBox());
+    EXPECT_FALSE(t.screen.skipButton());
+    EXPECT_EQ(t.screen.windowTitle(), "How to use");
+    for (int i = 0; i < 4; ++i)
+        t.settleOn(2);
+    EXPECT_EQ(t.delegate.calls, 0);
+}
+
+TEST(TutorialScreen, OnlyTheCurrentPagesAnimationPlaysFromItsStart)
+{
+    TutorialFixture t(false, allTutorials());
+    EXPECT_EQ(t.movieOfPage(0)->state(), QMovie::Running);
+    t.settleOn(1);
+    EXPECT_EQ(t.movieOfPage(0)->state(), QMovie::NotRunning);
+    EXPECT_EQ(t.movieOfPage(1)->state(), QMovie::Running);
+    EXPECT_EQ(t.movieOfPage(1)->currentFrameNumber(), 0);
+    EXPECT_EQ(t.screen.gifImageView()->movie(), t.movieOfPage(1));
+}
+
+TEST(TutorialScreen, TheBoxAndItsCaptionStoreDontShowAgainAtOnce)
+{
+    TutorialFixture t(true, {tutorialEntry(Tutorial::SmartMark)});
+    ASSERT_TRUE(t.screen.checkBox());
+    QTest::mouseClick(t.screen.checkBox(), Qt::LeftButton);
+    EXPECT_TRUE(platform::UserDefaults::boolForKey(kDontShowItAgain));
+    t.screen.skipButton()->click();
+    EXPECT_EQ(t.delegate.calls, 1);
+    EXPECT_TRUE(platform::UserDefaults::boolForKey(kDontShowItAgain));
+    t.screen.promptButton()->click();  // the caption toggles the box
+    EXPECT_FALSE(t.screen.checkBox()->isChecked());
+    EXPECT_FALSE(platform::UserDefaults::boolForKey(kDontShowItAgain));
+    t.screen.promptButton()->click();
+    EXPECT_TRUE(platform::UserDefaults::boolForKey(kDontShowItAgain));
+    // One page: the first settled swipe on it (already the last) closes.
+    t.settleOn(0);
+    EXPECT_EQ(t.delegate.calls, 2);
+}
+
+TEST(SettingsScreen, RowsFooterAndActions)
+{
+    testsupport::TempHome home;
+    VellumoSettingViewController settings;
+    FakeMail mail;
+    FakeShare share;
+    RecordingAlerts alerts;
+    QList<QWidget*> pushed;
+    QList<QUrl> opened;
+    settings.setMailComposer(&mail);
+    settings.setShareSheet(&share);
+    settings.setAlertPresenter(&alerts);
+    settings.setPusher([&](QWidget* w) { pushed << w; });
+    settings.setUrlOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    settings.resize(390, 800);
+    settings.viewDidLoad(44);
+    EXPECT_EQ(settings.windowTitle(), "Settings");
+
+    QListWidget* table = settings.tableView();
+    ASSERT_EQ(table->count(), 4);
+    const QStringList texts{"How to use", "Feedback", "Recommend Vellumo", "Write a review"};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_TRUE(table->item(row)->text().startsWith(texts[row]));
+        EXPECT_EQ(table->item(row)->sizeHint().height(), 65);
+    }
+    EXPECT_EQ(table->selectionMode(), QAbstractItemView::NoSelection);
+    EXPECT_EQ(settings.footerHeight(), 800 - 260 - 44);
+    const auto labels = settings.footerView()->findChildren<QLabel*>();
+    QStringList footer;
+    for (const QLabel* label : labels)
+        footer << label->text();
+    EXPECT_TRUE(footer.contains("Support: support@vellumo.app")) << footer.join('|').toStdString();
+    EXPECT_TRUE(footer.contains("Version " + appinfo::getCurrentVersionOfApp()));
+
+    settings.didSelectRow(VellumoSettingViewController::HowToUse);
+    ASSERT_EQ(pushed.size(), 1);
+    auto* tutorial = qobject_cast<HowToUseViewController*>(pushed[0]);
+    ASSERT_TRUE(tutorial);
+    EXPECT_FALSE(tutorial->onStartUp);
+    EXPECT_EQ(tutorial->gifNumber, 3u);
+    delete tutorial;
+
+    settings.didSelectRow(VellumoSettingViewController::Feedback);
+    ASSERT_EQ(mail.sent.size(), 3);
+    EXPECT_EQ(mail.sent[0], "support@vellumo.app");
+    EXPECT_EQ(mail.sent[1], "Feedback");
+    EXPECT_EQ(mail.sent[2], "Tell us what happened, or what you would like:\n\n\n\n\n\n====================\n"
+                            "Application version:" + appinfo::getCurrentVersionOfApp() + "\n====================");
+    mail.available = false;
+    settings.didSelectRow(VellumoSettingViewController::Feedback);
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(alerts.alerts[0].title, "Note");
+    EXPECT_EQ(alerts.alerts[0].message, "No mail program is set up on this computer.");
+    ASSERT_EQ(alerts.alerts[0].actions.size(), 1u);
+    EXPECT_EQ(alerts.alerts[0].actions[0].title, "OK");
+
+    testsupport::LogCapture log;
+    settings.didSelectRow(VellumoSettingViewController::Recommend);
+    EXPECT_EQ(share.text, "Vellumo https://vellumo.app");
+    EXPECT_FALSE(share.image.isNull());
+    EXPECT_TRUE(log.contains("share finish!"));
+
+    settings.didSelectRow(VellumoSettingViewController::Review);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QUrlQuery(opened[0]).queryItemValue("action"), "write-review");
+    EXPECT_EQ(opened[0].host(), "vellumo.app");
+}
+
+TEST(SettingsScreen, AddressesAreSettingsAndOnlyWebPagesOpen)
+{
+    testsupport::TempHome home;
+    platform::UserDefaults::setObject("StorePageUrl", "https://example.org/app/vellumo");
+    platform::UserDefaults::setObject("SupportEmail", "help@example.org");
+    EXPECT_EQ(appinfo::reviewUrl().toString(), "https://example.org/app/vellumo?action=write-review");
+    EXPECT_EQ(appinfo::supportEmail(), "help@example.org");
+    platform::UserDefaults::setObject("StorePageUrl", "file:///etc/passwd");
+    EXPECT_EQ(appinfo::storePageUrl().toString(), "https://vellumo.app");
+}
+
+TEST(SettingsScreen, TheFeedbackMailAddressKeepsEveryFieldApart)
+{
+    const QUrl url = DesktopMailComposer::mailtoUrl("support@vellumo.app", "Feedback & ideas",
+                                                    "a=b&c\n#d?e  %f");
+    EXPECT_EQ(url.scheme(), "mailto");
+    EXPECT_EQ(url.path(), "support@vellumo.app");
+    const QUrlQuery query(url);
+    EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), "Feedback & ideas");
+    EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded), "a=b&c\n#d?e  %f");
+    EXPECT_EQ(query.queryItems().size(), 2);
+}
+
+TEST(SceneIntroduction, FirstStartShowsTheIntroductionThenThePicker)
+{
+    testsupport::TempHome home;
+    SceneDelegate scene;
+    scene.sceneWillConnect(QString());
+    ASSERT_TRUE(scene.introduction());
+    EXPECT_EQ(scene.window()->topViewController(), scene.introduction());
+    EXPECT_TRUE(scene.window()->navigationBar()->isHidden());
+    EXPECT_FALSE(scene.imagePickerController());
+    scene.introduction()->resize(390, 800);
+    scene.introduction()->viewDidLoad();
+    EXPECT_EQ(scene.introduction()->gifNumber, 3u);
+    scene.introduction()->skipButtonAction();
+    ASSERT_TRUE(scene.imagePickerController());
+    EXPECT_EQ(scene.window()->topViewController(), scene.imagePickerController());
+    EXPECT_FALSE(scene.window()->navigationBar()->isHidden());
+    EXPECT_EQ(scene.window()->viewControllers().size(), 1);
+}
