@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -175,10 +176,14 @@ HowToUseViewController::HowToUseViewController(QWidget* parent) : QWidget(parent
 void HowToUseViewController::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_loaded) {
-        viewDidLoad();
-        setFocus();
-    }
+    // After the layout has given the screen its size.
+    if (!m_loaded)
+        QTimer::singleShot(0, this, [this] {
+            if (m_loaded)
+                return;
+            viewDidLoad();
+            setFocus();
+        });
 }
 
 void HowToUseViewController::viewDidLoad()
@@ -288,6 +293,11 @@ void HowToUseViewController::viewDidLoad()
 
     m_pageControl->setCurrentPage(0);
     switchGifPlay();
+    // Built while already on screen: what was made here shows too.
+    if (isVisible())
+        for (QWidget* child : findChildren<QWidget*>())
+            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                child->show();
 }
 
 void HowToUseViewController::didTapCheckBox()

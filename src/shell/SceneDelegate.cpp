@@ -207,10 +207,14 @@ void SceneDelegate::showSettings()
     folder->setStyleSheet(QStringLiteral("QPushButton { color: rgb(10, 132, 255); background: transparent; border: none;"
                                          " font-size: 12px; }"));
     const auto showFolder = [folder] {
-        folder->setText(tr("Photo library: %1 (change…)").arg(QDir::toNativeSeparators(PhotoLibraryModel::libraryFolder())));
+        const QString frame = tr("Photo library: %1 (change…)");
+        const int room = folder->width() - folder->fontMetrics().horizontalAdvance(frame.arg(QString())) - 24;
+        const QString path = folder->fontMetrics().elidedText(
+            QDir::toNativeSeparators(PhotoLibraryModel::libraryFolder()), Qt::ElideMiddle, std::max(40, room));
+        folder->setText(frame.arg(path));
     };
-    showFolder();
     folder->setGeometry(10, 90, settings->width() - 20, 24);
+    showFolder();
     connect(folder, &QPushButton::clicked, settings, [this, settings, showFolder] {
         const QString dir = QFileDialog::getExistingDirectory(settings, tr("Photo library folder"),
                                                               PhotoLibraryModel::libraryFolder());

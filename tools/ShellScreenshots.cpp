@@ -1,0 +1,61 @@
+// Pictures of the first start (the three-page introduction) and of the settings screen:
+//   vellumo_shell_screenshots OUT_PREFIX
+#include "platform/Dispatch.h"
+#include "platform/Localization.h"
+#include "platform/UserDefaults.h"
+#include "shell/DeepFillNavigationController.h"
+#include "shell/HowToUseViewController.h"
+#include "shell/PhotoPickerViewController.h"
+#include "shell/SceneDelegate.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        fprintf(stderr, "usage: vellumo_shell_screenshots OUT_PREFIX\n");
+        return 2;
+    }
+    platform::installTranslations(QLocale());
+    if (platform::prefersArabicLayout())
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+    QTemporaryDir home;
+    qputenv("VELLUMO_HOME", home.path().toUtf8());
+    platform::UserDefaults::setObject("LibraryFolder", home.path());
+    const QString prefix = QString::fromLocal8Bit(argv[1]);
+
+    SceneDelegate scene;
+    scene.sceneWillConnect(QString());
+    scene.window()->resize(390, 844);
+    scene.window()->show();
+    settle(1200);
+    scene.window()->grab().save(prefix + "-intro-1.png");
+    HowToUseViewController* intro = scene.introduction();
+    for (int page : {1, 2}) {
+        intro->scrollView()->swipeToPage(page);
+        settle(1500);
+        scene.window()->grab().save(prefix + QStringLiteral("-intro-%1.png").arg(page + 1));
+    }
+    intro->skipButtonAction();
+    settle(500);
+    emit scene.imagePickerController()->settingsRequested();
+    settle(500);
+    scene.window()->grab().save(prefix + "-settings.png");
+    platform::waitForGlobal();
+    return 0;
+}
