@@ -17,6 +17,7 @@
 #include "platform/Paths.h"
 #include "platform/PhotoLibrary.h"
 #include "shell/PhotoIntake.h"
+#include "platform/Artwork.h"
 
 #include <QGestureEvent>
 #include <QGraphicsProxyWidget>
@@ -36,26 +37,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The compare symbol: a circle, half filled.
-QIcon compareIcon(const QColor& tint)
-{
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(tint, 4));
-    painter.drawEllipse(QRectF(8, 8, 48, 48));
-    QPainterPath half;
-    half.moveTo(32, 8);
-    half.arcTo(QRectF(8, 8, 48, 48), 90, 180);
-    half.closeSubpath();
-    painter.fillPath(half, tint);
-    return QIcon(pixmap);
-}
-
-}  // namespace
 
 PhotoImageView::PhotoImageView(QWidget* parent) : QWidget(parent)
 {
@@ -188,14 +169,14 @@ DeepFillEditPhotoViewController::DeepFillEditPhotoViewController(QWidget* parent
     p.setColor(QPalette::Window, Qt::black);
     setPalette(p);
 
-    m_closeAction = new QAction(symbolIcon(QStringLiteral("✕"), Qt::white), tr("Close"), this);
+    m_closeAction = new QAction(artwork::image(QStringLiteral("close_white.png")), tr("Close"), this);
     m_closeAction->setShortcut(QKeySequence::Close);
-    m_saveAction = new QAction(symbolIcon(QStringLiteral("✓"), Qt::white), tr("Save to the photo library"), this);
+    m_saveAction = new QAction(artwork::image(QStringLiteral("check.png")), tr("Save to the photo library"), this);
     m_saveAction->setShortcut(QKeySequence::Save);
-    m_shareAction = new QAction(symbolIcon(QStringLiteral("⇪"), Qt::white), tr("Share"), this);
-    m_redoAction = new QAction(symbolIcon(QStringLiteral("↷"), Qt::gray), tr("Redo"), this);
+    m_shareAction = new QAction(artwork::image(QStringLiteral("share.png")), tr("Share"), this);
+    m_redoAction = new QAction(artwork::image(QStringLiteral("undo_right_gray.png")), tr("Redo"), this);
     m_redoAction->setShortcut(QKeySequence::Redo);
-    m_undoAction = new QAction(symbolIcon(QStringLiteral("↶"), Qt::gray), tr("Undo"), this);
+    m_undoAction = new QAction(artwork::image(QStringLiteral("undo_left_gray.png")), tr("Undo"), this);
     m_undoAction->setShortcut(QKeySequence::Undo);
     connect(m_closeAction, &QAction::triggered, this, &DeepFillEditPhotoViewController::backBarItemAction);
     connect(m_saveAction, &QAction::triggered, this, &DeepFillEditPhotoViewController::checkBarItemAction);
@@ -257,7 +238,7 @@ void DeepFillEditPhotoViewController::viewDidLoad()
     m_contrastPhotoButton->setToolTip(tr("Hold to see the photo as opened"));
     m_contrastPhotoButton->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
     placeContrastButton();
-    m_contrastPhotoButton->setIcon(compareIcon(Qt::white));
+    m_contrastPhotoButton->setIcon(artwork::image(QStringLiteral("contrast_photo.png"), Qt::white));
     connect(m_contrastPhotoButton, &QToolButton::pressed, this,
             &DeepFillEditPhotoViewController::contrast_photoButtonTouchDownAction);
     connect(m_contrastPhotoButton, &QToolButton::released, this,
@@ -433,7 +414,8 @@ void DeepFillEditPhotoViewController::scrollViewDidZoomOrEndDragging()
         bar->setVisible(true);
     if (m_contrastPhotoButton) {
         const QColor tint = getContrastPhotoButtonTintColor();
-        m_contrastPhotoButton->setIcon(compareIcon(tint.isValid() ? tint : QColor(Qt::white)));
+        m_contrastPhotoButton->setIcon(
+            artwork::image(QStringLiteral("contrast_photo.png"), tint.isValid() ? tint : QColor(Qt::white)));
     }
 }
 
@@ -468,13 +450,13 @@ void DeepFillEditPhotoViewController::tapGestureRecognizerAction()
 void DeepFillEditPhotoViewController::setUndoImage(const QString& name)
 {
     m_undoImage = name;
-    m_undoAction->setIcon(symbolIcon(QStringLiteral("↶"), name.endsWith("white") ? Qt::white : Qt::gray));
+    m_undoAction->setIcon(artwork::image(name));
 }
 
 void DeepFillEditPhotoViewController::setRedoImage(const QString& name)
 {
     m_redoImage = name;
-    m_redoAction->setIcon(symbolIcon(QStringLiteral("↷"), name.endsWith("white") ? Qt::white : Qt::gray));
+    m_redoAction->setIcon(artwork::image(name));
 }
 
 QImage DeepFillEditPhotoViewController::getCroppedImage(const QImage& bitmap, QRectF rect, double scaleFactor)

@@ -1,6 +1,6 @@
 #include "editor/EditorToolbar.h"
 
-#include "editor/ToolbarArtwork.h"
+#include "platform/Artwork.h"
 #include "platform/Localization.h"
 
 #include <QHBoxLayout>
@@ -20,7 +20,7 @@ ToolBarButton::ToolBarButton(const QString& titleKey, const QString& whiteImage,
         setText(platform::localizedString(titleKey.toLatin1().constData()));
         setToolTip(text());
     }
-    setIcon(toolbarartwork::image(whiteImage));
+    setIcon(artwork::image(whiteImage));
     const int t = fontMetrics().horizontalAdvance(text());
     m_titleInsets = QMargins(-30, 0, 0, -31);
     m_imageInsets = QMargins(0, -15, -t, 0);
@@ -32,21 +32,21 @@ ToolBarButton::ToolBarButton(const QString& titleKey, const QString& whiteImage,
 
 QColor ToolBarButton::titleColor() const
 {
-    return (m_tag || m_cyan) ? toolbarartwork::kCyan : QColor(Qt::white);
+    return (m_tag || m_cyan) ? artwork::kCyan : QColor(Qt::white);
 }
 
 void ToolBarButton::setSelectedLook(bool selected)
 {
     m_tag = selected ? 1 : 0;
     m_cyan = selected;
-    setIcon(toolbarartwork::image(selected ? m_cyanImage : m_whiteImage));
+    setIcon(artwork::image(selected ? m_cyanImage : m_whiteImage));
     update();
 }
 
 void ToolBarButton::setCyanLook(bool cyan)
 {
     m_cyan = cyan;
-    setIcon(toolbarartwork::image(cyan ? m_cyanImage : m_whiteImage));
+    setIcon(artwork::image(cyan ? m_cyanImage : m_whiteImage));
     update();
 }
 

@@ -6,7 +6,7 @@
 #include "editor/RepairComposition.h"
 #include "editor/RepairRegion.h"
 #include "editor/RepairViews.h"
-#include "editor/ToolbarArtwork.h"
+#include "platform/Artwork.h"
 #include "engines/RepairEngines.h"
 #include "engines/patchmatch/PatchMatchRepair.h"
 #include "painting/ViewTags.h"
@@ -36,7 +36,7 @@ void tintResultButton(QToolButton* button, const QColor& tint)
     const QString image = button->property("imageName").toString();
     if (button->property("tinted").toBool()) {
         // The image drawn in the tint: white when there is somewhere to go, grey at the end.
-        QPixmap pixmap = toolbarartwork::image(image).pixmap(96, 96);
+        QPixmap pixmap = artwork::image(image).pixmap(96, 96);
         QPainter painter(&pixmap);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(pixmap.rect(), tint);
@@ -53,7 +53,7 @@ QToolButton* makeResultButton(QWidget* bar, const QString& image, bool tinted, i
     button->setCursor(Qt::PointingHandCursor);
     button->setProperty("imageName", image);
     button->setProperty("tinted", tinted);
-    button->setIcon(toolbarartwork::image(image));
+    button->setIcon(artwork::image(image));
     if (tag)
         viewtags::setTag(button, tag);
     tintResultButton(button, Qt::white);

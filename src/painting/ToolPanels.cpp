@@ -3,6 +3,7 @@
 #include "painting/TouchDrawView.h"
 #include "painting/ViewTags.h"
 #include "platform/Localization.h"
+#include "platform/Artwork.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -22,33 +23,7 @@ namespace {
 // The slider works in hundredths of a brush size unit.
 constexpr int kSliderScale = 100;
 
-QIcon lineWidthIcon(int width)
-{
-    QPixmap pixmap(80, 40);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::white, width * 1.5, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(14, 20), QPointF(66, 20));
-    return QIcon(pixmap);
-}
-
 }  // namespace
-
-QIcon symbolIcon(const QString& symbol, const QColor& colour, bool bold)
-{
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(colour);
-    QFont font = painter.font();
-    font.setPixelSize(bold ? 40 : 38);
-    font.setBold(bold);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, symbol);
-    return QIcon(pixmap);
-}
 
 QColor colorOfPoint(QWidget* view, QPoint point)
 {
@@ -95,8 +70,8 @@ DeepFillSetBrushSizeView::DeepFillSetBrushSizeView(QWidget* parent) : QWidget(pa
         "QSlider { background: transparent; }"
         "QSlider::groove:horizontal { height: 4px; background: white; border-radius: 2px; }"
         "QSlider::sub-page:horizontal { background: #00ffff; border-radius: 2px; }"
-        "QSlider::handle:horizontal { background: white; border: 2px solid #00ffff; width: 18px;"
-        "  margin: -9px 0; border-radius: 11px; }"));
+        "QSlider::handle:horizontal { image: url(:/images/sliderThumbImg.svg); width: 26px; height: 26px;"
+        "  margin: -11px 0; }"));
     connect(m_slider, &QSlider::valueChanged, this, &DeepFillSetBrushSizeView::sliderValueChanged);
     connect(m_slider, &QSlider::sliderReleased, this, &DeepFillSetBrushSizeView::sliderTouchEndAction);
 
@@ -168,7 +143,9 @@ DeepFillSetRemoveLineWidthView::DeepFillSetRemoveLineWidthView(QWidget* parent) 
         layout->addWidget(button);
         button->setCheckable(true);
         button->setText(QString::number(widths[i]));
-        button->setIcon(lineWidthIcon(widths[i]));
+        static const char* const images[] = {"setLineWidth_thin.png", "setLineWidth_middle.png",
+                                             "setLineWidth_thick.png"};
+        button->setIcon(artwork::image(QString::fromLatin1(images[i])));
         button->setIconSize(QSize(60, 30));
         button->setToolTip(tr("Line width %1").arg(widths[i]));
         m_group->addButton(button, i);
@@ -196,18 +173,19 @@ DeepFillAssitanceFunctionView::DeepFillAssitanceFunctionView(QWidget* parent) : 
 {
     viewtags::setTag(this, viewtags::kAssistanceView);
     setAttribute(Qt::WA_TranslucentBackground);
-    const auto makeButton = [this](const QString& symbol, const QString& tip) {
+    const auto makeButton = [this](const QString& image, const QString& tip) {
         auto* button = new QToolButton(this);
-        button->setIcon(symbolIcon(symbol, Qt::white, true));
+        button->setProperty("imageName", image);
+        button->setIcon(artwork::image(image, Qt::white));
         button->setIconSize(QSize(30, 30));
         button->setToolTip(tip);
         button->setAutoRaise(true);
         button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
         return button;
     };
-    m_preButton = makeButton(QStringLiteral("↶"), tr("Step back"));
-    m_nextButton = makeButton(QStringLiteral("↷"), tr("Step forward"));
-    m_clearAllButton = makeButton(QStringLiteral("✕"), tr("Clear all marks"));
+    m_preButton = makeButton(QStringLiteral("pre_mask_btn.png"), tr("Step back"));
+    m_nextButton = makeButton(QStringLiteral("next_mask_btn.png"), tr("Step forward"));
+    m_clearAllButton = makeButton(QStringLiteral("clearAll_mask_btn.png"), tr("Clear all marks"));
     m_goActionButton = new QPushButton(QStringLiteral("GO"), this);
     m_goActionButton->setStyleSheet(QStringLiteral(
         "QPushButton { background: rgba(255, 215, 0, 204); color: white; font-weight: bold; font-size: 15px;"
@@ -275,10 +253,7 @@ void DeepFillAssitanceFunctionView::setAssitanceButtonsTintColor()
         const QPoint inScroll = scrollView->mapFrom(window(), mapTo(window(), centre));
         const QColor tint = inverseColor(colorOfPoint(scrollView, inScroll));
         if (tint.isValid())
-            button->setIcon(symbolIcon(button == m_preButton ? QStringLiteral("↶")
-                                       : button == m_nextButton ? QStringLiteral("↷")
-                                                                : QStringLiteral("✕"),
-                                       tint, true));
+            button->setIcon(artwork::image(button->property("imageName").toString(), tint));
     }
     if (m_goTag == 0) {
         m_goTag = 1;

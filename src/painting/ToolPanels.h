@@ -16,8 +16,6 @@ class QButtonGroup;
 class QVariantAnimation;
 class TouchDrawView;
 
-// A small icon drawn in code from a symbol, tinted by colour (until the artwork comes).
-QIcon symbolIcon(const QString& symbol, const QColor& colour, bool bold = false);
 
 // The rendered colour of view at point (view coordinates).
 QColor colorOfPoint(QWidget* view, QPoint point);

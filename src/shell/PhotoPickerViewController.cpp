@@ -4,6 +4,7 @@
 #include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 #include "shell/PhotoIntake.h"
+#include "platform/Artwork.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -76,13 +77,8 @@ public:
             painter->drawText(QRect(cell.left() + 3, cell.bottom() - 22, cell.width() - 6, 20), Qt::AlignCenter,
                               platform::localizedString("recentEdit"));
             const QRect remove(cell.right() - kRemoveButtonSize, cell.top(), kRemoveButtonSize, kRemoveButtonSize);
-            painter->setRenderHint(QPainter::Antialiasing);
-            painter->setBrush(QColor(0, 122, 255));
-            painter->setPen(Qt::NoPen);
-            painter->drawEllipse(remove.center(), 11, 11);
-            painter->setPen(QPen(Qt::white, 2.5));
-            painter->drawLine(remove.center() + QPoint(-5, -5), remove.center() + QPoint(5, 5));
-            painter->drawLine(remove.center() + QPoint(5, -5), remove.center() + QPoint(-5, 5));
+            static const QImage removeImage = artwork::render(QStringLiteral("remove_image.png"), QSize(52, 52));
+            painter->drawImage(QRectF(remove.center().x() - 13, remove.center().y() - 13, 26, 26), removeImage);
         }
         if (option.state & QStyle::State_MouseOver)
             painter->fillRect(cell, QColor(255, 255, 255, 30));
@@ -214,7 +210,7 @@ PhotoPickerViewController::PhotoPickerViewController(QWidget* parent) : QWidget(
     m_openAction = new QAction(tr("Open…"), this);
     m_openAction->setShortcut(QKeySequence::Open);
     m_openAction->setToolTip(tr("Open any photo file"));
-    m_settingsAction = new QAction(tr("Settings"), this);
+    m_settingsAction = new QAction(artwork::image(QStringLiteral("vellumo_setting")), tr("Settings"), this);
     m_settingsAction->setShortcut(QKeySequence::Preferences);
     connect(m_openAction, &QAction::triggered, this, &PhotoPickerViewController::openFileRequested);
     connect(m_settingsAction, &QAction::triggered, this, &PhotoPickerViewController::settingsRequested);

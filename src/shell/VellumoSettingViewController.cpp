@@ -1,7 +1,7 @@
 #include "shell/VellumoSettingViewController.h"
 
 #include "editor/ShareSheet.h"
-#include "editor/ToolbarArtwork.h"
+#include "platform/Artwork.h"
 #include "platform/AppInfo.h"
 #include "platform/DialogAlertPresenter.h"
 #include "platform/Localization.h"
@@ -147,7 +147,7 @@ void VellumoSettingViewController::didSelectRow(int row)
             m_share = m_defaultShare.get();
         }
         const QString text = QStringLiteral("%1 %2").arg(appinfo::getAppDisplayName(), appinfo::storePageUrl().toString());
-        const QImage icon = toolbarartwork::image(QStringLiteral("appshareIcon")).pixmap(256, 256).toImage();
+        const QImage icon = artwork::image(QStringLiteral("appshareIcon")).pixmap(256, 256).toImage();
         m_share->present(window(), icon, text, [](bool completed, const QString& error) {
             if (!error.isEmpty())
                 qCWarning(lcShell).noquote() << QStringLiteral("share failed,error info:%1").arg(error);
