@@ -1,4 +1,5 @@
-// Pictures of the first start (the three-page introduction) and of the settings screen:
+// Pictures of the first start (the three-page introduction, then the samples of an empty
+// library) and of the settings screen:
 //   vellumo_shell_screenshots OUT_PREFIX
 #include "platform/Dispatch.h"
 #include "platform/Localization.h"
@@ -52,7 +53,8 @@ int main(int argc, char** argv)
         scene.window()->grab().save(prefix + QStringLiteral("-intro-%1.png").arg(page + 1));
     }
     intro->skipButtonAction();
-    settle(500);
+    settle(1500);  // the sample photos' thumbnails arrive
+    scene.window()->grab().save(prefix + "-picker-samples.png");
     emit scene.imagePickerController()->settingsRequested();
     settle(500);
     scene.window()->grab().save(prefix + "-settings.png");

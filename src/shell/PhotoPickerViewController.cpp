@@ -66,6 +66,20 @@ public:
                                cell.width() * thumb.width() / fill.width(), cell.height() * thumb.height() / fill.height());
             painter->drawImage(cell, thumb, source);
         }
+        if (index.data(PhotoLibraryModel::IsSampleRole).toBool()) {
+            QFont font = painter->font();
+            font.setPixelSize(11);
+            font.setBold(true);
+            painter->setFont(font);
+            const QString badge = tr("SAMPLE");
+            const QRect box(cell.left() + 6, cell.bottom() - 24, painter->fontMetrics().horizontalAdvance(badge) + 12, 18);
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor(0, 0, 0, 170));
+            painter->drawRoundedRect(box, 4, 4);
+            painter->setPen(QColor(0, 222, 255));
+            painter->drawText(box, Qt::AlignCenter, badge);
+        }
         if (index.data(PhotoLibraryModel::IsRecentEditRole).toBool()) {
             painter->fillRect(cell, QColor(0, 0, 0, 153));
             painter->setPen(QPen(QColor(0, 255, 255), 3));
@@ -115,6 +129,10 @@ void PhotoLibraryModel::reload()
     m_photos.clear();
     for (const QFileInfo& f : files)
         m_photos << f.absoluteFilePath();
+    // A newcomer's library is often empty: the samples lead to a first repair.
+    m_showsSamples = m_photos.isEmpty();
+    if (m_showsSamples)
+        m_photos = samplePhotos();
     // History files keep their names while their contents change: never trust an old thumbnail.
     if (!m_recentEditPath.isEmpty())
         m_thumbnails.remove(m_recentEditPath);
@@ -122,6 +140,11 @@ void PhotoLibraryModel::reload()
     if (!m_recentEditPath.isEmpty())
         m_thumbnails.remove(m_recentEditPath);
     endResetModel();
+}
+
+QStringList PhotoLibraryModel::samplePhotos()
+{
+    return {QStringLiteral(":/samples/coffee.jpg"), QStringLiteral(":/samples/rocket.jpg")};
 }
 
 int PhotoLibraryModel::rowCount(const QModelIndex& parent) const
@@ -139,6 +162,7 @@ QVariant PhotoLibraryModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case PathRole: return path;
     case IsRecentEditRole: return recent;
+    case IsSampleRole: return !recent && path.startsWith(QLatin1String(":/samples/"));
     case Qt::ToolTipRole: return recent ? tr("Reopen the last edit") : QFileInfo(path).fileName();
     case ThumbnailRole:
         if (QImage* cached = m_thumbnails.object(path))

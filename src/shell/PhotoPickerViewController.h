@@ -19,7 +19,7 @@ class PhotoLibraryModel : public QAbstractListModel
     Q_OBJECT
 
 public:
-    enum Roles { PathRole = Qt::UserRole + 1, IsRecentEditRole, ThumbnailRole };
+    enum Roles { PathRole = Qt::UserRole + 1, IsRecentEditRole, ThumbnailRole, IsSampleRole };
     static constexpr int kThumbnailSize = 256;
     static constexpr const char* kLibraryFolderKey = "LibraryFolder";
 
@@ -27,8 +27,11 @@ public:
     ~PhotoLibraryModel() override;
 
     static QString libraryFolder();
-    // Re-reads the folder and the recent edit.
+    // Re-reads the folder and the recent edit. A folder without photos shows the bundled samples.
     void reload();
+    // The sample photos built into the program (resource paths).
+    static QStringList samplePhotos();
+    bool showsSamples() const { return m_showsSamples; }
     bool hasRecentEdit() const { return !m_recentEditPath.isEmpty(); }
     QString recentEditPath() const { return m_recentEditPath; }
     int photoCount() const { return int(m_photos.size()); }
@@ -40,6 +43,7 @@ private:
     void requestThumbnail(const QString& path) const;
 
     QStringList m_photos;
+    bool m_showsSamples = false;
     QString m_recentEditPath;
     mutable QCache<QString, QImage> m_thumbnails;
     mutable QSet<QString> m_pending;

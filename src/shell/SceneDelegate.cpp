@@ -117,7 +117,8 @@ void SceneDelegate::openPhotoAtPath(const QString& path)
                 return;
             }
             intake::saveCurrentOriginalImageToDisk(result.image);
-            self->openEditorWithImage(result.image, false, path);
+            // A bundled sample has no file whose metadata a saved copy could carry.
+            self->openEditorWithImage(result.image, false, path.startsWith(QLatin1String(":/")) ? QString() : path);
         });
     });
 }

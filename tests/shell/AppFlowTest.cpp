@@ -31,12 +31,14 @@ struct App
     RecordingAlerts alerts;
     SceneDelegate scene;
 
-    App()
+    explicit App(bool withPhotos = true)
     {
         const QString library = home.filePath("Pictures");
         QDir().mkpath(library);
-        testsupport::noiseImage(800, 600, 1).save(library + "/landscape.png");
-        testsupport::noiseImage(600, 1400, 2).save(library + "/tall.png");
+        if (withPhotos) {
+            testsupport::noiseImage(800, 600, 1).save(library + "/landscape.png");
+            testsupport::noiseImage(600, 1400, 2).save(library + "/tall.png");
+        }
         platform::UserDefaults::setObject("LibraryFolder", library);
         scene.setAlertPresenter(&alerts);
         // The start-up introductions were seen: the picker comes first.
@@ -128,3 +130,29 @@ TEST(AppFlow, RecentEditReopensWithItsHistory)
 }
 
 }  // namespace
+
+// An empty library shows the bundled samples, which open like any photo; saving an edit writes a
+// new photo into the library (the sample itself cannot change), and the samples then give way.
+TEST(AppFlow, AnEmptyLibraryOffersTheSamplePhotos)
+{
+    App app(false);
+    PhotoLibraryModel* model = app.scene.imagePickerController()->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_TRUE(model->showsSamples());
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_TRUE(model->index(row).data(PhotoLibraryModel::IsSampleRole).toBool());
+        EXPECT_FALSE(QImage(model->index(row).data(PhotoLibraryModel::PathRole).toString()).isNull());
+    }
+    DeepFillEditPhotoViewController* editor = app.openRow(0);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->sourceImage.size(), QSize(600, 400));
+    EXPECT_TRUE(editor->openedPhotoPath.isEmpty());
+    QSignalSpy saved(editor, &DeepFillEditPhotoViewController::saveFinished);
+    editor->saveDisplayedImage();
+    ASSERT_TRUE(saved.wait(20000));
+    EXPECT_TRUE(saved.at(0).at(0).toBool());
+    model->reload();
+    EXPECT_FALSE(model->showsSamples());
+    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(QImage(":/samples/coffee.jpg").size(), QSize(600, 400));
+}
