@@ -56,10 +56,7 @@ int main(int argc, char** argv)
     const QString library = QDir(work).filePath("library");
     QDir().mkpath(library);
     qputenv("VELLUMO_HOME", QDir(work).filePath("home").toUtf8());
-    // The start-up introductions were seen: the picker comes first.
-    for (const char* key : {introduction::kDontShowItAgain, introduction::kHasShowedUpdate20,
-                            introduction::kHasShowedSmartMarkUpdate})
-        platform::UserDefaults::setBool(QString::fromLatin1(key), true);
+    introduction::markAllSeen();  // the picker comes first
     platform::UserDefaults::setObject("LibraryFolder", library);
 
     // 2,000 photos (made once and kept for later runs) and one of 24 megapixels.

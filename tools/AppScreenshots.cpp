@@ -9,6 +9,7 @@
 #include "shell/SceneDelegate.h"
 #include "editor/ShareSheet.h"
 #include "shell/StartupIntroduction.h"
+#include "ToolSupport.h"
 
 #include <QPainter>
 
@@ -17,17 +18,6 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTimer>
-
-namespace {
-
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -38,10 +28,7 @@ int main(int argc, char** argv)
     }
     QTemporaryDir home;
     qputenv("VELLUMO_HOME", home.path().toUtf8());
-    // The start-up introductions were seen: the picker comes first.
-    for (const char* key : {introduction::kDontShowItAgain, introduction::kHasShowedUpdate20,
-                            introduction::kHasShowedSmartMarkUpdate})
-        platform::UserDefaults::setBool(QString::fromLatin1(key), true);
+    introduction::markAllSeen();  // the picker comes first
     platform::UserDefaults::setObject("LibraryFolder", QString::fromLocal8Bit(argv[1]));
     const QString prefix = QString::fromLocal8Bit(argv[4]);
 

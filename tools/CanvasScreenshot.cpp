@@ -8,6 +8,7 @@
 #include "painting/ToolPanels.h"
 #include "painting/TouchDrawView.h"
 #include "painting/ViewTags.h"
+#include "ToolSupport.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -16,13 +17,6 @@
 #include <QTimer>
 
 namespace {
-
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 QImage screenOf(QWidget& root, TouchDrawView* canvas)
 {

@@ -11,23 +11,13 @@
 #include "shell/DeepFillNavigationController.h"
 #include "shell/SceneDelegate.h"
 #include "shell/StartupIntroduction.h"
+#include "ToolSupport.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
-
-namespace {
-
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -42,10 +32,7 @@ int main(int argc, char** argv)
     }
     QTemporaryDir home;
     qputenv("VELLUMO_HOME", home.path().toUtf8());
-    // The start-up introductions were seen: the picker comes first.
-    for (const char* key : {introduction::kDontShowItAgain, introduction::kHasShowedUpdate20,
-                            introduction::kHasShowedSmartMarkUpdate})
-        platform::UserDefaults::setBool(QString::fromLatin1(key), true);
+    introduction::markAllSeen();  // the picker comes first
     const QString photo = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     platform::UserDefaults::setObject("LibraryFolder", QFileInfo(photo).absolutePath());
     const QString prefix = QString::fromLocal8Bit(argv[2]);

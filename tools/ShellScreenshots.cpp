@@ -8,22 +8,12 @@
 #include "shell/HowToUseViewController.h"
 #include "shell/PhotoPickerViewController.h"
 #include "shell/SceneDelegate.h"
+#include "ToolSupport.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
-
-namespace {
-
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {

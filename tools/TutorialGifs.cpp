@@ -10,6 +10,7 @@
 #include "shell/DeepFillNavigationController.h"
 #include "shell/SceneDelegate.h"
 #include "shell/StartupIntroduction.h"
+#include "ToolSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,13 +23,6 @@
 #include <functional>
 
 namespace {
-
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 class Recorder
 {
@@ -92,9 +86,7 @@ int main(int argc, char** argv)
     platform::installTranslations(QLocale(QLocale::English));
     QTemporaryDir home;
     qputenv("VELLUMO_HOME", home.path().toUtf8());
-    for (const char* key : {introduction::kDontShowItAgain, introduction::kHasShowedUpdate20,
-                            introduction::kHasShowedSmartMarkUpdate})
-        platform::UserDefaults::setBool(QString::fromLatin1(key), true);
+    introduction::markAllSeen();
     const QString out = QString::fromLocal8Bit(argv[2]);
     QImage photo(QString::fromLocal8Bit(argv[1]));
     // A wire over the light wood at the top right for the line tutorial.

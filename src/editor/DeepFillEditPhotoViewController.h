@@ -295,6 +295,8 @@ private:
     void applyReviewRuleNow();
     platform::AlertPresenter* alerts();
     void showRepairResult(const QImage& composed, const QByteArray& patch);
+    // Progress, overlay and running flag away: the end of every run, with a result or not.
+    void finishRun();
     void endRunWithoutResult();
     void stopProgressDisplay();
     void loadModelAndBegin(std::uint64_t algorithmType);

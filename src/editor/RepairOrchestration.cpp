@@ -173,7 +173,7 @@ void DeepFillEditPhotoViewController::loadModelAndBegin(std::uint64_t type)
         });
 }
 
-void DeepFillEditPhotoViewController::endRunWithoutResult()
+void DeepFillEditPhotoViewController::finishRun()
 {
     stopProgressDisplay();
     if (m_activityIndicatorView) {
@@ -183,6 +183,11 @@ void DeepFillEditPhotoViewController::endRunWithoutResult()
         setFocus();  // the overlay had the keys
     }
     m_repairRunning = false;
+}
+
+void DeepFillEditPhotoViewController::endRunWithoutResult()
+{
+    finishRun();
     updateHistoryActionsEnabled();
     emit repairRunFinished(false);
 }
@@ -294,14 +299,7 @@ void DeepFillEditPhotoViewController::showRepairResult(const QImage& composed, c
     m_drawView->setSourceImage(composed);
     m_drawView->clean();
     originalPointInCroppedImg = QPointF();
-    stopProgressDisplay();
-    if (m_activityIndicatorView) {
-        m_activityIndicatorView->stopAnimating();
-        m_activityIndicatorView->deleteLater();
-        m_activityIndicatorView = nullptr;
-        setFocus();  // the overlay had the keys
-    }
-    m_repairRunning = false;
+    finishRun();
     arrangeAdjustControllerView();
     updateHistoryActionsEnabled();
     emit repairRunFinished(true);

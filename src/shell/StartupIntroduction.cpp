@@ -48,6 +48,12 @@ QList<QVariantMap> allTutorials()
             tutorialEntry(Tutorial::SmartMark)};
 }
 
+void markAllSeen()
+{
+    for (const char* key : {kDontShowItAgain, kHasShowedUpdate20, kHasShowedSmartMarkUpdate})
+        platform::UserDefaults::setBool(QString::fromLatin1(key), true);
+}
+
 Decision decideAtStartUp()
 {
     const bool dontShow = flag(kDontShowItAgain);

@@ -26,6 +26,10 @@ struct Decision
     QString subtitle;
 };
 
+// Records every introduction as seen and not wanted again (for tools and tests that start on
+// the picker).
+void markAllSeen();
+
 // Reads the three settings (missing = false), records what is now shown, and says what to show.
 Decision decideAtStartUp();
 

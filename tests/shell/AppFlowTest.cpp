@@ -41,10 +41,7 @@ struct App
         }
         platform::UserDefaults::setObject("LibraryFolder", library);
         scene.setAlertPresenter(&alerts);
-        // The start-up introductions were seen: the picker comes first.
-        for (const char* key : {introduction::kDontShowItAgain, introduction::kHasShowedUpdate20,
-                                introduction::kHasShowedSmartMarkUpdate})
-            platform::UserDefaults::setBool(QString::fromLatin1(key), true);
+        introduction::markAllSeen();  // the picker comes first
         scene.sceneWillConnect(QString());
         scene.window()->resize(390, 844);
         scene.window()->show();
