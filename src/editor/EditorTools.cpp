@@ -6,6 +6,7 @@
 #include "editor/EditorToolbar.h"
 #include "editor/RepairViews.h"
 #include "painting/ViewTags.h"
+#include "platform/Artwork.h"
 #include "platform/Logging.h"
 
 #include <QEasingCurve>
@@ -52,6 +53,10 @@ ToolBarButton* DeepFillEditPhotoViewController::createBackBarButtonItem()
                                      QStringLiteral("backBarButtonItem.png"));
     button->setFixedSize(40, 40);
     button->setToolTip(tr("Back to the tool groups (Esc)"));
+    // In a right-to-left layout "back" points right.
+    if (layoutDirection() == Qt::RightToLeft)
+        button->setIcon(QIcon(QPixmap::fromImage(
+            artwork::render(QStringLiteral("backBarButtonItem.png"), QSize(96, 96)).mirrored(true, false))));
     connect(button, &QToolButton::clicked, this, [this, button] { backBarButtonItemAction(button); });
     return button;
 }
