@@ -125,6 +125,10 @@ void SceneDelegate::openPhotoAtPath(const QString& path)
 
 void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const QString& openedPath)
 {
+    // A photo given on the command line or dropped on the window ends the introduction: the
+    // editor goes over the picker, where leaving it returns.
+    if (m_introduction)
+        backToMainViewController();
     auto* editor = new DeepFillEditPhotoViewController;
     editor->sourceImage = image;
     editor->openedPhotoPath = openedPath;

@@ -337,3 +337,15 @@ TEST(SceneIntroduction, FirstStartShowsTheIntroductionThenThePicker)
     EXPECT_FALSE(scene.window()->navigationBar()->isHidden());
     EXPECT_EQ(scene.window()->viewControllers().size(), 1);
 }
+
+TEST(SceneIntroduction, APhotoOpenedDuringTheIntroductionEndsIt)
+{
+    testsupport::TempHome home;
+    SceneDelegate scene;
+    scene.sceneWillConnect(QString());
+    ASSERT_TRUE(scene.introduction());
+    scene.openEditorWithImage(testsupport::uniformImage(120, 80, Qt::red), false);
+    EXPECT_FALSE(scene.introduction());
+    ASSERT_EQ(scene.window()->viewControllers().size(), 2);
+    EXPECT_EQ(scene.window()->viewControllers().first(), scene.imagePickerController());
+}
