@@ -1,7 +1,6 @@
 #include "platform/Artwork.h"
+#include "support/TestSupport.h"
 
-#include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -21,13 +20,7 @@ QSet<QString> imageNamesInSources()
         QRegularExpression(QStringLiteral(R"re(artwork::(?:image|render)\(QStringLiteral\("([A-Za-z_]+)")re")),
         QRegularExpression(QStringLiteral(R"re(url\(:/images/([A-Za-z_]+)\.svg\))re")),
     };
-    QDirIterator files(QStringLiteral(VELLUMO_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromUtf8(file.readAll());
+    for (const QString& text : testsupport::programSourceTexts()) {
         for (const QRegularExpression& pattern : patterns)
             for (auto match = pattern.globalMatch(text); match.hasNext();) {
                 const QString name = match.next().captured(1);

@@ -1,8 +1,6 @@
 #include "platform/Localization.h"
 #include "support/TestSupport.h"
 
-#include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -17,16 +15,9 @@ QSet<QString> keysInSources()
     QSet<QString> keys;
     const QRegularExpression use(
         QStringLiteral(R"re((?:localizedString|createBarItemButtonWithName)\(\s*"([A-Za-z0-9_]+)")re"));
-    QDirIterator files(QStringLiteral(VELLUMO_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromUtf8(file.readAll());
+    for (const QString& text : testsupport::programSourceTexts())
         for (auto match = use.globalMatch(text); match.hasNext();)
             keys.insert(match.next().captured(1));
-    }
     return keys;
 }
 

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <QMutex>
@@ -43,6 +44,19 @@ ModelDir::~ModelDir()
         qputenv("VELLUMO_MODEL_DIR", *m_previous);
     else
         qunsetenv("VELLUMO_MODEL_DIR");
+}
+
+QStringList programSourceTexts()
+{
+    QStringList texts;
+    QDirIterator files(QStringLiteral(VELLUMO_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            texts << QString::fromUtf8(file.readAll());
+    }
+    return texts;
 }
 
 namespace {

@@ -46,6 +46,10 @@ private:
 inline const QColor kDeepFillTestColour(255, 0, 255);
 inline const QColor kAotGanTestColour(0, 255, 255);
 
+// The text of every C++ source and header under src/, for tests that check what the program's code
+// refers to (texts, pictures).
+QStringList programSourceTexts();
+
 // Collects every log message while alive.
 class LogCapture
 {
