@@ -47,12 +47,10 @@ int main(int argc, char** argv)
     while (!editor)
         settle(50);
     settle(300);
-
-    const auto item = [&](const QList<QWidget*>& list, int index) { return qobject_cast<ToolBarButton*>(list[index]); };
-    editor->smartRemoveButtonAction(item(editor->mainToolbarItems, 2));
+    editor->removeObjectsAction()->trigger();
     while (!editor->assitanceFunctionView())
         settle(50);
-    editor->drawBarItemAction(item(editor->smartRemoveToolbarItems, 5));
+    editor->selectTool(editor->toolAction(Tool::Brush));
     editor->sizeValueChanged(2.5f, 0);
     settle(200);
     TouchDrawView* canvas = editor->drawView();

@@ -41,11 +41,6 @@ private:
     int m_count = 0;
 };
 
-ToolBarButton* item(const QList<QWidget*>& list, int index)
-{
-    return qobject_cast<ToolBarButton*>(list[index]);
-}
-
 // A stroke through points given as fractions of the canvas, a frame every few steps.
 void stroke(TouchDrawView* canvas, const QList<QPointF>& fractions, Recorder& recorder)
 {
@@ -127,12 +122,12 @@ int main(int argc, char** argv)
         open(photoPath);
         Recorder r(scene.window(), out + "/removeObj");
         r.frame(6);
-        editor->smartRemoveButtonAction(item(editor->mainToolbarItems, 2));
+        editor->removeObjectsAction()->trigger();
         for (int i = 0; i < 6; ++i) {
             settle(120);
             r.frame();
         }
-        editor->drawBarItemAction(item(editor->smartRemoveToolbarItems, 5));
+        editor->selectTool(editor->toolAction(Tool::Brush));
         editor->sizeValueChanged(2.5f, 0);
         r.frame(4);
         // The handle, then the bowl line by line.
@@ -152,12 +147,12 @@ int main(int argc, char** argv)
         open(wiredPath);
         Recorder r(scene.window(), out + "/removeLine");
         r.frame(6);
-        editor->removeLinesButtonAction(item(editor->mainToolbarItems, 5));
+        editor->removeLinesAction()->trigger();
         for (int i = 0; i < 6; ++i) {
             settle(120);
             r.frame();
         }
-        editor->removeStraightLineButtonAction(item(editor->removeLinesToolbarItems, 5));
+        editor->selectTool(editor->toolAction(Tool::StraightLine));
         r.frame(6);
         stroke(editor->drawView(), {{0.72, 0.32 * 0.02 / 0.30}, {0.85, 0.32 * 0.15 / 0.30}, {0.98, 0.32 * 0.28 / 0.30}}, r);
         waitForRun(editor, r);
@@ -169,12 +164,12 @@ int main(int argc, char** argv)
         open(photoPath);
         Recorder r(scene.window(), out + "/smartMark");
         r.frame(6);
-        editor->smartRemoveButtonAction(item(editor->mainToolbarItems, 2));
+        editor->removeObjectsAction()->trigger();
         for (int i = 0; i < 6; ++i) {
             settle(120);
             r.frame();
         }
-        editor->smartMarkBarItemAction(item(editor->smartRemoveToolbarItems, 9));
+        editor->selectTool(editor->toolAction(Tool::SmartMark));
         r.frame(4);
         stroke(editor->drawView(), {{0.567, 0.7}, {0.65, 0.7}}, r);
         settle(200);

@@ -209,6 +209,8 @@ void DeepFillEditPhotoViewController::viewDidLoad()
     scaledSize = QSizeF();
 
     m_scrollView = new EditorScrollView(this);
+    m_scrollView->setAccessibleName(tr("Photo"));
+    m_scrollView->viewport()->setAccessibleName(tr("Photo"));
     m_scrollView->setGeometry(rect());
     auto* scene = new QGraphicsScene(m_scrollView);
     scene->setBackgroundBrush(Qt::black);
@@ -236,6 +238,7 @@ void DeepFillEditPhotoViewController::viewDidLoad()
     m_contrastPhotoButton->setAutoRaise(true);
     m_contrastPhotoButton->setIconSize(QSize(30, 30));
     m_contrastPhotoButton->setToolTip(tr("Hold to see the photo as opened"));
+    m_contrastPhotoButton->setAccessibleName(tr("Compare"));
     m_contrastPhotoButton->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
     placeContrastButton();
     m_contrastPhotoButton->setIcon(artwork::image(QStringLiteral("contrast_photo.png"), Qt::white));
@@ -262,6 +265,7 @@ void DeepFillEditPhotoViewController::viewDidLoad()
 
     // The bottom toolbar with its three faces, created once.
     m_toolbar = new EditorToolbar(this);
+    createToolActions();
     mainToolbarItems = createMainToolbarItems();
     smartRemoveToolbarItems = createSmartRemoveToolbarItems();
     removeLinesToolbarItems = createRemoveLinesToolbarItems();
@@ -272,32 +276,12 @@ void DeepFillEditPhotoViewController::viewDidLoad()
                 item->hide();
             }
     m_toolbar->setItems(mainToolbarItems);
+    updateToolActionsEnabled();
     placeToolbarAndPanels();
     m_toolbar->show();
 
-    // Keys a desktop user reaches for: the tools by letter, GO and done with Enter, the results
-    // with the arrow keys, Esc back to the tool groups.
-    const auto press = [this](const QList<QWidget*>* list, int index) {
-        if (m_repairRunning || m_adjustControllerView || currentToolbarItems() != *list)
-            return;
-        if (auto* button = itemAt(*list, index))
-            button->click();
-    };
-    shortcut(QKeySequence(Qt::Key_V), [this, press] {
-        press(&smartRemoveToolbarItems, 3);
-        press(&removeLinesToolbarItems, 3);
-    });
-    shortcut(QKeySequence(Qt::Key_B), [this, press] { press(&smartRemoveToolbarItems, 5); });
-    shortcut(QKeySequence(Qt::Key_E), [this, press] { press(&smartRemoveToolbarItems, 7); });
-    shortcut(QKeySequence(Qt::Key_M), [this, press] { press(&smartRemoveToolbarItems, 9); });
-    shortcut(QKeySequence(Qt::Key_L), [this, press] { press(&removeLinesToolbarItems, 5); });
-    shortcut(QKeySequence(Qt::Key_C), [this, press] { press(&removeLinesToolbarItems, 7); });
-    shortcut(QKeySequence(Qt::Key_R), [this, press] { press(&mainToolbarItems, 2); });
-    shortcut(QKeySequence(Qt::Key_W), [this, press] { press(&mainToolbarItems, 5); });
-    shortcut(QKeySequence(Qt::Key_Escape), [this] {
-        if (!m_repairRunning && !m_adjustControllerView)
-            backBarButtonItemAction(nullptr);
-    });
+    // Keys a desktop user reaches for: the tools by letter (the actions' own shortcuts), GO and
+    // done with Enter, the results with the arrow keys, Esc back to the tool groups.
     const auto enter = [this] {
         if (m_repairRunning)
             return;
@@ -340,6 +324,15 @@ void DeepFillEditPhotoViewController::arrangeImageViewAndDrawView()
         m_drawView = new TouchDrawView(m_containerView);
         m_drawView->setSourceImage(sourceImage);
         m_drawView->setZoomScaleProvider([this] { return m_scrollView ? m_scrollView->zoomScale() : 1.0; });
+        // The canvas lives in the zoomable scene, outside this screen's widget tree: it gets the
+        // window and the mapping through the zoom from here.
+        m_drawView->setLoupeHost([this] { return window(); },
+                                 [this](QPointF inContainer) { return containerToWindow(inContainer); });
+        m_drawView->setPreviewCentreProvider([this] {
+            const QPointF inContainer =
+                m_proxy->mapFromScene(m_scrollView->mapToScene(m_scrollView->viewport()->rect().center()));
+            return m_drawView->mapFromParent(inContainer);
+        });
         m_drawView->setEnabled(false);  // no tool chosen yet
         m_drawView->canvas().appendBaseEntry();
         m_containerView->setDrawView(m_drawView);
@@ -351,6 +344,12 @@ void DeepFillEditPhotoViewController::arrangeImageViewAndDrawView()
     m_scrollView->scene()->setSceneRect(QRectF(QPointF(0, 0), layout.containerSize));
     m_scrollView->horizontalScrollBar()->setValue(int(layout.contentOffset.x() * m_scrollView->zoomScale()));
     m_scrollView->verticalScrollBar()->setValue(0);
+}
+
+QPointF DeepFillEditPhotoViewController::containerToWindow(QPointF inContainer) const
+{
+    const QPoint inViewport = m_scrollView->mapFromScene(m_proxy->mapToScene(inContainer));
+    return QPointF(m_scrollView->viewport()->mapTo(window(), inViewport));
 }
 
 void DeepFillEditPhotoViewController::resizeEvent(QResizeEvent* event)
@@ -410,8 +409,8 @@ void DeepFillEditPhotoViewController::placeContrastButton()
 void DeepFillEditPhotoViewController::scrollViewDidZoomOrEndDragging()
 {
     m_drawView->update();
-    if (QWidget* bar = viewtags::viewWithTag(this, viewtags::kAssistanceView))
-        bar->setVisible(true);
+    if (m_assitanceFunctionView)
+        m_assitanceFunctionView->setVisible(true);
     if (m_contrastPhotoButton) {
         const QColor tint = getContrastPhotoButtonTintColor();
         m_contrastPhotoButton->setIcon(
@@ -437,14 +436,12 @@ void DeepFillEditPhotoViewController::tapGestureRecognizerAction()
 {
     if (m_barsHidden)
         setBarsHidden(false);
-    for (int tag : {viewtags::kBrushSizeView}) {
-        if (QWidget* panel = viewtags::viewWithTag(this, tag))
-            panel->setVisible(false);
-    }
-    for (auto* panel : findChildren<DeepFillSetRemoveLineWidthView*>())
-        panel->setVisible(false);
-    if (QWidget* bar = viewtags::viewWithTag(this, viewtags::kAssistanceView))
-        bar->setVisible(true);
+    if (m_setBrushSizeView)
+        m_setBrushSizeView->setVisible(false);
+    if (m_setRemoveLineWidthView)
+        m_setRemoveLineWidthView->setVisible(false);
+    if (m_assitanceFunctionView)
+        m_assitanceFunctionView->setVisible(true);
 }
 
 void DeepFillEditPhotoViewController::setUndoImage(const QString& name)
@@ -666,13 +663,7 @@ void DeepFillEditPhotoViewController::backBarItemAction()
     // The history's list file is what reopens this edit at the next start.
     if (m_undoImagesQueue)
         m_undoImagesQueue->saveQueueInfoToDisk();
-    for (QWidget* panel : {viewtags::viewWithTag(this, viewtags::kAssistanceView),
-                           viewtags::viewWithTag(this, viewtags::kBrushSizeView)}) {
-        if (panel)
-            panel->deleteLater();
-    }
-    for (auto* panel : findChildren<DeepFillSetRemoveLineWidthView*>())
-        panel->deleteLater();
+    removePanels();
     if (!imageEdited || imageSaved) {
         emit leaveRequested();
         return;

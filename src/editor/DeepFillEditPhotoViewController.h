@@ -31,6 +31,7 @@ namespace platform {
 class AlertPresenter;
 struct SaveResult;
 }
+class QActionGroup;
 class QGraphicsProxyWidget;
 class QToolButton;
 
@@ -156,6 +157,9 @@ public:
     QAction* redoAction() const { return m_redoAction; }
 
     void arrangeImageViewAndDrawView();
+    // A point of the photo's container (scene content) in the top-level window, through the
+    // zoom and scroll.
+    QPointF containerToWindow(QPointF inContainer) const;
     QSizeF getNewImageSize(QSizeF size) const
     {
         return ::getNewImageSize(size, currentMaxResolution, currentAlgorithmType);
@@ -229,10 +233,20 @@ public:
     QList<QWidget*> createMainToolbarItems();
     QList<QWidget*> createSmartRemoveToolbarItems();
     QList<QWidget*> createRemoveLinesToolbarItems();
-    ToolBarButton* createBarItemButtonWithName(const char* titleKey, const QString& image,
-                                               void (DeepFillEditPhotoViewController::*action)(ToolBarButton*),
-                                               bool cyanTitle);
+    ToolBarButton* createBarItemButton(QAction* action, const QString& image, bool cyanTitle);
     ToolBarButton* createBackBarButtonItem();
+    // The tool groups and the tools as actions: one checkable action per tool in an exclusive
+    // group per tool group, enabled only while its face shows and no repair runs. The faces'
+    // buttons trigger them; so do the keys.
+    QAction* removeObjectsAction() const { return m_removeObjectsAction; }
+    QAction* removeLinesAction() const { return m_removeLinesAction; }
+    QAction* backToToolGroupsAction() const { return m_backAction; }
+    // The action of tool; the move tool's of the face on show.
+    QAction* toolAction(Tool tool) const;
+    QActionGroup* removeToolActions() const { return m_removeToolActions; }
+    QActionGroup* lineToolActions() const { return m_lineToolActions; }
+    // Chooses the tool of action, as a click on its button does.
+    void selectTool(QAction* action);
     void smartRemoveButtonAction(ToolBarButton* sender);
     void removeLinesButtonAction(ToolBarButton* sender);
     void backBarButtonItemAction(ToolBarButton* sender = nullptr);
@@ -305,9 +319,9 @@ private:
     // change the photo under the request.
     void updateHistoryActionsEnabled();
     void placeToolbarAndPanels();
-    // Selects the tool at index of list (deselecting the first other selected tool); true when it
-    // was already selected.
-    bool selectTool(const QList<QWidget*>& list, int index);
+    void createToolActions();
+    void applyTool(QAction* action);
+    void updateToolActionsEnabled();
     ToolBarButton* itemAt(const QList<QWidget*>& list, int index) const;
     void setDrawingEnabled(bool enabled);
     void removePanels();
@@ -348,6 +362,11 @@ private:
     int m_slideStartX = 0;
 
     EditorToolbar* m_toolbar = nullptr;
+    QAction* m_removeObjectsAction = nullptr;
+    QAction* m_removeLinesAction = nullptr;
+    QAction* m_backAction = nullptr;
+    QActionGroup* m_removeToolActions = nullptr;
+    QActionGroup* m_lineToolActions = nullptr;
     QPointer<DeepFillSetBrushSizeView> m_setBrushSizeView;
     QPointer<DeepFillSetRemoveLineWidthView> m_setRemoveLineWidthView;
     QPointer<DeepFillAssitanceFunctionView> m_assitanceFunctionView;

@@ -3,6 +3,7 @@
 #include "platform/Artwork.h"
 #include "platform/Localization.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -50,10 +51,30 @@ void ToolBarButton::setCyanLook(bool cyan)
     update();
 }
 
+void ToolBarButton::bindAction(QAction* action)
+{
+    m_action = action;
+    setAccessibleName(action->text());
+    if (toolTip().isEmpty() || !action->shortcut().isEmpty())
+        setToolTip(action->shortcut().isEmpty()
+                       ? action->text()
+                       : QStringLiteral("%1 (%2)").arg(action->text(),
+                                                      action->shortcut().toString(QKeySequence::NativeText)));
+    connect(this, &QToolButton::clicked, action, [action] { action->trigger(); });
+    connect(action, &QAction::changed, this, [this, action] { setEnabled(action->isEnabled()); });
+    if (action->isCheckable()) {
+        connect(action, &QAction::toggled, this, &ToolBarButton::setSelectedLook);
+        setSelectedLook(action->isChecked());
+    }
+    setEnabled(action->isEnabled());
+}
+
 void ToolBarButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A tool that cannot be chosen now (a repair runs) shows dimmed.
+    painter.setOpacity(isEnabled() ? 1.0 : 0.4);
     const bool titled = !text().isEmpty();
     // The image fills the top of the button, the title the 12 points below it.
     const QRect imageBox = titled ? QRect(6, 2, 28, 28) : QRect(6, 11, 28, 28);

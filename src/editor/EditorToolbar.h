@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QPointer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -22,6 +23,10 @@ public:
     void setSelectedLook(bool selected);
     // Only the look: the pressed main-face buttons turn cyan without being tools.
     void setCyanLook(bool cyan);
+    // The button triggers action and follows it: enabled state, and for a checkable action the
+    // selected look. The button's title is the accessible name.
+    void bindAction(QAction* action);
+    QAction* boundAction() const { return m_action; }
 
     // Where title and image sit inside the button (left and right swapped in Arabic layouts).
     QMargins titleEdgeInsets() const { return m_titleInsets; }
@@ -40,6 +45,7 @@ private:
     bool m_cyan = false;
     QMargins m_titleInsets;
     QMargins m_imageInsets;
+    QPointer<QAction> m_action;
 };
 
 // The editor's bottom toolbar: a list of items laid out left to right, a null item being a

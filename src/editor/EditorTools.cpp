@@ -9,6 +9,9 @@
 #include "platform/Artwork.h"
 #include "platform/Logging.h"
 
+#include "platform/Localization.h"
+
+#include <QActionGroup>
 #include <QEasingCurve>
 #include <QPropertyAnimation>
 
@@ -33,17 +36,95 @@ void springToolbarTo(QWidget* toolbar, QRect frame, std::function<void()> comple
 
 }  // namespace
 
-ToolBarButton* DeepFillEditPhotoViewController::createBarItemButtonWithName(
-    const char* titleKey, const QString& image, void (DeepFillEditPhotoViewController::*action)(ToolBarButton*),
-    bool cyanTitle)
+void DeepFillEditPhotoViewController::createToolActions()
 {
-    QString white = image;
+    const auto makeAction = [this](const char* titleKey, QKeySequence keys) {
+        auto* action = new QAction(platform::localizedString(titleKey), this);
+        action->setObjectName(QString::fromLatin1(titleKey));
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        return action;
+    };
+    m_removeObjectsAction = makeAction("smartRemove", QKeySequence(Qt::Key_R));
+    m_removeLinesAction = makeAction("lineRemove", QKeySequence(Qt::Key_W));
+    m_backAction = new QAction(tr("Back"), this);
+    m_backAction->setObjectName(QStringLiteral("back"));
+    m_backAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_backAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(m_backAction);
+    connect(m_removeObjectsAction, &QAction::triggered, this, [this] { smartRemoveButtonAction(nullptr); });
+    connect(m_removeLinesAction, &QAction::triggered, this, [this] { removeLinesButtonAction(nullptr); });
+    connect(m_backAction, &QAction::triggered, this, [this] { backBarButtonItemAction(nullptr); });
+
+    const auto makeTools = [&](std::initializer_list<std::pair<Tool, std::pair<const char*, Qt::Key>>> tools) {
+        auto* group = new QActionGroup(this);
+        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+        for (const auto& [tool, textAndKey] : tools) {
+            QAction* action = makeAction(textAndKey.first, QKeySequence(textAndKey.second));
+            action->setCheckable(true);
+            action->setData(int(tool));
+            // The move-and-zoom tools start selected.
+            action->setChecked(tool == Tool::MoveAndZoom);
+            group->addAction(action);
+            connect(action, &QAction::triggered, this, [this, action] { applyTool(action); });
+        }
+        return group;
+    };
+    m_removeToolActions = makeTools({{Tool::MoveAndZoom, {"zoom", Qt::Key_V}},
+                                     {Tool::Brush, {"brush", Qt::Key_B}},
+                                     {Tool::Eraser, {"eraser", Qt::Key_E}},
+                                     {Tool::SmartMark, {"smartMark", Qt::Key_M}}});
+    m_lineToolActions = makeTools({{Tool::MoveAndZoom, {"zoom", Qt::Key_V}},
+                                   {Tool::StraightLine, {"straightLineRemove", Qt::Key_L}},
+                                   {Tool::CurveLine, {"curveLineRemove", Qt::Key_C}}});
+    updateToolActionsEnabled();
+}
+
+QAction* DeepFillEditPhotoViewController::toolAction(Tool tool) const
+{
+    // The move tool exists in both groups: the one of the face on show, else the object group's.
+    const QList<QActionGroup*> groups = currentToolbarItems() == removeLinesToolbarItems
+                                            ? QList<QActionGroup*>{m_lineToolActions, m_removeToolActions}
+                                            : QList<QActionGroup*>{m_removeToolActions, m_lineToolActions};
+    for (QActionGroup* group : groups)
+        for (QAction* action : group->actions())
+            if (action->data().toInt() == int(tool))
+                return action;
+    return nullptr;
+}
+
+void DeepFillEditPhotoViewController::updateToolActionsEnabled()
+{
+    if (!m_removeToolActions)
+        return;
+    // A repair on its way, its results on show or a quick line repair: the tools wait, so that
+    // nothing changes the canvas or the face under the run.
+    const bool busy = m_repairRunning || m_adjustControllerView || (m_quickRepair && m_quickRepair->isRunning());
+    const QList<QWidget*> face = currentToolbarItems();
+    const bool onMain = face == mainToolbarItems;
+    m_removeObjectsAction->setEnabled(!busy && onMain);
+    m_removeLinesAction->setEnabled(!busy && onMain);
+    m_backAction->setEnabled(!busy && !onMain);
+    m_removeToolActions->setEnabled(!busy && face == smartRemoveToolbarItems);
+    m_lineToolActions->setEnabled(!busy && face == removeLinesToolbarItems);
+}
+
+void DeepFillEditPhotoViewController::selectTool(QAction* action)
+{
+    if (action)
+        action->trigger();
+}
+
+ToolBarButton* DeepFillEditPhotoViewController::createBarItemButton(QAction* action, const QString& image,
+                                                                    bool cyanTitle)
+{
     QString cyan = image;
     cyan.replace(QLatin1String("_white"), QLatin1String("_cyan"));
-    auto* button = new ToolBarButton(QString::fromLatin1(titleKey), white, cyan);
-    if (cyanTitle)
+    auto* button = new ToolBarButton(action->objectName(), image, cyan);
+    button->bindAction(action);
+    if (cyanTitle && !action->isCheckable())
         button->setSelectedLook(true);
-    connect(button, &QToolButton::clicked, this, [this, button, action] { (this->*action)(button); });
     return button;
 }
 
@@ -53,11 +134,11 @@ ToolBarButton* DeepFillEditPhotoViewController::createBackBarButtonItem()
                                      QStringLiteral("backBarButtonItem.png"));
     button->setFixedSize(40, 40);
     button->setToolTip(tr("Back to the tool groups (Esc)"));
+    button->bindAction(m_backAction);
     // In a right-to-left layout "back" points right.
     if (layoutDirection() == Qt::RightToLeft)
         button->setIcon(QIcon(QPixmap::fromImage(
             artwork::render(QStringLiteral("backBarButtonItem.png"), QSize(96, 96)).mirrored(true, false))));
-    connect(button, &QToolButton::clicked, this, [this, button] { backBarButtonItemAction(button); });
     return button;
 }
 
@@ -65,48 +146,45 @@ QList<QWidget*> DeepFillEditPhotoViewController::createMainToolbarItems()
 {
     return {nullptr,
             nullptr,
-            createBarItemButtonWithName("smartRemove", QStringLiteral("smart_remove_white.png"),
-                                        &DeepFillEditPhotoViewController::smartRemoveButtonAction, false),
+            createBarItemButton(m_removeObjectsAction, QStringLiteral("smart_remove_white.png"), false),
             nullptr,
             nullptr,
-            createBarItemButtonWithName("lineRemove", QStringLiteral("remove_lines_white.png"),
-                                        &DeepFillEditPhotoViewController::removeLinesButtonAction, false),
+            createBarItemButton(m_removeLinesAction, QStringLiteral("remove_lines_white.png"), false),
             nullptr,
             nullptr};
 }
 
 QList<QWidget*> DeepFillEditPhotoViewController::createSmartRemoveToolbarItems()
 {
-    using C = DeepFillEditPhotoViewController;
     return {createBackBarButtonItem(),
             nullptr,
             nullptr,
-            createBarItemButtonWithName("zoom", QStringLiteral("resize_white.png"), &C::moveBarItemAction, true),
+            createBarItemButton(toolAction(Tool::MoveAndZoom), QStringLiteral("resize_white.png"), true),
             nullptr,
-            createBarItemButtonWithName("brush", QStringLiteral("pen_white.png"), &C::drawBarItemAction, false),
+            createBarItemButton(toolAction(Tool::Brush), QStringLiteral("pen_white.png"), false),
             nullptr,
-            createBarItemButtonWithName("eraser", QStringLiteral("eraser_white.png"), &C::rubberBarItemAction, false),
+            createBarItemButton(toolAction(Tool::Eraser), QStringLiteral("eraser_white.png"), false),
             nullptr,
-            createBarItemButtonWithName("smartMark", QStringLiteral("SmartMark_white.png"), &C::smartMarkBarItemAction,
-                                        false),
+            createBarItemButton(toolAction(Tool::SmartMark), QStringLiteral("SmartMark_white.png"), false),
             nullptr,
             nullptr};
 }
 
 QList<QWidget*> DeepFillEditPhotoViewController::createRemoveLinesToolbarItems()
 {
-    using C = DeepFillEditPhotoViewController;
+    QAction* move = nullptr;
+    for (QAction* action : m_lineToolActions->actions())
+        if (action->data().toInt() == int(Tool::MoveAndZoom))
+            move = action;
     return {createBackBarButtonItem(),
             nullptr,
             nullptr,
-            createBarItemButtonWithName("zoom", QStringLiteral("resize_white.png"), &C::removeLine_moveBarItemAction,
-                                        true),
+            createBarItemButton(move, QStringLiteral("resize_white.png"), true),
             nullptr,
-            createBarItemButtonWithName("straightLineRemove", QStringLiteral("remove_straight_line_white.png"),
-                                        &C::removeStraightLineButtonAction, false),
+            createBarItemButton(toolAction(Tool::StraightLine), QStringLiteral("remove_straight_line_white.png"),
+                                false),
             nullptr,
-            createBarItemButtonWithName("curveLineRemove", QStringLiteral("remove_curve_line_white.png"),
-                                        &C::removeCurveLineButtonAction, false),
+            createBarItemButton(toolAction(Tool::CurveLine), QStringLiteral("remove_curve_line_white.png"), false),
             nullptr,
             nullptr};
 }
@@ -133,17 +211,18 @@ void DeepFillEditPhotoViewController::placeToolbarAndPanels()
             panel->setGeometry(panelFrame);
 }
 
-void DeepFillEditPhotoViewController::smartRemoveButtonAction(ToolBarButton* sender)
+void DeepFillEditPhotoViewController::smartRemoveButtonAction(ToolBarButton*)
 {
-    if (sender)
-        sender->setCyanLook(true);
+    if (ToolBarButton* button = itemAt(mainToolbarItems, 2))
+        button->setCyanLook(true);
     QTimer::singleShot(200, this, [this] {
         if (currentToolbarItems() != mainToolbarItems)
             return;  // a second press meanwhile already entered
         const QRect frame = m_toolbar->geometry();
         m_toolbar->move(frame.x(), height());
         m_toolbar->setItems(smartRemoveToolbarItems);
-        moveBarItemAction(itemAt(smartRemoveToolbarItems, 3));
+        updateToolActionsEnabled();
+        selectTool(toolAction(Tool::MoveAndZoom));
         springToolbarTo(m_toolbar, frame, [this] {
             if (currentToolbarItems() != smartRemoveToolbarItems || m_setBrushSizeView)
                 return;
@@ -157,22 +236,27 @@ void DeepFillEditPhotoViewController::smartRemoveButtonAction(ToolBarButton* sen
             m_assitanceFunctionView->setGeometry(panelFrame);
             m_assitanceFunctionView->setDelegate(this);
             viewtags::setTag(m_assitanceFunctionView, viewtags::kAssistanceView);
+            m_assitanceFunctionView->setCanvas(m_drawView);
+            m_assitanceFunctionView->setTintBackdrop(m_scrollView->viewport());
+            m_drawView->setBrushSizeView(m_setBrushSizeView);
+            m_drawView->setAssitanceFunctionView(m_assitanceFunctionView);
             m_assitanceFunctionView->setVisible(false);
         });
     });
 }
 
-void DeepFillEditPhotoViewController::removeLinesButtonAction(ToolBarButton* sender)
+void DeepFillEditPhotoViewController::removeLinesButtonAction(ToolBarButton*)
 {
-    if (sender)
-        sender->setCyanLook(true);
+    if (ToolBarButton* button = itemAt(mainToolbarItems, 5))
+        button->setCyanLook(true);
     QTimer::singleShot(200, this, [this] {
         if (currentToolbarItems() != mainToolbarItems)
             return;
         const QRect frame = m_toolbar->geometry();
         m_toolbar->move(frame.x(), height());
         m_toolbar->setItems(removeLinesToolbarItems);
-        removeLine_moveBarItemAction(itemAt(removeLinesToolbarItems, 3));
+        updateToolActionsEnabled();
+        selectTool(toolAction(Tool::MoveAndZoom));
         springToolbarTo(m_toolbar, frame, [this] {
             if (currentToolbarItems() != removeLinesToolbarItems || m_setRemoveLineWidthView)
                 return;
@@ -204,13 +288,13 @@ void DeepFillEditPhotoViewController::backBarButtonItemAction(ToolBarButton*)
 {
     if (currentToolbarItems() == mainToolbarItems)
         return;
+    // Not while a quick line repair runs: its hand-back needs the face it started on.
+    if (m_quickRepair && m_quickRepair->isRunning())
+        return;
     removePanels();
     b2opcv.reset();
     m_drawView->clean();
-    TouchDrawCanvas& canvas = m_drawView->canvas();
-    canvas.eraseModeOn = false;
-    canvas.findLineModeOn = false;
-    canvas.smartMarkModeOn = false;
+    m_drawView->canvas().setTool(Tool::MoveAndZoom);
     m_drawView->setEnabled(false);
     m_scrollView->setPanningEnabled(true);
 
@@ -220,26 +304,8 @@ void DeepFillEditPhotoViewController::backBarButtonItemAction(ToolBarButton*)
         if (ToolBarButton* button = itemAt(mainToolbarItems, index))
             button->setCyanLook(false);
     m_toolbar->setItems(mainToolbarItems);
+    updateToolActionsEnabled();
     springToolbarTo(m_toolbar, frame, nullptr);
-}
-
-bool DeepFillEditPhotoViewController::selectTool(const QList<QWidget*>& list, int index)
-{
-    ToolBarButton* pressed = itemAt(list, index);
-    if (!pressed)
-        return false;
-    if (pressed->tag() == 1)
-        return true;
-    pressed->setSelectedLook(true);
-    const QList<int> tools = list == smartRemoveToolbarItems ? QList<int>{3, 5, 7, 9} : QList<int>{3, 5, 7};
-    for (int other : tools) {
-        ToolBarButton* button = itemAt(list, other);
-        if (other != index && button && button->tag() == 1) {
-            button->setSelectedLook(false);
-            break;
-        }
-    }
-    return false;
 }
 
 void DeepFillEditPhotoViewController::setDrawingEnabled(bool enabled)
@@ -249,13 +315,66 @@ void DeepFillEditPhotoViewController::setDrawingEnabled(bool enabled)
     m_scrollView->setPanningEnabled(!enabled);
 }
 
+void DeepFillEditPhotoViewController::applyTool(QAction* action)
+{
+    const Tool tool = Tool(action->data().toInt());
+    const bool lineGroup = action->actionGroup() == m_lineToolActions;
+    TouchDrawCanvas& canvas = m_drawView->canvas();
+    // Choosing the chosen brush, eraser or line tool again shows or hides its panel.
+    const bool wasSelected = canvas.tool() == tool;
+    canvas.setTool(tool);
+    setDrawingEnabled(TouchDrawCanvas::isDrawingTool(tool));
+
+    if (lineGroup) {
+        if (m_setRemoveLineWidthView) {
+            const bool show = tool != Tool::MoveAndZoom &&
+                              (wasSelected ? m_setRemoveLineWidthView->isHidden() : true);
+            m_setRemoveLineWidthView->setVisible(show);
+        }
+        return;
+    }
+    switch (tool) {
+    case Tool::Brush:
+    case Tool::Eraser:
+        b2opcv.reset();
+        if (m_setBrushSizeView) {
+            m_setBrushSizeView->setType(tool == Tool::Eraser ? 1 : 0);
+            const bool show = wasSelected ? m_setBrushSizeView->isHidden() : true;
+            m_setBrushSizeView->setVisible(show);
+            if (m_assitanceFunctionView)
+                m_assitanceFunctionView->setVisible(!show);
+        }
+        break;
+    case Tool::SmartMark:
+        if (m_setBrushSizeView) {
+            m_setBrushSizeView->setType(2);
+            m_setBrushSizeView->setVisible(false);
+        }
+        if (m_assitanceFunctionView)
+            m_assitanceFunctionView->setVisible(true);
+        if (!b2opcv) {
+            b2opcv = std::make_unique<Bridge2OpenCV>();
+            b2opcv->setDelegate(this);
+        }
+        break;
+    default:
+        if (m_setBrushSizeView)
+            m_setBrushSizeView->setVisible(false);
+        if (m_assitanceFunctionView)
+            m_assitanceFunctionView->setVisible(true);
+        b2opcv.reset();
+        break;
+    }
+}
+
 void DeepFillEditPhotoViewController::moveBarItemAction(ToolBarButton* sender)
 {
-    if (sender)
-        selectTool(smartRemoveToolbarItems, smartRemoveToolbarItems.indexOf(sender));
-    TouchDrawCanvas& canvas = m_drawView->canvas();
-    canvas.eraseModeOn = false;
-    canvas.smartMarkModeOn = false;
+    if (sender) {
+        selectTool(sender->boundAction());
+        return;
+    }
+    // The move mode without a change of the toolbar's look: the result bar covers the toolbar.
+    m_drawView->canvas().setTool(Tool::MoveAndZoom);
     setDrawingEnabled(false);
     if (m_setBrushSizeView)
         m_setBrushSizeView->setVisible(false);
@@ -264,93 +383,36 @@ void DeepFillEditPhotoViewController::moveBarItemAction(ToolBarButton* sender)
     b2opcv.reset();
 }
 
-void DeepFillEditPhotoViewController::drawBarItemAction(ToolBarButton* sender)
+void DeepFillEditPhotoViewController::drawBarItemAction(ToolBarButton*)
 {
-    const bool wasSelected = selectTool(smartRemoveToolbarItems, smartRemoveToolbarItems.indexOf(sender));
-    TouchDrawCanvas& canvas = m_drawView->canvas();
-    canvas.eraseModeOn = false;
-    canvas.smartMarkModeOn = false;
-    setDrawingEnabled(true);
-    b2opcv.reset();
-    if (m_setBrushSizeView) {
-        m_setBrushSizeView->setType(0);
-        const bool show = wasSelected ? m_setBrushSizeView->isHidden() : true;
-        m_setBrushSizeView->setVisible(show);
-        if (m_assitanceFunctionView)
-            m_assitanceFunctionView->setVisible(!show);
-    }
+    selectTool(toolAction(Tool::Brush));
 }
 
-void DeepFillEditPhotoViewController::rubberBarItemAction(ToolBarButton* sender)
+void DeepFillEditPhotoViewController::rubberBarItemAction(ToolBarButton*)
 {
-    const bool wasSelected = selectTool(smartRemoveToolbarItems, smartRemoveToolbarItems.indexOf(sender));
-    TouchDrawCanvas& canvas = m_drawView->canvas();
-    canvas.eraseModeOn = true;
-    canvas.smartMarkModeOn = false;
-    setDrawingEnabled(true);
-    b2opcv.reset();
-    if (m_setBrushSizeView) {
-        m_setBrushSizeView->setType(1);
-        const bool show = wasSelected ? m_setBrushSizeView->isHidden() : true;
-        m_setBrushSizeView->setVisible(show);
-        if (m_assitanceFunctionView)
-            m_assitanceFunctionView->setVisible(!show);
-    }
+    selectTool(toolAction(Tool::Eraser));
 }
 
-void DeepFillEditPhotoViewController::smartMarkBarItemAction(ToolBarButton* sender)
+void DeepFillEditPhotoViewController::smartMarkBarItemAction(ToolBarButton*)
 {
-    selectTool(smartRemoveToolbarItems, smartRemoveToolbarItems.indexOf(sender));
-    TouchDrawCanvas& canvas = m_drawView->canvas();
-    canvas.eraseModeOn = false;
-    canvas.smartMarkModeOn = true;
-    setDrawingEnabled(true);
-    if (m_setBrushSizeView) {
-        m_setBrushSizeView->setType(2);
-        m_setBrushSizeView->setVisible(false);
-    }
-    if (m_assitanceFunctionView)
-        m_assitanceFunctionView->setVisible(true);
-    if (!b2opcv) {
-        b2opcv = std::make_unique<Bridge2OpenCV>();
-        b2opcv->setDelegate(this);
-    }
+    selectTool(toolAction(Tool::SmartMark));
 }
 
-void DeepFillEditPhotoViewController::removeLine_moveBarItemAction(ToolBarButton* sender)
+void DeepFillEditPhotoViewController::removeLine_moveBarItemAction(ToolBarButton*)
 {
-    if (sender)
-        selectTool(removeLinesToolbarItems, removeLinesToolbarItems.indexOf(sender));
-    TouchDrawCanvas& canvas = m_drawView->canvas();
-    canvas.eraseModeOn = false;
-    canvas.findLineModeOn = false;
-    setDrawingEnabled(false);
-    if (m_setRemoveLineWidthView)
-        m_setRemoveLineWidthView->setVisible(false);
+    for (QAction* action : m_lineToolActions->actions())
+        if (action->data().toInt() == int(Tool::MoveAndZoom))
+            selectTool(action);
 }
 
-void DeepFillEditPhotoViewController::removeStraightLineButtonAction(ToolBarButton* sender)
+void DeepFillEditPhotoViewController::removeStraightLineButtonAction(ToolBarButton*)
 {
-    const bool wasSelected = selectTool(removeLinesToolbarItems, removeLinesToolbarItems.indexOf(sender));
-    TouchDrawCanvas& canvas = m_drawView->canvas();
-    canvas.eraseModeOn = false;
-    canvas.findLineModeOn = true;
-    canvas.removeLineType = 0;
-    setDrawingEnabled(true);
-    if (m_setRemoveLineWidthView)
-        m_setRemoveLineWidthView->setVisible(wasSelected ? m_setRemoveLineWidthView->isHidden() : true);
+    selectTool(toolAction(Tool::StraightLine));
 }
 
-void DeepFillEditPhotoViewController::removeCurveLineButtonAction(ToolBarButton* sender)
+void DeepFillEditPhotoViewController::removeCurveLineButtonAction(ToolBarButton*)
 {
-    const bool wasSelected = selectTool(removeLinesToolbarItems, removeLinesToolbarItems.indexOf(sender));
-    TouchDrawCanvas& canvas = m_drawView->canvas();
-    canvas.eraseModeOn = false;
-    canvas.findLineModeOn = true;
-    canvas.removeLineType = 1;
-    setDrawingEnabled(true);
-    if (m_setRemoveLineWidthView)
-        m_setRemoveLineWidthView->setVisible(wasSelected ? m_setRemoveLineWidthView->isHidden() : true);
+    selectTool(toolAction(Tool::CurveLine));
 }
 
 void DeepFillEditPhotoViewController::sizeValueChanged(float size, std::uint64_t type)
@@ -360,6 +422,9 @@ void DeepFillEditPhotoViewController::sizeValueChanged(float size, std::uint64_t
 
 void DeepFillEditPhotoViewController::setBrushSizeViewHiddenTimerFire()
 {
+    // A size set by a click on the track or a key has no release that would end the preview.
+    if (m_drawView->canvas().drawCircle)
+        m_drawView->drawCircleWithSize(0, -1.0f);
     if (m_setBrushSizeView)
         m_setBrushSizeView->setVisible(false);
     if (m_assitanceFunctionView)
@@ -434,7 +499,13 @@ void DeepFillEditPhotoViewController::performQuickRepairImageComplete(const QIma
 
 void DeepFillEditPhotoViewController::setCanvasUserInteractionEnabled(bool enabled)
 {
-    m_drawView->setEnabled(enabled);
+    // The hand-back restores what the chosen tool allows, not simply "on": the tool may have
+    // been one that does not draw.
+    if (enabled)
+        setDrawingEnabled(TouchDrawCanvas::isDrawingTool(m_drawView->canvas().tool()));
+    else
+        m_drawView->setEnabled(false);
+    updateToolActionsEnabled();
 }
 
 void DeepFillEditPhotoViewController::setQuickRepairProgressVisible(bool visible)

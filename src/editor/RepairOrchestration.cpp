@@ -452,4 +452,5 @@ void DeepFillEditPhotoViewController::updateHistoryActionsEnabled()
     const bool busy = m_repairRunning || m_adjustControllerView || (m_quickRepair && m_quickRepair->isRunning());
     m_undoAction->setEnabled(!busy);
     m_redoAction->setEnabled(!busy);
+    updateToolActionsEnabled();
 }

@@ -3,11 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-MagnifierView::MagnifierView(QWidget* hostWindow)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
-    , m_hostWindow(hostWindow)
+MagnifierView::MagnifierView(QWidget* hostWindow) : QWidget(hostWindow), m_hostWindow(hostWindow)
 {
-    setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_DeleteOnClose);
     m_frame = QRect(0, 0, int(m_magnifierWidth), int(m_magnifierWidth));
@@ -72,10 +69,11 @@ void MagnifierView::setTargetPoint(QPointF point)
     if (!m_targetWindow)
         return;
     update();
-    QWidget* top = m_targetWindow->window();
-    const QPointF q = m_targetWindow->mapTo(top, point.toPoint());
+    if (!m_hostWindow)
+        return;
+    const QPointF q = m_pointMapper ? m_pointMapper(point) : QPointF(m_targetWindow->mapTo(m_hostWindow, point.toPoint()));
     if (m_frame.contains(q.toPoint())) {
-        const int x = m_frame.x() == 0 ? top->width() - int(m_magnifierWidth) : 0;
+        const int x = m_frame.x() == 0 ? m_hostWindow->width() - int(m_magnifierWidth) : 0;
         m_frame.moveLeft(x);
         applyFrame();
     }
@@ -83,10 +81,8 @@ void MagnifierView::setTargetPoint(QPointF point)
 
 void MagnifierView::applyFrame()
 {
-    QPoint origin = m_frame.topLeft();
-    if (m_hostWindow)
-        origin = m_hostWindow->window()->mapToGlobal(origin);
-    setGeometry(QRect(origin, m_frame.size()));
+    setGeometry(m_frame);
+    raise();
     if (m_magStyle == 1)
         setMask(QRegion(rect(), QRegion::Ellipse));
     else

@@ -4,15 +4,21 @@
 #include <QPointer>
 #include <QWidget>
 
-// The loupe: a small round window above everything that shows the area under the finger
+#include <functional>
+
+// The loupe: a small round view on top of the host window that shows the area under the finger
 // enlarged, with a red "+" on the exact point. It jumps to the other side when the finger comes
-// under it.
+// under it. Being a child of the host, it can never leave the window.
 class MagnifierView : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit MagnifierView(QWidget* hostWindow);
+    // Maps a point of the target view to the host's coordinates. Needed when the target lies in a
+    // transformed scene (zoomed), where widget mapping does not see the transform; without it the
+    // target must be a descendant of the host.
+    void setPointMapper(std::function<QPointF(QPointF)> mapper) { m_pointMapper = std::move(mapper); }
 
     bool isHiddenAddLabel() const { return m_isHiddenAddLabel; }
     void setIsHiddenAddLabel(bool hidden);
@@ -32,7 +38,7 @@ public:
     void setAdjustPoint(QPointF point);
     QLabel* addLabel();
 
-    // The loupe's frame in the host window's coordinates.
+    // The loupe's frame in the host window's coordinates (its geometry there).
     QRect frameInWindow() const { return m_frame; }
 
     void setVisible(bool visible) override;
@@ -53,4 +59,5 @@ private:
     QPointF m_targetPoint;
     QPointF m_adjustPoint;
     QRect m_frame;
+    std::function<QPointF(QPointF)> m_pointMapper;
 };

@@ -66,6 +66,7 @@ DeepFillSetBrushSizeView::DeepFillSetBrushSizeView(QWidget* parent) : QWidget(pa
     m_slider->setRange(int(kMinimumSize * kSliderScale), int(kMaximumSize * kSliderScale));
     m_slider->setValue(int(kInitialSize * kSliderScale));
     m_slider->setTracking(true);
+    m_slider->setAccessibleName(tr("Brush size"));
     m_slider->setStyleSheet(QStringLiteral(
         "QSlider { background: transparent; }"
         "QSlider::groove:horizontal { height: 4px; background: white; border-radius: 2px; }"
@@ -95,7 +96,9 @@ void DeepFillSetBrushSizeView::setVisible(bool visible)
 
 void DeepFillSetBrushSizeView::sliderValueChanged()
 {
-    m_timer.stop();
+    // Every change counts as use, whether by dragging, a click on the track or a key: the pause
+    // before hiding starts again.
+    m_timer.start();
     // The smart-mark stroke has a width of its own; its panel only shows.
     if (m_type <= 1 && m_delegate)
         m_delegate->sizeValueChanged(sliderSize(), m_type);
@@ -110,6 +113,11 @@ void DeepFillSetBrushSizeView::sliderTouchEndAction()
 
 void DeepFillSetBrushSizeView::timerFire()
 {
+    // Never hide from under the pointer: the press meant for the slider would paint instead.
+    if (underMouse() || m_slider->isSliderDown()) {
+        m_timer.start();
+        return;
+    }
     m_timer.stop();
     if (m_delegate)
         m_delegate->setBrushSizeViewHiddenTimerFire();
@@ -148,6 +156,7 @@ DeepFillSetRemoveLineWidthView::DeepFillSetRemoveLineWidthView(QWidget* parent) 
         button->setIcon(artwork::image(QString::fromLatin1(images[i])));
         button->setIconSize(QSize(60, 30));
         button->setToolTip(tr("Line width %1").arg(widths[i]));
+        button->setAccessibleName(button->toolTip());
         m_group->addButton(button, i);
     }
     m_group->button(0)->setChecked(true);
@@ -173,20 +182,22 @@ DeepFillAssitanceFunctionView::DeepFillAssitanceFunctionView(QWidget* parent) : 
 {
     viewtags::setTag(this, viewtags::kAssistanceView);
     setAttribute(Qt::WA_TranslucentBackground);
-    const auto makeButton = [this](const QString& image, const QString& tip) {
+    const auto makeButton = [this](const QString& image, const QString& name) {
         auto* button = new QToolButton(this);
+        button->setAccessibleName(name);
         button->setProperty("imageName", image);
         button->setIcon(artwork::image(image, Qt::white));
         button->setIconSize(QSize(30, 30));
-        button->setToolTip(tip);
+        button->setToolTip(name);
         button->setAutoRaise(true);
         button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
         return button;
     };
-    m_preButton = makeButton(QStringLiteral("pre_mask_btn.png"), tr("Step back"));
-    m_nextButton = makeButton(QStringLiteral("next_mask_btn.png"), tr("Step forward"));
-    m_clearAllButton = makeButton(QStringLiteral("clearAll_mask_btn.png"), tr("Clear all marks"));
+    m_preButton = makeButton(QStringLiteral("pre_mask_btn.png"), tr("Previous mark"));
+    m_nextButton = makeButton(QStringLiteral("next_mask_btn.png"), tr("Next mark"));
+    m_clearAllButton = makeButton(QStringLiteral("clearAll_mask_btn.png"), tr("Clear all"));
     m_goActionButton = new QPushButton(QStringLiteral("GO"), this);
+    m_goActionButton->setAccessibleName(QStringLiteral("GO"));
     m_goActionButton->setStyleSheet(QStringLiteral(
         "QPushButton { background: rgba(255, 215, 0, 204); color: white; font-weight: bold; font-size: 15px;"
         "  border: 2px solid rgba(255, 255, 255, 204); border-radius: 20px; }"));
@@ -224,8 +235,7 @@ void DeepFillAssitanceFunctionView::resizeEvent(QResizeEvent*)
 
 bool DeepFillAssitanceFunctionView::canShowAssitanceFunctionView() const
 {
-    auto* canvas = qobject_cast<TouchDrawView*>(viewtags::viewWithTag(parentWidget(), viewtags::kDrawView));
-    return canvas && canvas->canvas().touchDrawViewMaskObjects.size() > 1;
+    return m_canvas && m_canvas->canvas().touchDrawViewMaskObjects.size() > 1;
 }
 
 void DeepFillAssitanceFunctionView::setVisible(bool visible)
@@ -242,18 +252,14 @@ void DeepFillAssitanceFunctionView::setVisible(bool visible)
 
 void DeepFillAssitanceFunctionView::setAssitanceButtonsTintColor()
 {
-    QWidget* imageView = viewtags::viewWithTag(parentWidget(), viewtags::kImageView);
-    if (!imageView)
-        return;
-    QWidget* scrollView = imageView->parentWidget() && imageView->parentWidget()->parentWidget()
-                              ? imageView->parentWidget()->parentWidget()
-                              : imageView->parentWidget();
-    for (QToolButton* button : {m_preButton, m_nextButton, m_clearAllButton}) {
-        const QPoint centre = button->geometry().center();
-        const QPoint inScroll = scrollView->mapFrom(window(), mapTo(window(), centre));
-        const QColor tint = inverseColor(colorOfPoint(scrollView, inScroll));
-        if (tint.isValid())
-            button->setIcon(artwork::image(button->property("imageName").toString(), tint));
+    if (m_backdrop) {
+        for (QToolButton* button : {m_preButton, m_nextButton, m_clearAllButton}) {
+            const QPoint centre = button->geometry().center();
+            const QPoint behind = m_backdrop->mapFromGlobal(mapToGlobal(centre));
+            const QColor tint = inverseColor(colorOfPoint(m_backdrop, behind));
+            if (tint.isValid())
+                button->setIcon(artwork::image(button->property("imageName").toString(), tint));
+        }
     }
     if (m_goTag == 0) {
         m_goTag = 1;

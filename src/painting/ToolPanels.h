@@ -119,6 +119,10 @@ public:
 
     DeepFillAssitanceFunctionViewDelegate* delegate() const { return m_delegate; }
     void setDelegate(DeepFillAssitanceFunctionViewDelegate* delegate) { m_delegate = delegate; }
+    // The canvas whose marks the bar steps through, and the view whose pixels lie behind the bar
+    // (the photo's viewport), for the buttons' tint.
+    void setCanvas(TouchDrawView* canvas) { m_canvas = canvas; }
+    void setTintBackdrop(QWidget* backdrop) { m_backdrop = backdrop; }
     QToolButton* preButton() const { return m_preButton; }
     QToolButton* nextButton() const { return m_nextButton; }
     QToolButton* clearAllButton() const { return m_clearAllButton; }
@@ -137,6 +141,8 @@ private:
     void startGoPulse();
 
     DeepFillAssitanceFunctionViewDelegate* m_delegate = nullptr;
+    QPointer<TouchDrawView> m_canvas;
+    QPointer<QWidget> m_backdrop;
     QToolButton* m_preButton = nullptr;
     QToolButton* m_nextButton = nullptr;
     QToolButton* m_clearAllButton = nullptr;

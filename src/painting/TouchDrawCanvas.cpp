@@ -53,6 +53,16 @@ void MaskBoundingBox::grow(QPointF a, QPointF b, double m, double width, double 
     maxY = std::max(maxY, highY);
 }
 
+void TouchDrawCanvas::setTool(Tool tool)
+{
+    m_tool = tool;
+    eraseModeOn = tool == Tool::Eraser;
+    smartMarkModeOn = tool == Tool::SmartMark;
+    findLineModeOn = tool == Tool::StraightLine || tool == Tool::CurveLine;
+    if (findLineModeOn)
+        removeLineType = tool == Tool::CurveLine ? 1 : 0;
+}
+
 void TouchDrawCanvas::appendBaseEntry()
 {
     touchDrawViewMaskObjects.push_back(TouchDrawViewMaskObject{});

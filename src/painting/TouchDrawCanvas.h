@@ -15,6 +15,16 @@
 
 class QPainter;
 
+// What a stroke on the canvas does. The mode flags of the canvas follow from it.
+enum class Tool {
+    MoveAndZoom,  // strokes pan the photo; the canvas takes no input
+    Brush,
+    Eraser,
+    SmartMark,
+    StraightLine,
+    CurveLine,
+};
+
 // One entry of the canvas's undoable mask list.
 struct TouchDrawViewMaskObject
 {
@@ -60,6 +70,13 @@ public:
     std::uint64_t curSelectMaskIndex = 0;
     QRectF cropRect;
 
+    Tool tool() const { return m_tool; }
+    // Sets the tool and the mode flags that follow from it (eraseModeOn, findLineModeOn,
+    // smartMarkModeOn, removeLineType); the flags are not set anywhere else.
+    void setTool(Tool tool);
+    // True for the tools whose strokes draw on the canvas.
+    static bool isDrawingTool(Tool tool) { return tool != Tool::MoveAndZoom; }
+
     // Appends the base entry the editor starts every list with.
     void appendBaseEntry();
 
@@ -104,6 +121,7 @@ public:
     static QRectF getCropRectFrom(const std::vector<Line>& lines, QSizeF imageSize, float lineScale);
 
 private:
+    Tool m_tool = Tool::MoveAndZoom;
     Line newLineAt(QPointF position, QSizeF frameSize) const;
     void appendEntry(TouchDrawViewMaskObject entry);
 };

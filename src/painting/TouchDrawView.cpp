@@ -85,7 +85,10 @@ void TouchDrawView::moveLoupeTo(QPointF position)
 MagnifierView* TouchDrawView::magnifierView()
 {
     if (!m_magnifierView && parentWidget()) {
-        auto* loupe = new MagnifierView(window());
+        QWidget* host = m_loupeHost ? m_loupeHost() : nullptr;
+        auto* loupe = new MagnifierView(host ? host : window());
+        if (host && m_parentToLoupeHost)
+            loupe->setPointMapper(m_parentToLoupeHost);
         loupe->setMagStyle(1);
         loupe->setTargetWindow(parentWidget());
         loupe->setAdjustPoint(QPointF(0, 0));
@@ -105,16 +108,22 @@ void TouchDrawView::dropMagnifier()
     m_magnifierView = nullptr;
 }
 
+void TouchDrawView::setLoupeHost(std::function<QWidget*()> host, std::function<QPointF(QPointF)> parentToHost)
+{
+    m_loupeHost = host;
+    m_parentToLoupeHost = std::move(parentToHost);
+}
+
 void TouchDrawView::setBrushSizeViewHidden(bool hidden)
 {
-    if (QWidget* panel = viewtags::viewWithTag(window(), viewtags::kBrushSizeView))
-        panel->setVisible(!hidden);
+    if (m_brushSizeView)
+        m_brushSizeView->setVisible(!hidden);
 }
 
 void TouchDrawView::setAssitanceFunctionViewHidden(bool hidden)
 {
-    if (QWidget* bar = viewtags::viewWithTag(window(), viewtags::kAssistanceView))
-        bar->setVisible(!hidden);
+    if (m_assitanceFunctionView)
+        m_assitanceFunctionView->setVisible(!hidden);
 }
 
 void TouchDrawView::drawCircleWithSize(std::uint64_t panelType, float size)
@@ -186,7 +195,8 @@ void TouchDrawView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setClipRegion(event->region());
-    const QPointF previewCentre = mapFrom(window(), window()->rect().center());
+    const QPointF previewCentre =
+        m_previewCentre ? m_previewCentre() : QPointF(mapFrom(window(), window()->rect().center()));
     m_canvas.drawMarks(painter, QSizeF(size()), QSizeF(m_sourceImage.size()), zoomScale(), previewCentre);
 }
 

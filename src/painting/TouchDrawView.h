@@ -70,6 +70,15 @@ public:
 
     void setBrushSizeViewHidden(bool hidden);
     void setAssitanceFunctionViewHidden(bool hidden);
+    // The panels a stroke hides while it is drawn (size panel) and shows when it ends (assistance
+    // bar); handed over by whoever lays them out, as they live outside the canvas's own tree.
+    void setBrushSizeView(QWidget* panel) { m_brushSizeView = panel; }
+    void setAssitanceFunctionView(QWidget* bar) { m_assitanceFunctionView = bar; }
+    // The window the loupe shows in, and how a point of the canvas's parent maps there (through
+    // the photo's zoom and scroll). Without a host the loupe shows in the canvas's own window.
+    void setLoupeHost(std::function<QWidget*()> host, std::function<QPointF(QPointF)> parentToHost);
+    // Where the brush preview circle goes, in canvas coordinates: the centre of what is visible.
+    void setPreviewCentreProvider(std::function<QPointF()> provider) { m_previewCentre = std::move(provider); }
 
     // The stroke drivers run when a line-removal or smart-mark stroke ends.
     void findLineOnSourceImage();
@@ -94,5 +103,10 @@ private:
     QImage m_sourceImage;
     std::function<double()> m_zoomScale;
     QPointer<MagnifierView> m_magnifierView;
+    QPointer<QWidget> m_brushSizeView;
+    QPointer<QWidget> m_assitanceFunctionView;
+    std::function<QWidget*()> m_loupeHost;
+    std::function<QPointF(QPointF)> m_parentToLoupeHost;
+    std::function<QPointF()> m_previewCentre;
     bool m_mouseDown = false;
 };

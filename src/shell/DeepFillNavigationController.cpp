@@ -169,6 +169,11 @@ void DeepFillNavigationController::fillSide(QHBoxLayout* side, const QList<QPoin
             continue;
         auto* button = new QToolButton(m_navigationBar);
         button->setDefaultAction(action);
+        // Icon-only buttons still need a name a screen reader can say: the action's text, or its
+        // tool tip where the text is only a glyph.
+        button->setAccessibleName(action->toolTip().isEmpty() || action->text().size() > 1
+                                      ? action->text()
+                                      : action->toolTip());
         button->setIconSize(QSize(26, 26));
         button->setToolButtonStyle(action->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
         side->addWidget(button);

@@ -265,6 +265,7 @@ void HowToUseViewController::viewDidLoad()
         const int fontSize = W <= 350 ? 14 : 18;
         const int boxTop = top + b + 30;
         m_checkBox = new QCheckBox(this);
+        m_checkBox->setAccessibleName(platform::localizedString("dontshowagain"));
         m_checkBox->setGeometry(30, boxTop, 22, 22);
         m_checkBox->setStyleSheet(QStringLiteral(
             "QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid lightgrey; border-radius: 4px; }"

@@ -55,6 +55,10 @@ struct Screen
         brushPanel->setGeometry(0, 745, 390, 50);
         assistance = new DeepFillAssitanceFunctionView(&root);
         assistance->setGeometry(0, 745, 390, 50);
+        assistance->setCanvas(canvas);
+        assistance->setTintBackdrop(overlay);
+        canvas->setBrushSizeView(brushPanel);
+        canvas->setAssitanceFunctionView(assistance);
         brushPanel->hide();
         assistance->hide();
         root.show();

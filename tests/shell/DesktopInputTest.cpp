@@ -1,0 +1,281 @@
+// The assembled program driven the way a person at a desktop drives it: mouse clicks on the real
+// buttons and strokes on the photo's viewport, keys on the window. Nothing here calls an action
+// method where a person would click.
+
+#include "editor/DeepFillEditPhotoViewController.h"
+#include "editor/EditorToolbar.h"
+#include "painting/MagnifierView.h"
+#include "painting/ToolPanels.h"
+#include "painting/TouchDrawView.h"
+#include "platform/AlertPresenter.h"
+#include "platform/Dispatch.h"
+#include "platform/UserDefaults.h"
+#include "shell/DeepFillNavigationController.h"
+#include "shell/PhotoPickerViewController.h"
+#include "shell/SceneDelegate.h"
+#include "shell/StartupIntroduction.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RecordingAlerts : platform::AlertPresenter
+{
+    std::vector<platform::Alert> alerts;
+    void present(const platform::Alert& alert) override { alerts.push_back(alert); }
+};
+
+// Mean absolute difference per channel of two images of one size (the history keeps its steps
+// in a compressed format, so a restored step is close, not identical).
+double meanDifference(const QImage& a, const QImage& b, QRectF fractions)
+{
+    const QRect box(int(fractions.x() * a.width()), int(fractions.y() * a.height()),
+                    int(fractions.width() * a.width()), int(fractions.height() * a.height()));
+    const QImage x = a.copy(box).convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.copy(box).convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return 255.0;
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col])) +
+                   std::abs(qBlue(p[col]) - qBlue(q[col]));
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, 60000);
+}
+
+// The whole program on a temporary home whose library holds one textured photo; no repair
+// network is installed, so every repair is the built-in engine's.
+struct Desktop
+{
+    testsupport::TempHome home;
+    testsupport::ModelDir models{testsupport::ModelDir::Contents::None};
+    RecordingAlerts alerts;
+    SceneDelegate scene;
+    DeepFillEditPhotoViewController* editor = nullptr;
+
+    Desktop()
+    {
+        const QString library = home.filePath("Pictures");
+        QDir().mkpath(library);
+        // A real photo: the history keeps JPEG steps, which noise would not survive.
+        QImage(":/samples/coffee.jpg").save(library + "/photo.png");
+        platform::UserDefaults::setObject("LibraryFolder", library);
+        scene.setAlertPresenter(&alerts);
+        introduction::markAllSeen();
+        scene.sceneWillConnect(QString());
+        scene.window()->resize(500, 844);
+        scene.window()->show();
+        scene.window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(scene.window()));
+    }
+
+    ~Desktop()
+    {
+        if (editor)
+            waitFor([&] { return !editor->isRepairRunning(); });
+        platform::waitForGlobal();
+    }
+
+    // A click on the photo's cell in the grid opens the editor.
+    void openThePhoto()
+    {
+        QSignalSpy opened(&scene, &SceneDelegate::editorOpened);
+        QListView* grid = scene.imagePickerController()->grid();
+        const QModelIndex cell = grid->model()->index(0, 0);
+        const QPoint centre = grid->visualRect(cell).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
+        ASSERT_TRUE(opened.wait(20000) || opened.size() == 1);
+        editor = opened.takeFirst().at(0).value<DeepFillEditPhotoViewController*>();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(waitFor([&] { return editor->isVisible() && editor->drawView(); }));
+    }
+
+    ToolBarButton* toolbarButton(QAction* action) const
+    {
+        for (ToolBarButton* button : editor->toolbar()->findChildren<ToolBarButton*>())
+            if (button->boundAction() == action && button->isVisible())
+                return button;
+        return nullptr;
+    }
+
+    void click(QAbstractButton* button)
+    {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->accessibleName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+
+    void enterRemoveObjects()
+    {
+        click(toolbarButton(editor->removeObjectsAction()));
+        ASSERT_TRUE(waitFor([&] { return editor->assitanceFunctionView() != nullptr; }));
+    }
+
+    QWidget* viewport() const { return editor->scrollView()->viewport(); }
+
+    // A point of the photo (fractions of its size) on the viewport, through zoom and scroll.
+    QPoint onPhoto(double fx, double fy) const
+    {
+        const QRect photo = editor->imageView()->geometry();
+        const QPointF inContainer(photo.x() + fx * photo.width(), photo.y() + fy * photo.height());
+        return editor->scrollView()->viewport()->mapFrom(editor->window(),
+                                                         editor->containerToWindow(inContainer).toPoint());
+    }
+
+    // Press, drag in steps, release on the viewport; during the drag the loupe's frame is taken.
+    QRect stroke(QPoint from, QPoint to)
+    {
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, from);
+        QRect loupe;
+        for (int i = 1; i <= 8; ++i) {
+            QTest::mouseMove(viewport(), from + (to - from) * i / 8);
+            for (auto* view : editor->window()->findChildren<MagnifierView*>())
+                if (view->isVisible())
+                    loupe = view->geometry();
+        }
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, to);
+        return loupe;
+    }
+
+    QToolButton* navigationButton(QAction* action) const
+    {
+        for (QToolButton* button : scene.window()->navigationBar()->findChildren<QToolButton*>())
+            if (button->defaultAction() == action)
+                return button;
+        return nullptr;
+    }
+};
+
+TEST(DesktopInput, StrokeGoNineResultsDoneAndUndoByClicking)
+{
+    Desktop d;
+    d.openThePhoto();
+    const QImage before = d.editor->displayedImage();
+    d.enterRemoveObjects();
+    d.click(d.toolbarButton(d.editor->toolAction(Tool::Brush)));
+    ASSERT_TRUE(d.editor->setBrushSizeView()->isVisible());
+
+    QTest::mousePress(d.viewport(), Qt::LeftButton, {}, d.onPhoto(0.4, 0.5));
+    // Painting starts: the size panel makes way.
+    EXPECT_FALSE(d.editor->setBrushSizeView()->isVisible());
+    for (int i = 1; i <= 6; ++i)
+        QTest::mouseMove(d.viewport(), d.onPhoto(0.4 + 0.03 * i, 0.5));
+    QTest::mouseRelease(d.viewport(), Qt::LeftButton, {}, d.onPhoto(0.58, 0.5));
+
+    DeepFillAssitanceFunctionView* bar = d.editor->assitanceFunctionView();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_TRUE(bar->goActionButton()->isVisible());
+
+    QSignalSpy finished(d.editor, &DeepFillEditPhotoViewController::repairRunFinished);
+    d.click(bar->goActionButton());
+    ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }));
+    ASSERT_TRUE(d.editor->adjustControllerView());
+    EXPECT_NE(d.editor->displayedImage(), before);
+
+    for (int n = 2; n <= DeepFillEditPhotoViewController::kMaximumAlternatives; ++n) {
+        d.click(d.editor->tryAnotherButton());
+        ASSERT_TRUE(waitFor([&] { return finished.size() == n; })) << "result " << n;
+    }
+    EXPECT_EQ(d.editor->findChildren<QToolButton*>().contains(d.editor->previousResultButton()), true);
+    const QImage ninth = d.editor->displayedImage();
+    d.click(d.editor->previousResultButton());
+    EXPECT_NE(d.editor->displayedImage(), ninth);
+
+    d.click(d.editor->doneButton());
+    EXPECT_FALSE(d.editor->adjustControllerView());
+    const QRectF marked(0.36, 0.44, 0.26, 0.12);
+    const double repaired = meanDifference(d.editor->displayedImage(), before, marked);
+    QToolButton* undo = d.navigationButton(d.editor->undoAction());
+    ASSERT_TRUE(waitFor([&] { return undo && undo->isEnabled(); }));
+    d.click(undo);
+    const double undone = meanDifference(d.editor->displayedImage(), before, marked);
+    if (qEnvironmentVariableIsSet("DEBUG_SHOTS")) { before.save("/tmp/before.png"); d.editor->displayedImage().save("/tmp/undone.png"); }
+    EXPECT_LT(undone, repaired / 4) << repaired;
+}
+
+// Previous mark steps the last stroke back, Clear all drops every mark; both by click. The loupe
+// lies inside the window while drawing, at 1x and zoomed.
+TEST(DesktopInput, MarkButtonsAndTheLoupeAtOneAndThreeTimes)
+{
+    Desktop d;
+    d.openThePhoto();
+    d.enterRemoveObjects();
+    d.click(d.toolbarButton(d.editor->toolAction(Tool::Brush)));
+    const QRect window = d.editor->window()->rect();
+
+    const QRect loupeAtOne = d.stroke(d.onPhoto(0.2, 0.3), d.onPhoto(0.3, 0.3));
+    ASSERT_TRUE(loupeAtOne.isValid());
+    EXPECT_TRUE(window.contains(loupeAtOne)) << loupeAtOne.x() << "," << loupeAtOne.y();
+    d.stroke(d.onPhoto(0.2, 0.6), d.onPhoto(0.3, 0.6));
+    TouchDrawCanvas& canvas = d.editor->drawView()->canvas();
+    const std::uint64_t twoStrokes = canvas.curSelectMaskIndex;
+
+    DeepFillAssitanceFunctionView* bar = d.editor->assitanceFunctionView();
+    ASSERT_TRUE(bar->isVisible());
+    d.click(bar->preButton());
+    EXPECT_LT(canvas.curSelectMaskIndex, twoStrokes);
+    d.click(bar->nextButton());
+    EXPECT_EQ(canvas.curSelectMaskIndex, twoStrokes);
+    d.click(bar->clearAllButton());
+    EXPECT_EQ(canvas.curSelectMaskIndex, 0u);
+
+    d.editor->setFocus();
+    for (int i = 0; i < 5; ++i)  // 1.25^5: about 3x
+        QTest::keyClick(d.editor, Qt::Key_Plus);
+    ASSERT_GT(d.editor->scrollView()->zoomScale(), 2.9);
+    // Somewhere on the photo that the zoomed view shows.
+    QPoint from;
+    for (double f = 0.05; f < 1.0 && from.isNull(); f += 0.05)
+        for (double g = 0.05; g < 1.0 && from.isNull(); g += 0.05)
+            if (d.viewport()->rect().adjusted(40, 40, -40, -40).contains(d.onPhoto(f, g)) &&
+                d.viewport()->rect().adjusted(40, 40, -40, -40).contains(d.onPhoto(f, g) + QPoint(30, 0)))
+                from = d.onPhoto(f, g);
+    ASSERT_FALSE(from.isNull());
+    const QRect loupeZoomed = d.stroke(from, from + QPoint(30, 0));
+    ASSERT_TRUE(loupeZoomed.isValid());
+    EXPECT_TRUE(window.contains(loupeZoomed)) << loupeZoomed.x() << "," << loupeZoomed.y();
+}
+
+// The tools answer their letters only while their group shows, and a quick line repair keeps the
+// group and its tools until it has handed back; the canvas then draws again with the line tool.
+TEST(DesktopInput, KeysChooseToolsOfTheShownGroupOnly)
+{
+    Desktop d;
+    d.openThePhoto();
+    d.editor->setFocus();
+    QTest::keyClick(d.editor, Qt::Key_B);  // no group entered: nothing happens
+    EXPECT_EQ(d.editor->drawView()->canvas().tool(), Tool::MoveAndZoom);
+    QTest::keyClick(d.editor, Qt::Key_R);
+    ASSERT_TRUE(waitFor([&] { return d.editor->assitanceFunctionView() != nullptr; }));
+    QTest::keyClick(d.editor, Qt::Key_B);
+    EXPECT_EQ(d.editor->drawView()->canvas().tool(), Tool::Brush);
+    EXPECT_TRUE(d.toolbarButton(d.editor->toolAction(Tool::Brush))->tag() == 1);
+    QTest::keyClick(d.editor, Qt::Key_L);  // a line tool: not in this group
+    EXPECT_EQ(d.editor->drawView()->canvas().tool(), Tool::Brush);
+    QTest::keyClick(d.editor, Qt::Key_Escape);
+    EXPECT_EQ(d.editor->drawView()->canvas().tool(), Tool::MoveAndZoom);
+    EXPECT_FALSE(d.editor->drawView()->isEnabled());
+
+    QTest::keyClick(d.editor, Qt::Key_W);
+    ASSERT_TRUE(waitFor([&] { return d.editor->setRemoveLineWidthView() != nullptr; }));
+    QTest::keyClick(d.editor, Qt::Key_L);
+    EXPECT_EQ(d.editor->drawView()->canvas().tool(), Tool::StraightLine);
+    EXPECT_TRUE(d.editor->drawView()->isEnabled());
+}
+
+}  // namespace
