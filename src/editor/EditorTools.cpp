@@ -81,17 +81,25 @@ void DeepFillEditPhotoViewController::createToolActions()
     updateToolActionsEnabled();
 }
 
+namespace {
+
+QAction* actionIn(const QActionGroup* group, Tool tool)
+{
+    for (QAction* action : group->actions())
+        if (action->data().toInt() == int(tool))
+            return action;
+    return nullptr;
+}
+
+}  // namespace
+
 QAction* DeepFillEditPhotoViewController::toolAction(Tool tool) const
 {
     // The move tool exists in both groups: the one of the face on show, else the object group's.
-    const QList<QActionGroup*> groups = currentToolbarItems() == removeLinesToolbarItems
-                                            ? QList<QActionGroup*>{m_lineToolActions, m_removeToolActions}
-                                            : QList<QActionGroup*>{m_removeToolActions, m_lineToolActions};
-    for (QActionGroup* group : groups)
-        for (QAction* action : group->actions())
-            if (action->data().toInt() == int(tool))
-                return action;
-    return nullptr;
+    const bool linesShown = !removeLinesToolbarItems.isEmpty() && currentToolbarItems() == removeLinesToolbarItems;
+    if (QAction* action = actionIn(linesShown ? m_lineToolActions : m_removeToolActions, tool))
+        return action;
+    return actionIn(linesShown ? m_removeToolActions : m_lineToolActions, tool);
 }
 
 void DeepFillEditPhotoViewController::updateToolActionsEnabled()
@@ -159,7 +167,8 @@ QList<QWidget*> DeepFillEditPhotoViewController::createSmartRemoveToolbarItems()
     return {createBackBarButtonItem(),
             nullptr,
             nullptr,
-            createBarItemButton(toolAction(Tool::MoveAndZoom), QStringLiteral("resize_white.png"), true),
+            createBarItemButton(actionIn(m_removeToolActions, Tool::MoveAndZoom), QStringLiteral("resize_white.png"),
+                                true),
             nullptr,
             createBarItemButton(toolAction(Tool::Brush), QStringLiteral("pen_white.png"), false),
             nullptr,
@@ -172,10 +181,7 @@ QList<QWidget*> DeepFillEditPhotoViewController::createSmartRemoveToolbarItems()
 
 QList<QWidget*> DeepFillEditPhotoViewController::createRemoveLinesToolbarItems()
 {
-    QAction* move = nullptr;
-    for (QAction* action : m_lineToolActions->actions())
-        if (action->data().toInt() == int(Tool::MoveAndZoom))
-            move = action;
+    QAction* move = actionIn(m_lineToolActions, Tool::MoveAndZoom);
     return {createBackBarButtonItem(),
             nullptr,
             nullptr,
@@ -222,7 +228,8 @@ void DeepFillEditPhotoViewController::smartRemoveButtonAction(ToolBarButton*)
         m_toolbar->move(frame.x(), height());
         m_toolbar->setItems(smartRemoveToolbarItems);
         updateToolActionsEnabled();
-        selectTool(toolAction(Tool::MoveAndZoom));
+        selectTool(actionIn(currentToolbarItems() == smartRemoveToolbarItems ? m_removeToolActions : m_lineToolActions,
+                            Tool::MoveAndZoom));
         springToolbarTo(m_toolbar, frame, [this] {
             if (currentToolbarItems() != smartRemoveToolbarItems || m_setBrushSizeView)
                 return;
@@ -256,7 +263,8 @@ void DeepFillEditPhotoViewController::removeLinesButtonAction(ToolBarButton*)
         m_toolbar->move(frame.x(), height());
         m_toolbar->setItems(removeLinesToolbarItems);
         updateToolActionsEnabled();
-        selectTool(toolAction(Tool::MoveAndZoom));
+        selectTool(actionIn(currentToolbarItems() == smartRemoveToolbarItems ? m_removeToolActions : m_lineToolActions,
+                            Tool::MoveAndZoom));
         springToolbarTo(m_toolbar, frame, [this] {
             if (currentToolbarItems() != removeLinesToolbarItems || m_setRemoveLineWidthView)
                 return;
@@ -400,9 +408,7 @@ void DeepFillEditPhotoViewController::smartMarkBarItemAction(ToolBarButton*)
 
 void DeepFillEditPhotoViewController::removeLine_moveBarItemAction(ToolBarButton*)
 {
-    for (QAction* action : m_lineToolActions->actions())
-        if (action->data().toInt() == int(Tool::MoveAndZoom))
-            selectTool(action);
+    selectTool(actionIn(m_lineToolActions, Tool::MoveAndZoom));
 }
 
 void DeepFillEditPhotoViewController::removeStraightLineButtonAction(ToolBarButton*)

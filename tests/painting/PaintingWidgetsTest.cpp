@@ -197,8 +197,11 @@ TEST_P(BrushSizePanelTest, SendsSizesForBrushAndEraserOnly)
     panel.setType(GetParam().type);
     panel.show();
     EXPECT_TRUE(panel.timer()->isActive());
+    // Any change of the value (a drag, a click on the track, a key) starts the pause afresh; a
+    // value set without a release must not leave the panel up for good.
+    panel.timer()->stop();
     panel.slider()->setValue(400);
-    EXPECT_FALSE(panel.timer()->isActive());
+    EXPECT_TRUE(panel.timer()->isActive());
     panel.sliderTouchEndAction();
     EXPECT_TRUE(panel.timer()->isActive());
     if (GetParam().sends) {
@@ -211,6 +214,29 @@ TEST_P(BrushSizePanelTest, SendsSizesForBrushAndEraserOnly)
     }
     // The pause ends: the editor is told (the timeout is triggered, not waited for).
     panel.timerFire();
+    EXPECT_EQ(recorder.timerFires, 1);
+}
+
+// The pause ending while the pointer rests on the panel keeps it up: the press the user is about
+// to make belongs to the slider, and would paint on the photo if the panel went away under it.
+TEST(BrushSizePanel, DoesNotHideFromUnderThePointer)
+{
+    QWidget root;
+    root.resize(390, 200);
+    auto* panel = new DeepFillSetBrushSizeView(&root);
+    panel->setGeometry(0, 100, 390, 50);
+    SizeRecorder recorder;
+    panel->setDelegate(&recorder);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    QTest::mouseMove(&root, QPoint(200, 125));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->underMouse(); }, 2000));
+    panel->timerFire();
+    EXPECT_EQ(recorder.timerFires, 0);
+    EXPECT_TRUE(panel->timer()->isActive());
+    QTest::mouseMove(&root, QPoint(200, 20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->underMouse(); }, 2000));
+    panel->timerFire();
     EXPECT_EQ(recorder.timerFires, 1);
 }
 

@@ -68,12 +68,12 @@ struct Desktop
     SceneDelegate scene;
     DeepFillEditPhotoViewController* editor = nullptr;
 
-    Desktop()
+    // A real photo by default: the history keeps JPEG steps, which noise would not survive.
+    explicit Desktop(const QImage& photo = QImage(":/samples/coffee.jpg"))
     {
         const QString library = home.filePath("Pictures");
         QDir().mkpath(library);
-        // A real photo: the history keeps JPEG steps, which noise would not survive.
-        QImage(":/samples/coffee.jpg").save(library + "/photo.png");
+        photo.save(library + "/photo.png");
         platform::UserDefaults::setObject("LibraryFolder", library);
         scene.setAlertPresenter(&alerts);
         introduction::markAllSeen();
@@ -204,7 +204,6 @@ TEST(DesktopInput, StrokeGoNineResultsDoneAndUndoByClicking)
     ASSERT_TRUE(waitFor([&] { return undo && undo->isEnabled(); }));
     d.click(undo);
     const double undone = meanDifference(d.editor->displayedImage(), before, marked);
-    if (qEnvironmentVariableIsSet("DEBUG_SHOTS")) { before.save("/tmp/before.png"); d.editor->displayedImage().save("/tmp/undone.png"); }
     EXPECT_LT(undone, repaired / 4) << repaired;
 }
 
@@ -276,6 +275,56 @@ TEST(DesktopInput, KeysChooseToolsOfTheShownGroupOnly)
     QTest::keyClick(d.editor, Qt::Key_L);
     EXPECT_EQ(d.editor->drawView()->canvas().tool(), Tool::StraightLine);
     EXPECT_TRUE(d.editor->drawView()->isEnabled());
+}
+
+// While a wire's quick repair runs, nothing may change the face or the tool under it (Back, Esc,
+// the line tools wait); its hand-back leaves the line tool drawing on the line face.
+TEST(DesktopInput, AQuickLineRepairHoldsTheToolsUntilItHandsBack)
+{
+    QImage wired(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < wired.height(); ++y)
+        for (int x = 0; x < wired.width(); ++x)
+            wired.setPixel(x, y, qRgb(120 + x / 8, 150 + y / 8, 200));
+    const auto wire = [](int x) { return 200 + x / 10; };
+    for (int x = 0; x < wired.width(); ++x)
+        for (int dy = -1; dy <= 1; ++dy)
+            wired.setPixel(x, wire(x) + dy, qRgb(10, 10, 10));
+    Desktop d(wired);
+    d.openThePhoto();
+    d.editor->setFocus();
+    QTest::keyClick(d.editor, Qt::Key_W);
+    ASSERT_TRUE(waitFor([&] { return d.editor->setRemoveLineWidthView() != nullptr; }));
+    ToolBarButton* straight = d.toolbarButton(d.editor->toolAction(Tool::StraightLine));
+    d.click(straight);
+    ASSERT_EQ(d.editor->drawView()->canvas().tool(), Tool::StraightLine);
+
+    const auto at = [&](int x) { return d.onPhoto(x / 640.0, wire(x) / 480.0); };
+    QTest::mousePress(d.viewport(), Qt::LeftButton, {}, at(100));
+    for (int x = 120; x <= 400; x += 20)
+        QTest::mouseMove(d.viewport(), at(x));
+    QTest::mouseRelease(d.viewport(), Qt::LeftButton, {}, at(400));
+    ASSERT_TRUE(d.editor->quickRepair()->isRunning());
+
+    ToolBarButton* back = d.toolbarButton(d.editor->backToToolGroupsAction());
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_FALSE(straight->isEnabled());
+    QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+    QTest::keyClick(d.editor, Qt::Key_Escape);
+    QTest::keyClick(d.editor, Qt::Key_C);
+    EXPECT_EQ(d.editor->currentToolbarItems(), d.editor->removeLinesToolbarItems);
+    EXPECT_EQ(d.editor->drawView()->canvas().tool(), Tool::StraightLine);
+    EXPECT_FALSE(d.editor->drawView()->isEnabled());
+
+    ASSERT_TRUE(waitFor([&] { return !d.editor->quickRepair()->isRunning(); }));
+    EXPECT_EQ(d.editor->currentToolbarItems(), d.editor->removeLinesToolbarItems);
+    EXPECT_TRUE(d.editor->drawView()->isEnabled());
+    EXPECT_TRUE(straight->isEnabled());
+    EXPECT_TRUE(back->isEnabled());
+    int dark = 0;
+    for (int x = 150; x < 350; ++x)
+        dark += qGray(d.editor->displayedImage().pixel(x, wire(x))) < 40;
+    EXPECT_LT(dark, 10);
 }
 
 }  // namespace
