@@ -47,6 +47,8 @@ bool sameState(const QImage& a, const QImage& b)
         return false;
     if (a == b)
         return true;
+    if (a.format() == b.format())
+        return false;
     return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -176,14 +178,11 @@ void DeepFillUndoImagesQueue::recordStep(const QImage& before, const QImage& aft
             m_newestPath.clear();
             beforeIsStored = sameState(before, m_shownImage);
         } else if (!m_newestPath.isEmpty()) {
-            // The state the step starts from is normally the newest one, already a file.
-            if (sameState(before, m_currentImageViewImage)) {
-                m_images.append(m_newestPath);
-                beforeIsStored = true;
-            } else {
-                m_images.append(m_newestPath);  // kept, not lost: a step from elsewhere follows it
-            }
+            // The newest state, already a file, becomes an earlier one; the step normally starts
+            // from it, and when it does not, it is kept all the same.
+            m_images.append(m_newestPath);
             m_newestPath.clear();
+            beforeIsStored = sameState(before, m_currentImageViewImage);
         }
         m_shownImage = QImage();
         m_currentImageViewImage = after;

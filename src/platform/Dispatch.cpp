@@ -4,6 +4,10 @@
 #include <QMetaObject>
 #include <QThreadPool>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
 namespace platform {
 
 void dispatchGlobal(std::function<void()> work)

@@ -3,11 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace platform {
 

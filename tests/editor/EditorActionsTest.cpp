@@ -166,6 +166,25 @@ TEST(EditorLeave, UnsavedRepairPromptsAndSaveCompletesAfterLeaving)
     EXPECT_EQ(QDir(e.home.filePath("library")).entryList(QDir::Files).size(), 1);
 }
 
+// The prompt's Cancel keeps the screen as it was; the history is written all the same.
+TEST(EditorLeave, CancelInThePromptKeepsTheScreen)
+{
+    Editor e;
+    e.editor->imageEdited = true;
+    e.editor->undoImagesQueue()->recordStepInBackground(e.editor->sourceImage,
+                                                        testsupport::uniformImage(80, 60, Qt::green));
+    QSignalSpy left(e.editor, &DeepFillEditPhotoViewController::leaveRequested);
+    QSignalSpy cancelled(e.editor, &DeepFillEditPhotoViewController::leaveCancelled);
+    e.editor->backBarItemAction();
+    ASSERT_EQ(e.alerts.alerts.size(), 1u);
+    EXPECT_TRUE(QFile::exists(e.home.filePath("images.plist")));
+    e.alerts.choose("Cancel");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(left.size(), 0);
+    EXPECT_EQ(cancelled.size(), 1);
+    EXPECT_TRUE(QDir(e.home.filePath("library")).entryList(QDir::Files).isEmpty());
+}
+
 struct ScriptedShare : ShareSheet
 {
     bool completed = true;
