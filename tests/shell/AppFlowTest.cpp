@@ -345,4 +345,42 @@ TEST(AppWindow, ASaveFinishingAfterTheEditorWentKeepsTheReviewRequest)
     EXPECT_TRUE(platform::UserDefaults::boolForKey("StoreReview"));
 }
 
+// Steps recorded and the program gone without leaving the editor: the next start's recent-edit
+// cell reopens the newest state, and each undo shows the state before, once.
+TEST(AppWindow, TheNextStartReopensEveryStepOnce)
+{
+    App app;
+    QColor photo;
+    {
+        DeepFillEditPhotoViewController* editor = app.openRow(0);
+        ASSERT_NE(editor, nullptr);
+        photo = testsupport::meanColor(editor->displayedImage());
+        finishQuickRepair(editor, flat(editor, Qt::green));
+        finishQuickRepair(editor, flat(editor, Qt::blue));
+        editor->undoImagesQueue()->waitForWrites();
+    }
+
+    SceneDelegate next;
+    next.setAlertPresenter(&app.alerts);
+    next.sceneWillConnect(QString());
+    next.window()->resize(390, 844);
+    next.window()->show();
+    next.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(next.window()));
+    PhotoLibraryModel* model = next.imagePickerController()->model();
+    ASSERT_TRUE(model->index(0).data(PhotoLibraryModel::IsRecentEditRole).toBool());
+    QSignalSpy opened(&next, &SceneDelegate::editorOpened);
+    next.imagePickerController()->selectIndex(model->index(0));
+    ASSERT_EQ(opened.size(), 1);
+    auto* editor = opened.takeFirst().at(0).value<DeepFillEditPhotoViewController*>();
+    EXPECT_TRUE(testsupport::isNearColor(editor->displayedImage(), Qt::blue, 4));
+
+    QTest::keyClick(next.window(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::isNearColor(editor->displayedImage(), Qt::green, 4));
+    QTest::keyClick(next.window(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::isNearColor(editor->displayedImage(), photo, 4));
+    EXPECT_TRUE(editor->undoImagesQueue()->isToTheHead());
+    EXPECT_EQ(editor->undoButtonImage(), "undo_left_gray");
+}
+
 }  // namespace
