@@ -175,7 +175,12 @@ DeepFillEditPhotoViewController::DeepFillEditPhotoViewController(QWidget* parent
     m_saveAction->setShortcut(QKeySequence::Save);
     m_shareAction = new QAction(artwork::image(QStringLiteral("share.png")), tr("Share"), this);
     m_redoAction = new QAction(artwork::image(QStringLiteral("undo_right_gray.png")), tr("Redo"), this);
-    m_redoAction->setShortcut(QKeySequence::Redo);
+    // Ctrl+Y as well: the standard redo keys of some desktops are Ctrl+Shift+Z only.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+        redoKeys << QKeySequence(Qt::CTRL | Qt::Key_Y);
+    m_redoAction->setShortcuts(redoKeys);
+    m_redoAction->setEnabled(false);  // nothing to redo yet
     m_undoAction = new QAction(artwork::image(QStringLiteral("undo_left_gray.png")), tr("Undo"), this);
     m_undoAction->setShortcut(QKeySequence::Undo);
     connect(m_closeAction, &QAction::triggered, this, &DeepFillEditPhotoViewController::backBarItemAction);
@@ -230,7 +235,8 @@ void DeepFillEditPhotoViewController::viewDidLoad()
 
     if (isInitUndoQueueFromDisk) {
         m_undoImagesQueue->initInfoFromDiskWithInitImage(sourceImage);
-        setUndoLeftEnabled();
+        if (!m_undoImagesQueue->isToTheHead())
+            setUndoLeftEnabled();
     }
     saveCurEditedImages.clear();
 
@@ -454,6 +460,7 @@ void DeepFillEditPhotoViewController::setRedoImage(const QString& name)
 {
     m_redoImage = name;
     m_redoAction->setIcon(artwork::image(name));
+    updateHistoryActionsEnabled();
 }
 
 QImage DeepFillEditPhotoViewController::getCroppedImage(const QImage& bitmap, QRectF rect, double scaleFactor)
@@ -487,6 +494,9 @@ void DeepFillEditPhotoViewController::recompositeImageWithCuttedImage(std::uint6
 void DeepFillEditPhotoViewController::setUndoLeftEnabled()
 {
     setUndoImage(QStringLiteral("undo_left_white"));
+    // Every caller has just made the newest state (a step, a restore): states undone before it
+    // are gone from the history, so there is nothing to redo.
+    setRedoImage(QStringLiteral("undo_right_gray"));
 }
 
 QImage DeepFillEditPhotoViewController::displayedImage() const
@@ -517,7 +527,7 @@ void DeepFillEditPhotoViewController::undo_left_Btn_BarItemAction()
         m_drawView->clean();
     }
     setUndoImage(m_undoImagesQueue->isToTheHead() ? QStringLiteral("undo_left_gray") : QStringLiteral("undo_left_white"));
-    setRedoImage(QStringLiteral("undo_right_white"));
+    setRedoImage(m_undoImagesQueue->isToTheEnd() ? QStringLiteral("undo_right_gray") : QStringLiteral("undo_right_white"));
 }
 
 void DeepFillEditPhotoViewController::undo_right_Btn_BarItemAction()
@@ -575,13 +585,14 @@ void DeepFillEditPhotoViewController::saveDisplayedImage()
                 self->imageDidFinishSaving(result);
                 return;
             }
-            // The screen was left meanwhile: the confirmation still shows in the window.
+            // The screen was left meanwhile: the confirmation still shows in the window. The
+            // review rule does not run: no request could be shown, and running it would use the
+            // request up.
             if (result.error.isEmpty() && shownIn) {
                 QWidget* info = createSavePhotoSuccessfulInfoView(platform::localizedString("savePhotoSuccessInfo"), shownIn);
                 info->move((shownIn->width() - info->width()) / 2, (shownIn->height() - 26) / 2);
                 info->show();
                 QTimer::singleShot(1200, info, &QObject::deleteLater);
-                applyReviewRule(QDateTime::currentDateTime());
             }
         });
     });
@@ -624,9 +635,11 @@ QWidget* DeepFillEditPhotoViewController::createSavePhotoSuccessfulInfoView(cons
 void DeepFillEditPhotoViewController::applyReviewRuleNow()
 {
     const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
-    if (!applyReviewRule(now))
-        return;
-    QTimer::singleShot(0, this, [this] {
+    // The rule runs when the request can be shown: a screen being left (hidden, or gone before
+    // this runs) would use the request up without showing it.
+    QTimer::singleShot(0, this, [this, now] {
+        if (!isVisible() || !applyReviewRule(now))
+            return;
         emit reviewRequested();
         if (!m_reviewRequester) {
             if (!m_defaultReviewRequester)
@@ -649,6 +662,8 @@ void DeepFillEditPhotoViewController::shareBarItemAction()
             return;
         if (!error.isEmpty()) {
             qCWarning(lcEditor).noquote() << QStringLiteral("share failed,error info:%1").arg(error);
+            alerts()->present({platform::localizedString("error"), error,
+                               {{platform::localizedString("confirm"), platform::AlertAction::Style::Default, {}}}});
         } else if (completed) {
             qCInfo(lcEditor).noquote() << "share finish!";
             applyReviewRuleNow();
@@ -663,19 +678,25 @@ void DeepFillEditPhotoViewController::backBarItemAction()
     // The history's list file is what reopens this edit at the next start.
     if (m_undoImagesQueue)
         m_undoImagesQueue->saveQueueInfoToDisk();
-    removePanels();
-    if (!imageEdited || imageSaved) {
+    // The panels go only when the screen really goes: Cancel keeps everything as it was.
+    const auto leave = [this] {
+        removePanels();
         emit leaveRequested();
+    };
+    if (!imageEdited || imageSaved) {
+        leave();
         return;
     }
     alerts()->present({platform::localizedString("alert"), platform::localizedString("alertSavePhotoString"),
                        {{platform::localizedString("save"), platform::AlertAction::Style::Default,
-                         [this] {
+                         [this, leave] {
                              saveDisplayedImage();
                              // Leaving does not wait for the write, which completes on its own.
-                             QTimer::singleShot(0, this, [this] { emit leaveRequested(); });
+                             QTimer::singleShot(0, this, leave);
                          }},
-                        {platform::localizedString("notSave"), platform::AlertAction::Style::Cancel, [this] { emit leaveRequested(); }}}});
+                        {platform::localizedString("notSave"), platform::AlertAction::Style::Destructive, leave},
+                        {platform::localizedString("cancel"), platform::AlertAction::Style::Cancel,
+                         [this] { emit leaveCancelled(); }}}});
 }
 
 void DeepFillEditPhotoViewController::currentImageHasEdited()

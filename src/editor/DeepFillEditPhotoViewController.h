@@ -289,6 +289,8 @@ public:
 
 signals:
     void leaveRequested();
+    // The save prompt of leaving was answered with Cancel: the screen stays.
+    void leaveCancelled();
     // The navigation bar and the toolbar hide while the result bar is open.
     void barsHiddenChanged(bool hidden);
     // A repair run handed its result back (shown), or ended without one (model load failure).

@@ -41,9 +41,11 @@ void QuickRepair::performQuickRepairImageComplete(const QImage& photo, const QIm
         const QImage repaired = patchmatchrepair::performQuickRepair(crop, mask, progress.get());
         // The whole crop is the texture rectangle: all of it, sharpened, goes back at rect.
         const QImage composed = composeRepairedPatch(photo, repaired, QPointF(0, 0), rect);
-        platform::dispatchMainIfAlive(guard, [self, composed] { self->handBack(composed); });
+        // Handed to the history's writer before the result shows, so an undo pressed at once
+        // already finds the step.
         if (history)
-            history->putImageToQueueAndSaveCurrentImageViewImage(photo, composed);
+            history->recordStepInBackground(photo, composed);
+        platform::dispatchMainIfAlive(guard, [self, composed] { self->handBack(composed); });
     });
 }
 

@@ -439,8 +439,7 @@ void DeepFillEditPhotoViewController::doneButtonAction()
 
     const QImage before = sourceImage;
     const QImage after = displayedImage();
-    auto history = undoImagesQueue();
-    platform::dispatchGlobal([history, before, after] { history->putImageToQueueAndSaveCurrentImageViewImage(before, after); });
+    undoImagesQueue()->recordStepInBackground(before, after);
     sourceImage = QImage();
     maskImage = QImage();
     // The canvas repairs against what is shown from now on.
@@ -451,6 +450,6 @@ void DeepFillEditPhotoViewController::updateHistoryActionsEnabled()
 {
     const bool busy = m_repairRunning || m_adjustControllerView || (m_quickRepair && m_quickRepair->isRunning());
     m_undoAction->setEnabled(!busy);
-    m_redoAction->setEnabled(!busy);
+    m_redoAction->setEnabled(!busy && redoButtonImage() == QLatin1String("undo_right_white"));
     updateToolActionsEnabled();
 }
