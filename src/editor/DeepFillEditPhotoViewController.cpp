@@ -1,9 +1,8 @@
 #include "editor/DeepFillEditPhotoViewController.h"
 
 #include "editor/EditorToolbar.h"
-#include "editor/RepairComposition.h"
+#include "editor/RepairSession.h"
 #include "editor/RepairViews.h"
-#include "editor/RepairRegion.h"
 #include "editor/ReviewRule.h"
 #include "editor/ShareSheet.h"
 #include "painting/ToolPanels.h"
@@ -186,6 +185,8 @@ DeepFillEditPhotoViewController::DeepFillEditPhotoViewController(QWidget* parent
     for (QAction* action : {m_closeAction, m_saveAction, m_shareAction, m_redoAction, m_undoAction})
         addAction(action);
     setFocusPolicy(Qt::StrongFocus);  // Space compares while held
+    m_repairSession = new RepairSession(this);
+    connectRepairSession();
 }
 
 DeepFillEditPhotoViewController::~DeepFillEditPhotoViewController()
@@ -195,7 +196,9 @@ DeepFillEditPhotoViewController::~DeepFillEditPhotoViewController()
         m_undoImagesQueue->setDelegate(nullptr);
         m_undoImagesQueue->waitForWrites();
     }
-    saveCurEditedImages.clear();
+    // A run under way stops; nothing of it reaches this screen any more.
+    m_repairSession->disconnect(this);
+    m_repairSession->cancel();
 }
 
 void DeepFillEditPhotoViewController::viewDidLoad()
@@ -203,7 +206,7 @@ void DeepFillEditPhotoViewController::viewDidLoad()
     if (m_loaded)
         return;
     m_loaded = true;
-    currentMaxResolution = maxResolution;
+    m_repairSession->setMaxResolution(maxResolution);
     imageSaved = false;
     imageEdited = false;
     scaledSize = QSizeF();
@@ -230,7 +233,6 @@ void DeepFillEditPhotoViewController::viewDidLoad()
         m_undoImagesQueue->initInfoFromDiskWithInitImage(sourceImage);
         setUndoLeftEnabled();
     }
-    saveCurEditedImages.clear();
 
     m_contrastPhotoButton = new QToolButton(this);
     m_contrastPhotoButton->setAutoRaise(true);
@@ -278,7 +280,7 @@ void DeepFillEditPhotoViewController::viewDidLoad()
     // Keys a desktop user reaches for: the tools by letter, GO and done with Enter, the results
     // with the arrow keys, Esc back to the tool groups.
     const auto press = [this](const QList<QWidget*>* list, int index) {
-        if (m_repairRunning || m_adjustControllerView || currentToolbarItems() != *list)
+        if (isRepairRunning() || m_adjustControllerView || currentToolbarItems() != *list)
             return;
         if (auto* button = itemAt(*list, index))
             button->click();
@@ -295,11 +297,13 @@ void DeepFillEditPhotoViewController::viewDidLoad()
     shortcut(QKeySequence(Qt::Key_R), [this, press] { press(&mainToolbarItems, 2); });
     shortcut(QKeySequence(Qt::Key_W), [this, press] { press(&mainToolbarItems, 5); });
     shortcut(QKeySequence(Qt::Key_Escape), [this] {
-        if (!m_repairRunning && !m_adjustControllerView)
+        if (isRepairRunning())
+            cancelRepair();
+        else if (!m_adjustControllerView)
             backBarButtonItemAction(nullptr);
     });
     const auto enter = [this] {
-        if (m_repairRunning)
+        if (isRepairRunning())
             return;
         if (m_adjustControllerView)
             doneButtonAction();
@@ -459,28 +463,9 @@ void DeepFillEditPhotoViewController::setRedoImage(const QString& name)
     m_redoAction->setIcon(artwork::image(name));
 }
 
-QImage DeepFillEditPhotoViewController::getCroppedImage(const QImage& bitmap, QRectF rect, double scaleFactor)
-{
-    return repairregion::getCroppedImage(bitmap, rect, scaleFactor, &originalPointInCroppedImg);
-}
-
-QImage DeepFillEditPhotoViewController::composeImageWithImage(const QImage& base, const QImage& repairedCrop, bool save)
-{
-    QImage patch;
-    const QImage composed =
-        composeRepairedPatch(base, repairedCrop, originalPointInCroppedImg, textureRectInOriginalImg, &patch);
-    if (save && !patch.isNull()) {
-        saveCurEditedImages.push_back(repairregion::encodePatch(patch));
-        curEditedImageIndex = qint64(saveCurEditedImages.size()) - 1;
-    }
-    return composed;
-}
-
 void DeepFillEditPhotoViewController::recompositeImageWithCuttedImage(std::uint64_t index)
 {
-    if (index >= saveCurEditedImages.size())
-        return;
-    const QImage composed = repairregion::recomposite(sourceImage, saveCurEditedImages[index], textureRectInOriginalImg);
+    const QImage composed = m_repairSession->recomposite(index);
     if (composed.isNull())
         return;
     setDisplayedImage(composed);
@@ -663,6 +648,7 @@ void DeepFillEditPhotoViewController::shareBarItemAction()
 
 void DeepFillEditPhotoViewController::backBarItemAction()
 {
+    cancelRepair();
     // The history's list file is what reopens this edit at the next start.
     if (m_undoImagesQueue)
         m_undoImagesQueue->saveQueueInfoToDisk();

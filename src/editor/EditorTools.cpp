@@ -420,10 +420,8 @@ void DeepFillEditPhotoViewController::grabcutMaskReady(const std::vector<QPointF
 void DeepFillEditPhotoViewController::performQuickRepairImageComplete(const QImage& crop, const QImage& mask,
                                                                       QRectF rect)
 {
-    if (m_repairRunning || m_quickRepair->isRunning())
+    if (isRepairRunning() || m_quickRepair->isRunning())
         return;
-    textureRectInOriginalImg = rect;
-    originalPointInCroppedImg = QPointF();
     // The photo the canvas cut the crop from: after an undo it is the undone state, which the
     // working image kept since entering the group is not.
     const QImage photo = m_drawView->sourceImage();
@@ -467,5 +465,4 @@ void DeepFillEditPhotoViewController::quickRepairDidFinish(const QImage& repaire
     imageEdited = true;
     imageSaved = false;
     m_drawView->clean();
-    textureRectInOriginalImg = QRectF();
 }
