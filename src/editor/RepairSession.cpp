@@ -219,7 +219,8 @@ void RepairSession::beginModelInference(AlgorithmType type)
     m_progress = network ? repairengines::getProgressOnProcessImage(sourceCrop.size(), m_currentMaxResolution, type) : 0;
     m_progressAccumulates = network;
     m_shownProgress = 0;
-    m_engineProgress->store(0.0);
+    // Each run reports into its own value: a cancelled run may still report once before it stops.
+    m_engineProgress = std::make_shared<std::atomic<double>>(0.0);
     m_progressTimer.start();
     emit engineStarted();
 

@@ -91,6 +91,8 @@ public:
     double progress() const { return m_progress; }
     // The value a progress view shows: 0 to 1.
     double shownProgress() const { return m_shownProgress; }
+    // What PatchMatch has reported of the run under way, as it stands now (not only at a tick).
+    double engineProgress() const { return m_engineProgress->load(); }
     bool isProgressTimerActive() const { return m_progressTimer.isActive(); }
     bool holdsModel(AlgorithmType type) const;
 

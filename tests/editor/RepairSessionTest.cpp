@@ -299,8 +299,9 @@ class RepairSessionCancelTest : public ::testing::TestWithParam<CancelCase>
 TEST_P(RepairSessionCancelTest, GivesNoResultAndLeavesTheSessionIdle)
 {
     const CancelCase& c = GetParam();
-    // Large enough that PatchMatch reports progress several times before it finishes.
-    Session s(c.models, {640, 480}, {230, 170, 150, 120});
+    // The largest crop PatchMatch takes at its own size (500 x 490): it reports progress early and
+    // works on long after.
+    Session s(c.models, {800, 600}, {315, 220, 170, 160});
     ASSERT_TRUE(s.go());
     for (int i = 0; i < c.resultsBefore; ++i) {
         ASSERT_TRUE(s.waitForRun());
@@ -308,9 +309,9 @@ TEST_P(RepairSessionCancelTest, GivesNoResultAndLeavesTheSessionIdle)
     }
     ASSERT_TRUE(s.session.isRunning());
     if (c.whileTheEngineWorks) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return s.session.shownProgress() > 0 || !s.session.isRunning(); }, 120000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.session.engineProgress() > 0 || !s.session.isRunning(); }, 120000));
         ASSERT_TRUE(s.session.isRunning()) << "the run ended before it could be cancelled";
-        EXPECT_LT(s.session.shownProgress(), 1.0);
+        EXPECT_LT(s.session.engineProgress(), 1.0);
     }
     const auto type = s.session.currentAlgorithmType();
     const size_t resultsBefore = s.results.size();
