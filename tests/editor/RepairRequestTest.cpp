@@ -358,6 +358,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopRunTest,
                                            StopRunCase{"LeavingTheEditor", false, StopRunCase::Leave}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Esc during a try-another run: the result bar stays with the results obtained so far, and the
+// cycle goes on from the abandoned engine.
+TEST(RepairRequest, EscDuringTryAnotherKeepsTheResultBar)
+{
+    RepairEditor e(ModelDir::Contents::None);
+    e.enterSmartRemove();
+    e.paintStroke();
+    e.editor->setFocus();
+    QTest::keyClick(e.editor, Qt::Key_Return);  // GO
+    ASSERT_TRUE(e.waitForRun());
+    const QImage first = e.editor->displayedImage();
+    e.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e.window));
+    QTest::keyClick(e.editor, Qt::Key_Right);  // try another
+    ASSERT_TRUE(e.editor->isRepairRunning());
+    EXPECT_EQ(e.scaleFactor(), 1);
+    QTest::keyClick(e.editor->activityIndicatorView(), Qt::Key_Escape);
+    EXPECT_FALSE(e.editor->isRepairRunning());
+    EXPECT_FALSE(e.editor->activityIndicatorView());
+    platform::waitForGlobal();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(e.editor->adjustControllerView());
+    EXPECT_TRUE(e.editor->areBarsHidden());
+    EXPECT_EQ(e.editor->displayedImage(), first);
+    EXPECT_EQ(e.session().saveCurEditedImages().size(), 1u);
+    EXPECT_EQ(e.session().curEditedImageIndex(), 0);
+    EXPECT_FALSE(e.editor->undoAction()->isEnabled());  // still comparing results
+
+    e.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e.window));
+    QTest::keyClick(e.editor, Qt::Key_Right);
+    ASSERT_TRUE(e.waitForRun());
+    EXPECT_EQ(e.scaleFactor(), 0);
+    EXPECT_EQ(e.session().saveCurEditedImages().size(), 2u);
+    EXPECT_FALSE(e.editor->previousResultButton()->isHidden());
+}
+
 TEST(RepairRequest, ResultBarButtonsHaveAccessibleNames)
 {
     RepairEditor e(ModelDir::Contents::None);
