@@ -278,7 +278,7 @@ void DeepFillEditPhotoViewController::viewDidLoad()
     m_toolbar->show();
 
     // Keys a desktop user reaches for: the tools by letter, GO and done with Enter, the results
-    // with the arrow keys, Esc back to the tool groups.
+    // with the arrow keys, Esc to stop a run or back to the tool groups.
     const auto press = [this](const QList<QWidget*>* list, int index) {
         if (isRepairRunning() || m_adjustControllerView || currentToolbarItems() != *list)
             return;
@@ -648,7 +648,7 @@ void DeepFillEditPhotoViewController::shareBarItemAction()
 
 void DeepFillEditPhotoViewController::backBarItemAction()
 {
-    cancelRepair();
+    cancelRepair();  // nothing of a run may arrive once the screen is left
     // The history's list file is what reopens this edit at the next start.
     if (m_undoImagesQueue)
         m_undoImagesQueue->saveQueueInfoToDisk();
