@@ -22,6 +22,11 @@ struct Crops
     bool isNull() const { return source.isNull() || mask.isNull(); }
 };
 
+bool isKnownEngine(RepairPhotoAlgorithmType type)
+{
+    return type == RepairPhotoAlgorithmType::PatchMatch || repairengines::modelDescription(type);
+}
+
 Crops cropsFor(const QImage& photo, const QImage& mask, QRectF texture, double scaleFactor)
 {
     Crops crops;
@@ -69,6 +74,11 @@ bool RepairSession::goWith(const QImage& photo, const QImage& mask, QRectF textu
 {
     if (m_running || photo.isNull() || mask.isNull() || texture.isEmpty() || !texture.isValid())
         return false;
+    if (!isKnownEngine(type) || scaleFactor < 0 || scaleFactor > kFirstScaleFactor) {
+        qCWarning(lcEditor) << "repair request refused: engine" << repairengines::storedValue(type) << "factor"
+                            << scaleFactor;
+        return false;
+    }
     // Checked before anything is replaced, so that a refused request leaves the last one intact.
     if (cropsFor(photo, mask, texture, double(scaleFactor)).isNull())
         return false;
@@ -146,7 +156,7 @@ QImage RepairSession::recomposite(std::uint64_t index) const
 
 bool RepairSession::magicPerformProcessWithScaleFactor(double scaleFactor, AlgorithmType type)
 {
-    if (m_running || (type != AlgorithmType::PatchMatch && !repairengines::modelDescription(type)))
+    if (m_running || !isKnownEngine(type))
         return false;
     // Every run crops the same photo and mask, as GO set them, although the canvas is cleaned
     // after the first result.

@@ -48,7 +48,8 @@ public:
     // installed engine at factor 2. Refused, with nothing changed, while a run is under way or
     // when there is nothing to repair (no photo, no mask, an empty rectangle).
     bool go(const QImage& photo, const QImage& mask, QRectF texture);
-    // The same with a chosen first engine and crop factor (0, 1 or 2), for scripts.
+    // The same with a chosen first engine and crop factor (0, 1 or 2), for scripts; refused for
+    // any other engine number or factor.
     bool goWith(const QImage& photo, const QImage& mask, QRectF texture, AlgorithmType type, int scaleFactor);
 
     enum class Step {

@@ -243,6 +243,8 @@ struct RefusedGoCase
     bool nullPhoto;
     bool nullMask;
     QRectF texture;
+    RepairPhotoAlgorithmType engine = P;  // with another engine or factor, through goWith
+    int factor = 2;
 };
 
 class RepairSessionRefusedGoTest : public ::testing::TestWithParam<RefusedGoCase>
@@ -261,8 +263,12 @@ TEST_P(RepairSessionRefusedGoTest, ChangesNothing)
     const std::vector<QByteArray> alternatives = s.session.saveCurEditedImages();
     const size_t runs = s.runs.size();
 
-    EXPECT_FALSE(s.session.go(c.nullPhoto ? QImage() : makePhoto(90, 70), c.nullMask ? QImage() : makeMask({90, 70}, {}),
-                              c.texture));
+    const QImage photo = c.nullPhoto ? QImage() : makePhoto(90, 70);
+    const QImage mask2 = c.nullMask ? QImage() : makeMask({90, 70}, {20, 20, 10, 10});
+    if (c.engine == P && c.factor == 2)
+        EXPECT_FALSE(s.session.go(photo, mask2, c.texture));
+    else
+        EXPECT_FALSE(s.session.goWith(photo, mask2, c.texture, c.engine, c.factor));
     EXPECT_FALSE(s.session.isRunning());
     EXPECT_EQ(s.runs.size(), runs);
     EXPECT_EQ(s.session.sourceImage(), source);
@@ -272,6 +278,12 @@ TEST_P(RepairSessionRefusedGoTest, ChangesNothing)
     EXPECT_EQ(s.session.curEditedImageIndex(), 0);
     EXPECT_EQ(s.session.currentAlgorithmType(), P);
     EXPECT_EQ(s.session.scaleFactor(), 2);
+
+    // The same photo and mask with a marked rectangle, a known engine and factor do start a run.
+    if (!c.nullPhoto && !c.nullMask) {
+        EXPECT_TRUE(s.session.goWith(photo, mask2, QRectF(20, 20, 10, 10), P, 1));
+        EXPECT_TRUE(s.waitForRun());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -280,7 +292,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedGoCase{"EmptyRectangle", false, false, QRectF(20, 20, 0, 10)},
                       RefusedGoCase{"RectangleOutsideThePhoto", false, false, QRectF(500, 500, 10, 10)},
                       RefusedGoCase{"NoMask", false, true, QRectF(20, 20, 10, 10)},
-                      RefusedGoCase{"NoPhoto", true, false, QRectF(20, 20, 10, 10)}),
+                      RefusedGoCase{"NoPhoto", true, false, QRectF(20, 20, 10, 10)},
+                      RefusedGoCase{"UnknownEngine", false, false, QRectF(20, 20, 10, 10), RepairPhotoAlgorithmType(7)},
+                      RefusedGoCase{"FactorAboveTwo", false, false, QRectF(20, 20, 10, 10), P, 3},
+                      RefusedGoCase{"NegativeFactor", false, false, QRectF(20, 20, 10, 10), P, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct CancelCase
