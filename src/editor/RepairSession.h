@@ -66,7 +66,9 @@ public:
     // dropped and the cap returns to the device's. The caller records the history step.
     void done();
     // Ends the run under way at once: the engines stop early (PatchMatch) or their answer is
-    // dropped (networks); runCancelled follows. Nothing when idle.
+    // dropped (networks), and runCancelled is emitted before this returns. Like a failed run it
+    // stores nothing and leaves the cycle advanced, so that trying again offers the next engine
+    // rather than the one just abandoned. Nothing when idle.
     void cancel();
 
     // The photo of the request with alternative index pasted in; null for an unknown index or a
