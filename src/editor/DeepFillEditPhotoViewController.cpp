@@ -1,9 +1,8 @@
 #include "editor/DeepFillEditPhotoViewController.h"
 
 #include "editor/EditorToolbar.h"
-#include "editor/RepairComposition.h"
+#include "editor/RepairSession.h"
 #include "editor/RepairViews.h"
-#include "editor/RepairRegion.h"
 #include "editor/ReviewRule.h"
 #include "editor/ShareSheet.h"
 #include "painting/ToolPanels.h"
@@ -191,6 +190,8 @@ DeepFillEditPhotoViewController::DeepFillEditPhotoViewController(QWidget* parent
     for (QAction* action : {m_closeAction, m_saveAction, m_shareAction, m_redoAction, m_undoAction})
         addAction(action);
     setFocusPolicy(Qt::StrongFocus);  // Space compares while held
+    m_repairSession = new RepairSession(this);
+    connectRepairSession();
 }
 
 DeepFillEditPhotoViewController::~DeepFillEditPhotoViewController()
@@ -200,7 +201,9 @@ DeepFillEditPhotoViewController::~DeepFillEditPhotoViewController()
         m_undoImagesQueue->setDelegate(nullptr);
         m_undoImagesQueue->waitForWrites();
     }
-    saveCurEditedImages.clear();
+    // A run under way stops; nothing of it reaches this screen any more.
+    m_repairSession->disconnect(this);
+    m_repairSession->cancel();
 }
 
 void DeepFillEditPhotoViewController::viewDidLoad()
@@ -208,7 +211,7 @@ void DeepFillEditPhotoViewController::viewDidLoad()
     if (m_loaded)
         return;
     m_loaded = true;
-    currentMaxResolution = maxResolution;
+    m_repairSession->setMaxResolution(maxResolution);
     imageSaved = false;
     imageEdited = false;
     scaledSize = QSizeF();
@@ -238,7 +241,6 @@ void DeepFillEditPhotoViewController::viewDidLoad()
         if (!m_undoImagesQueue->isToTheHead())
             setUndoLeftEnabled();
     }
-    saveCurEditedImages.clear();
 
     m_contrastPhotoButton = new QToolButton(this);
     m_contrastPhotoButton->setAutoRaise(true);
@@ -287,9 +289,13 @@ void DeepFillEditPhotoViewController::viewDidLoad()
     m_toolbar->show();
 
     // Keys a desktop user reaches for: the tools by letter (the actions' own shortcuts), GO and
-    // done with Enter, the results with the arrow keys, Esc back to the tool groups.
+    // done with Enter, the results with the arrow keys, Esc to stop a run (here, while the back
+    // action that otherwise owns Esc waits) or back to the tool groups.
+    m_cancelRunShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this, [this] { cancelRepair(); });
+    m_cancelRunShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    m_cancelRunShortcut->setEnabled(false);
     const auto enter = [this] {
-        if (m_repairRunning)
+        if (isRepairRunning())
             return;
         if (m_adjustControllerView)
             doneButtonAction();
@@ -463,28 +469,9 @@ void DeepFillEditPhotoViewController::setRedoImage(const QString& name)
     updateHistoryActionsEnabled();
 }
 
-QImage DeepFillEditPhotoViewController::getCroppedImage(const QImage& bitmap, QRectF rect, double scaleFactor)
-{
-    return repairregion::getCroppedImage(bitmap, rect, scaleFactor, &originalPointInCroppedImg);
-}
-
-QImage DeepFillEditPhotoViewController::composeImageWithImage(const QImage& base, const QImage& repairedCrop, bool save)
-{
-    QImage patch;
-    const QImage composed =
-        composeRepairedPatch(base, repairedCrop, originalPointInCroppedImg, textureRectInOriginalImg, &patch);
-    if (save && !patch.isNull()) {
-        saveCurEditedImages.push_back(repairregion::encodePatch(patch));
-        curEditedImageIndex = qint64(saveCurEditedImages.size()) - 1;
-    }
-    return composed;
-}
-
 void DeepFillEditPhotoViewController::recompositeImageWithCuttedImage(std::uint64_t index)
 {
-    if (index >= saveCurEditedImages.size())
-        return;
-    const QImage composed = repairregion::recomposite(sourceImage, saveCurEditedImages[index], textureRectInOriginalImg);
+    const QImage composed = m_repairSession->recomposite(index);
     if (composed.isNull())
         return;
     setDisplayedImage(composed);
@@ -675,6 +662,7 @@ void DeepFillEditPhotoViewController::shareBarItemAction()
 
 void DeepFillEditPhotoViewController::backBarItemAction()
 {
+    cancelRepair();  // nothing of a run may arrive once the screen is left
     // The history's list file is what reopens this edit at the next start.
     if (m_undoImagesQueue)
         m_undoImagesQueue->saveQueueInfoToDisk();

@@ -75,6 +75,23 @@ TEST(PatchMatchRepair, EngineRunGivesTheCropSizeBack)
     EXPECT_LT(centre.blue(), 200);
 }
 
+// Both roads hand the cancel flag to the engine: raised, they give nothing, both at the engine's
+// own size and through the resizing of a large crop.
+TEST(PatchMatchRepair, ARaisedCancelFlagGivesNothingOnBothRoads)
+{
+    for (const QSize size : {QSize(300, 200), QSize(900, 600)}) {
+        QImage mask;
+        const QImage crop = cropWithObject(size, {size.width() / 2 - 20, size.height() / 2 - 15, 40, 30}, &mask);
+        const std::atomic<bool> raised{true};
+        const std::atomic<bool> lowered{false};
+        EXPECT_TRUE(patchmatchrepair::performPatchmatchAlgorithm(crop, mask, nullptr, &raised).isNull()) << size.width();
+        EXPECT_TRUE(patchmatchrepair::performQuickRepair(crop, mask, nullptr, &raised).isNull()) << size.width();
+        EXPECT_EQ(patchmatchrepair::performPatchmatchAlgorithm(crop, mask, nullptr, &lowered),
+                  patchmatchrepair::performPatchmatchAlgorithm(crop, mask, nullptr))
+            << size.width();
+    }
+}
+
 struct RecordingHost : QuickRepairHost
 {
     std::vector<bool> interaction;

@@ -10,7 +10,8 @@ namespace {
 
 using Utility = OpenCV2HoughLineDetectUtility;
 
-QImage complete(const QImage& crop, const QImage& mask, Road road, std::atomic<double>* progress)
+QImage complete(const QImage& crop, const QImage& mask, Road road, std::atomic<double>* progress,
+                const std::atomic<bool>* cancel)
 {
     if (crop.isNull() || mask.isNull())
         return {};
@@ -25,7 +26,7 @@ QImage complete(const QImage& crop, const QImage& mask, Road road, std::atomic<d
             if (progress)
                 progress->store(progressFraction(percent));
         },
-        false);
+        false, cancel);
     if (result.isNull() || !resized)
         return result;
     return Utility::resizeImage(result, QSizeF(crop.size()));
@@ -64,17 +65,19 @@ double progressFraction(std::int64_t percent)
     return double(float(percent) / 100.0f);
 }
 
-QImage performPatchmatchAlgorithm(const QImage& crop, const QImage& mask, std::atomic<double>* progress)
+QImage performPatchmatchAlgorithm(const QImage& crop, const QImage& mask, std::atomic<double>* progress,
+                                  const std::atomic<bool>* cancel)
 {
     QImage binary = Utility::getThreshedMaskImage(mask);
     if (binary.isNull())
         binary = mask;
-    return complete(crop, binary, Road::EngineRun, progress);
+    return complete(crop, binary, Road::EngineRun, progress, cancel);
 }
 
-QImage performQuickRepair(const QImage& crop, const QImage& lineMask, std::atomic<double>* progress)
+QImage performQuickRepair(const QImage& crop, const QImage& lineMask, std::atomic<double>* progress,
+                          const std::atomic<bool>* cancel)
 {
-    return complete(crop, lineMask, Road::QuickRepair, progress);
+    return complete(crop, lineMask, Road::QuickRepair, progress, cancel);
 }
 
 }  // namespace patchmatchrepair

@@ -28,10 +28,13 @@ double progressFraction(std::int64_t percent);
 
 // Repairs the white part of mask in crop (an engine run: the mask is binarised at luminance 100)
 // and returns the result at the crop's size, or null when the engine gives nothing. progress
-// receives the fraction done, from the engine's threads.
-QImage performPatchmatchAlgorithm(const QImage& crop, const QImage& mask, std::atomic<double>* progress);
+// receives the fraction done, from the engine's threads. A raised cancel flag (either may be null)
+// ends the run early with a null result.
+QImage performPatchmatchAlgorithm(const QImage& crop, const QImage& mask, std::atomic<double>* progress,
+                                  const std::atomic<bool>* cancel = nullptr);
 
 // The same for a quick repair: the line mask is used as it is.
-QImage performQuickRepair(const QImage& crop, const QImage& lineMask, std::atomic<double>* progress);
+QImage performQuickRepair(const QImage& crop, const QImage& lineMask, std::atomic<double>* progress,
+                          const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace patchmatchrepair
