@@ -66,22 +66,37 @@ struct RepairEditor
         platform::waitForGlobal();
     }
 
-    ToolBarButton* item(const QList<QWidget*>& list, int index) { return qobject_cast<ToolBarButton*>(list[index]); }
+    // The toolbar button that shows action on the face on show.
+    ToolBarButton* button(QAction* action)
+    {
+        for (ToolBarButton* b : editor->toolbar()->findChildren<ToolBarButton*>())
+            if (b->boundAction() == action && b->isVisibleTo(editor->toolbar()))
+                return b;
+        return nullptr;
+    }
+    ToolBarButton* button(Tool tool) { return button(editor->toolAction(tool)); }
+    // A click on the tool's button, as a person chooses a tool.
+    void choose(Tool tool)
+    {
+        ToolBarButton* b = button(tool);
+        ASSERT_NE(b, nullptr);
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    }
 
     void enterSmartRemove()
     {
-        editor->smartRemoveButtonAction(item(editor->mainToolbarItems, 2));
+        QTest::mouseClick(button(editor->removeObjectsAction()), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor->assitanceFunctionView() != nullptr; }, 5000));
     }
     void enterLineRemoval()
     {
-        editor->removeLinesButtonAction(item(editor->mainToolbarItems, 5));
+        QTest::mouseClick(button(editor->removeLinesAction()), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor->setRemoveLineWidthView() != nullptr; }, 5000));
     }
     // A brush stroke across the middle of the photo, in canvas coordinates.
     void paintStroke()
     {
-        editor->drawBarItemAction(item(editor->smartRemoveToolbarItems, 5));
+        choose(Tool::Brush);
         editor->sizeValueChanged(5.0f, 0);
         TouchDrawView* canvas = editor->drawView();
         const double w = canvas->width(), h = canvas->height();
@@ -189,7 +204,7 @@ TEST(RepairRequest, NineResultsInTheCycleOrderThenDoneRecordsOneStep)
     EXPECT_FALSE(e.editor->areBarsHidden());
     EXPECT_TRUE(e.session().saveCurEditedImages().empty());
     EXPECT_EQ(e.editor->currentToolbarItems(), e.editor->smartRemoveToolbarItems);
-    EXPECT_EQ(e.item(e.editor->smartRemoveToolbarItems, 3)->tag(), 1);
+    EXPECT_EQ(e.button(Tool::MoveAndZoom)->tag(), 1);
     platform::waitForGlobal();
     e.editor->undoImagesQueue()->waitForWrites();
     EXPECT_EQ(e.editor->displayedImage(), first);
@@ -268,7 +283,7 @@ TEST(RepairRequest, GoWithEveryMarkSteppedBackIsRefusedQuietly)
     e.paintStroke();
     e.editor->previousMaskItem();
     // With smart mark chosen, its bridge must outlive the refused GO.
-    e.editor->smartMarkBarItemAction(e.item(e.editor->smartRemoveToolbarItems, 9));
+    e.choose(Tool::SmartMark);
     ASSERT_TRUE(e.editor->b2opcv);
     const Bridge2OpenCV* bridge = e.editor->b2opcv.get();
     e.editor->performGoAction();
@@ -301,7 +316,7 @@ TEST_P(StopRunTest, RemovesTheOverlayAndKeepsTheMarks)
     e.enterSmartRemove();
     e.paintStroke();
     if (c.smartMark)
-        e.editor->smartMarkBarItemAction(e.item(e.editor->smartRemoveToolbarItems, 9));
+        e.choose(Tool::SmartMark);
     const size_t marks = e.editor->drawView()->canvas().touchDrawViewMaskObjects.size();
     QSignalSpy leaving(e.editor, &DeepFillEditPhotoViewController::leaveRequested);
     e.editor->setFocus();
@@ -444,36 +459,36 @@ TEST(ToolSelection, BrushTwiceTogglesTheSizePanelAndSmartMarkKeepsOneBridge)
 {
     RepairEditor e(ModelDir::Contents::None);
     e.enterSmartRemove();
-    auto* brush = e.item(e.editor->smartRemoveToolbarItems, 5);
-    auto* move = e.item(e.editor->smartRemoveToolbarItems, 3);
-    auto* smartMark = e.item(e.editor->smartRemoveToolbarItems, 9);
+    auto* brush = e.button(Tool::Brush);
+    auto* move = e.button(Tool::MoveAndZoom);
+    auto* smartMark = e.button(Tool::SmartMark);
     EXPECT_EQ(move->tag(), 1);
     EXPECT_FALSE(e.editor->drawView()->isEnabled());
     EXPECT_TRUE(e.editor->scrollView()->isPanningEnabled());
 
-    e.editor->drawBarItemAction(brush);
+    e.choose(Tool::Brush);
     EXPECT_EQ(brush->tag(), 1);
     EXPECT_EQ(move->tag(), 0);
     EXPECT_TRUE(e.editor->setBrushSizeView()->isVisible());
     EXPECT_FALSE(e.editor->assitanceFunctionView()->isVisibleTo(e.editor));
     EXPECT_TRUE(e.editor->drawView()->isEnabled());
     EXPECT_FALSE(e.editor->scrollView()->isPanningEnabled());
-    e.editor->drawBarItemAction(brush);
+    e.choose(Tool::Brush);
     EXPECT_FALSE(e.editor->setBrushSizeView()->isVisible());
     EXPECT_EQ(brush->tag(), 1);
 
-    e.editor->smartMarkBarItemAction(smartMark);
+    e.choose(Tool::SmartMark);
     ASSERT_TRUE(e.editor->b2opcv);
     const Bridge2OpenCV* bridge = e.editor->b2opcv.get();
     EXPECT_TRUE(e.editor->drawView()->canvas().smartMarkModeOn);
     EXPECT_EQ(brush->tag(), 0);
-    e.editor->smartMarkBarItemAction(smartMark);
+    e.choose(Tool::SmartMark);
     EXPECT_EQ(e.editor->b2opcv.get(), bridge);
     EXPECT_EQ(smartMark->tag(), 1);
     EXPECT_FALSE(e.editor->setBrushSizeView()->isVisible());
     EXPECT_EQ(e.editor->setBrushSizeView()->type(), 2u);
 
-    e.editor->rubberBarItemAction(e.item(e.editor->smartRemoveToolbarItems, 7));
+    e.choose(Tool::Eraser);
     EXPECT_FALSE(e.editor->b2opcv);
     EXPECT_TRUE(e.editor->drawView()->canvas().eraseModeOn);
     EXPECT_EQ(e.editor->setBrushSizeView()->type(), 1u);
@@ -492,27 +507,27 @@ TEST(ToolSelection, LeavingAGroupDiscardsMarksAndPanels)
     EXPECT_EQ(e.editor->drawView()->canvas().touchDrawViewMaskObjects.size(), 1u);
     EXPECT_FALSE(e.editor->drawView()->isEnabled());
     EXPECT_EQ(e.editor->currentToolbarItems(), e.editor->mainToolbarItems);
-    EXPECT_FALSE(e.item(e.editor->mainToolbarItems, 2)->titleColor() != QColor(Qt::white));
+    EXPECT_FALSE(e.button(e.editor->removeObjectsAction())->titleColor() != QColor(Qt::white));
 
     // Line removal: straight line shows the width panel, a second press hides it.
     e.enterLineRemoval();
-    EXPECT_EQ(e.item(e.editor->removeLinesToolbarItems, 3)->tag(), 1);
+    EXPECT_EQ(e.button(Tool::MoveAndZoom)->tag(), 1);
     EXPECT_FALSE(e.editor->setRemoveLineWidthView()->isVisible());
-    auto* straight = e.item(e.editor->removeLinesToolbarItems, 5);
-    e.editor->removeStraightLineButtonAction(straight);
+    auto* straight = e.button(Tool::StraightLine);
+    e.choose(Tool::StraightLine);
     EXPECT_TRUE(e.editor->setRemoveLineWidthView()->isVisible());
     EXPECT_TRUE(e.editor->drawView()->canvas().findLineModeOn);
     EXPECT_EQ(e.editor->drawView()->canvas().removeLineType, 0u);
-    e.editor->removeStraightLineButtonAction(straight);
+    e.choose(Tool::StraightLine);
     EXPECT_FALSE(e.editor->setRemoveLineWidthView()->isVisible());
-    e.editor->removeCurveLineButtonAction(e.item(e.editor->removeLinesToolbarItems, 7));
+    e.choose(Tool::CurveLine);
     EXPECT_EQ(e.editor->drawView()->canvas().removeLineType, 1u);
     EXPECT_EQ(straight->tag(), 0);
 
     // Re-entering the other group starts in move and zoom with hidden panels.
     e.editor->backBarButtonItemAction(nullptr);
     e.enterSmartRemove();
-    EXPECT_EQ(e.item(e.editor->smartRemoveToolbarItems, 3)->tag(), 1);
+    EXPECT_EQ(e.button(Tool::MoveAndZoom)->tag(), 1);
     EXPECT_FALSE(e.editor->setBrushSizeView()->isVisible());
     EXPECT_FALSE(e.editor->drawView()->canvas().findLineModeOn);
 }
@@ -552,7 +567,7 @@ TEST(SmartMarkHandOver, LogsTheWidthAndAGrabCutResultAfterTwoPreviousStepsDropsT
     EXPECT_EQ(canvas.curSelectMaskIndex, index + 1);
 
     // A real smart-mark hand-over logs g before the minimum.
-    e.editor->smartMarkBarItemAction(e.item(e.editor->smartRemoveToolbarItems, 9));
+    e.choose(Tool::SmartMark);
     testsupport::LogCapture log;
     std::vector<Line> lines(1);
     lines[0].begin = QPointF(20, 30);
@@ -589,7 +604,7 @@ TEST(LineRemoval, AGuideStrokeRepairsTheWireAtOnceAndAnUndoneRepairStaysUndone)
         }
     e.editor->setDisplayedImage(wired);
     e.enterLineRemoval();
-    e.editor->removeStraightLineButtonAction(e.item(e.editor->removeLinesToolbarItems, 5));
+    e.choose(Tool::StraightLine);
     TouchDrawView* canvas = e.editor->drawView();
     const double sx = canvas->width() / double(wired.width());
     const double sy = canvas->height() / double(wired.height());
