@@ -16,7 +16,9 @@
 #include "shell/StartupIntroduction.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -161,7 +163,12 @@ struct Desktop
     }
 };
 
-TEST(DesktopInput, StrokeGoNineResultsDoneAndUndoByClicking)
+// At 1x and zoomed in about 3x (five presses of +, centred on the mark).
+class StrokeToResults : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(StrokeToResults, StrokeGoNineResultsDoneAndUndoByClicking)
 {
     Desktop d;
     d.openThePhoto();
@@ -169,6 +176,18 @@ TEST(DesktopInput, StrokeGoNineResultsDoneAndUndoByClicking)
     d.enterRemoveObjects();
     d.click(d.toolbarButton(d.editor->toolAction(Tool::Brush)));
     ASSERT_TRUE(d.editor->setBrushSizeView()->isVisible());
+    if (GetParam() > 0) {
+        // Zoom about the mark with Ctrl+wheel, as a mouse user does.
+        for (int i = 0; i < GetParam(); ++i) {
+            const QPoint at = d.onPhoto(0.49, 0.5);
+            QWheelEvent wheel(at, d.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(d.viewport(), &wheel);
+        }
+        ASSERT_GT(d.editor->scrollView()->zoomScale(), 2.9);
+        ASSERT_TRUE(d.viewport()->rect().contains(d.onPhoto(0.4, 0.5)));
+        ASSERT_TRUE(d.viewport()->rect().contains(d.onPhoto(0.58, 0.5)));
+    }
 
     QTest::mousePress(d.viewport(), Qt::LeftButton, {}, d.onPhoto(0.4, 0.5));
     // Painting starts: the size panel makes way.
@@ -206,6 +225,8 @@ TEST(DesktopInput, StrokeGoNineResultsDoneAndUndoByClicking)
     const double undone = meanDifference(d.editor->displayedImage(), before, marked);
     EXPECT_LT(undone, repaired / 4) << repaired;
 }
+
+INSTANTIATE_TEST_SUITE_P(Zoom, StrokeToResults, ::testing::Values(0, 5));
 
 // Previous mark steps the last stroke back, Clear all drops every mark; both by click. The loupe
 // lies inside the window while drawing, at 1x and zoomed.
