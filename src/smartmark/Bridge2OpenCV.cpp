@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -47,6 +48,11 @@ void Bridge2OpenCV::setCalculateImage(const QImage& crop, QSizeF origImageSize, 
 {
     m_srcImgWidth = float(origImageSize.width());
     m_srcImgHeight = float(origImageSize.height());
+    prepare(crop, cropRectOrigPoint);
+}
+
+void Bridge2OpenCV::prepare(const QImage& crop, QPointF cropRectOrigPoint)
+{
     m_cropRectOrigPoint = cropRectOrigPoint;
     m_zoomRatio = 0;
     const float w = float(crop.width());
@@ -95,10 +101,74 @@ int Bridge2OpenCV::strokeWidth(int lineWidth, float zoomRatio)
     return static_cast<int>(zoomRatio * float(lineWidth));
 }
 
-void Bridge2OpenCV::setCreatPoint(const std::vector<Line>& lines, int lineWidth, bool isSaveMask)
+namespace {
+
+// Whether the region reaches a side of the crop beyond which the working image goes on.
+bool touchesOpenBorder(const cv::Mat& region, const QRect& crop, const QRect& image)
+{
+    if (region.empty() || cv::countNonZero(region) == 0)
+        return false;
+    const int last = region.cols - 1, bottom = region.rows - 1;
+    return (crop.left() > image.left() && cv::countNonZero(region.col(0)) > 0)
+           || (crop.right() < image.right() && cv::countNonZero(region.col(last)) > 0)
+           || (crop.top() > image.top() && cv::countNonZero(region.row(0)) > 0)
+           || (crop.bottom() < image.bottom() && cv::countNonZero(region.row(bottom)) > 0);
+}
+
+}  // namespace
+
+cv::Mat Bridge2OpenCV::runOnce(const std::vector<Line>& lines, int lineWidth, bool isSaveMask, const QRect& crop)
 {
     cv::Mat result = m_cutoutImagePacking.runStroke(strokePoints(lines, m_zoomRatio), strokeWidth(lineWidth, m_zoomRatio),
                                                     isSaveMask);
+    Attempt attempt;
+    attempt.crop = crop;
+    attempt.regionPixels = result.empty() ? 0 : cv::countNonZero(result);
+    attempt.touchesBorder = touchesOpenBorder(result, crop, QRect(0, 0, int(m_srcImgWidth), int(m_srcImgHeight)));
+    m_attempts.push_back(attempt);
+    return result;
+}
+
+void Bridge2OpenCV::setCreatPoint(const std::vector<Line>& lines, int lineWidth, bool isSaveMask)
+{
+    m_attempts.clear();
+    m_regionArea = 0;
+    QRect crop(QPoint(int(std::floor(m_cropRectOrigPoint.x())), int(std::floor(m_cropRectOrigPoint.y()))),
+               QSize(int(m_cutImgWidth), int(m_cutImgHeight)));
+    cv::Mat result = runOnce(lines, lineWidth, isSaveMask, crop);
+
+    // GrabCut only ever sees the crop: an object larger than the crop comes back cut off at the
+    // crop's border. Such a region is searched again in a wider crop around the same stroke.
+    const QRect image(QPoint(0, 0), m_workingImage.size());
+    const bool canWiden = !m_workingImage.isNull() && m_workingImage.width() == int(m_srcImgWidth)
+                          && m_workingImage.height() == int(m_srcImgHeight) && image.contains(crop);
+    if (canWiden && !lines.empty()) {
+        double minX = std::numeric_limits<double>::max(), minY = minX;
+        double maxX = std::numeric_limits<double>::lowest(), maxY = maxX;
+        for (const Line& l : lines) {
+            for (const QPointF& p : {l.begin, l.end}) {
+                minX = std::min(minX, p.x() + crop.x());
+                maxX = std::max(maxX, p.x() + crop.x());
+                minY = std::min(minY, p.y() + crop.y());
+                maxY = std::max(maxY, p.y() + crop.y());
+            }
+        }
+        const QRectF strokeBox(QPointF(minX, minY), QPointF(maxX, maxY));
+        while (m_attempts.back().touchesBorder && crop != image) {
+            const double margin = 2.0 * std::max({strokeBox.left() - crop.left(), crop.right() - strokeBox.right(),
+                                                  strokeBox.top() - crop.top(), crop.bottom() - strokeBox.bottom(), 32.0});
+            const QRect wider = strokeBox.adjusted(-margin, -margin, margin, margin).toAlignedRect().intersected(image).united(crop);
+            const QPoint shift = crop.topLeft() - wider.topLeft();
+            std::vector<Line> moved = lines;
+            for (Line& l : moved) {
+                l.begin += shift;
+                l.end += shift;
+            }
+            prepare(m_workingImage.copy(wider), QPointF(wider.topLeft()));
+            crop = wider;
+            result = runOnce(moved, lineWidth, isSaveMask, crop);
+        }
+    }
     if (result.empty())
         return;
     // GrabCut cannot tell anything apart in a crop without contrast (a uniform wall, sky) and then
@@ -122,6 +192,7 @@ void Bridge2OpenCV::getPointsFromContoursOfMask(cv::Mat& mask)
     if (contours.empty())
         return;
     const double z = m_zoomRatio != 0 ? double(m_zoomRatio) : 1.0;
+    m_regionArea = cv::contourArea(contours.front()) / (z * z);
     std::vector<QPointF> points;
     points.reserve(contours.front().size());
     for (const cv::Point& p : contours.front())

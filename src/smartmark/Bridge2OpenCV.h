@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRect>
 #include <QSizeF>
 
 #include <opencv2/core.hpp>
@@ -33,7 +34,25 @@ public:
     // image of origImageSize pixels.
     void setCalculateImage(const QImage& crop, QSizeF origImageSize, QPointF cropRectOrigPoint);
     // Runs the stroke (segments in crop pixels, width in crop pixels) and reports the outline.
+    // With a working image set, a region that reaches a border of the crop (one that is not the
+    // working image's own border) is searched again in a crop twice as wide around the stroke,
+    // up to the whole working image, until it lies inside.
     void setCreatPoint(const std::vector<Line>& lines, int lineWidth, bool isSaveMask);
+
+    // The whole image the crops are cut from (origImageSize pixels), which lets the search widen
+    // beyond the crop. Without it (a null image) the crop given is the only one tried.
+    void setWorkingImage(const QImage& workingImage) { m_workingImage = workingImage; }
+
+    // What the last stroke tried: each crop in working-image pixels and the region found in it.
+    struct Attempt
+    {
+        QRect crop;
+        int regionPixels = 0;  // in the engine's pixels
+        bool touchesBorder = false;
+    };
+    const std::vector<Attempt>& attempts() const { return m_attempts; }
+    // Pixels of the reported region in working-image pixels (0 when none was reported).
+    double regionArea() const { return m_regionArea; }
 
     // 8-bit red, green, blue, padding matrix of the image.
     static cv::Mat CVMat(const QImage& image);
@@ -61,6 +80,12 @@ public:
     void setDelegate(Bridge2OpenCVDelegate* delegate) { m_delegate = delegate; }
 
 private:
+    void prepare(const QImage& crop, QPointF cropRectOrigPoint);
+    cv::Mat runOnce(const std::vector<Line>& lines, int lineWidth, bool isSaveMask, const QRect& crop);
+
+    QImage m_workingImage;
+    std::vector<Attempt> m_attempts;
+    double m_regionArea = 0;
     float m_srcImgWidth = 0;
     float m_srcImgHeight = 0;
     float m_cutImgWidth = 0;
