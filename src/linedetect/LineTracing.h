@@ -4,6 +4,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <vector>
 
 // Carrying a detected line on along the guide stroke, and measuring how wide it is.
@@ -22,6 +23,9 @@ struct TracedLine
     double guideLength = 0;  // pixels along the guide
     double detectedLength = 0;  // of guideLength, the part the detected pieces lie along
     double tracedLength = 0;  // of guideLength, the part the result lies along
+
+    // The width to draw the line mask with: as measured, at most the width chosen.
+    float maskWidth(float chosenWidth) const { return width > 0 ? std::min(width, chosenWidth) : chosenWidth; }
 };
 
 struct TraceParameters

@@ -396,7 +396,7 @@ void TouchDrawCanvas::findLineOnSourceImage(const QImage& sourceImage, QSizeF fr
     lastLineSearch = linedetect::traceAlongGuide(OpenCV2HoughLineDetectUtility::greyMat(c1), detected, guide,
                                                  removeLineType == 0, chosenWidth);
     detected = lastLineSearch.lines;
-    const float maskWidth = lastLineSearch.width > 0 ? std::min(lastLineSearch.width, chosenWidth) : chosenWidth;
+    const float maskWidth = lastLineSearch.maskWidth(chosenWidth);
 
     double minX = r1.width() + 1, minY = r1.height() + 1, maxX = 0, maxY = 0;
     for (const Line& l : detected) {
