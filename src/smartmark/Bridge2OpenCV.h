@@ -29,19 +29,29 @@ class Bridge2OpenCV
 public:
     // Crops above this many pixels are reduced before segmentation.
     static constexpr float kMaximumPixels = 2097152.0f;  // 2048 x 1024
+    // A widened crop is reduced above this many pixels, and each widening grows the margin
+    // around the stroke by this factor.
+    static constexpr float kMaximumWidenedPixels = 1048576.0f;
+    static constexpr double kWideningFactor = 4.0;
 
     // Prepares the engine for one stroke on crop, which lies at cropRectOrigPoint in a working
     // image of origImageSize pixels.
     void setCalculateImage(const QImage& crop, QSizeF origImageSize, QPointF cropRectOrigPoint);
     // Runs the stroke (segments in crop pixels, width in crop pixels) and reports the outline.
     // With a working image set, a region that reaches a border of the crop (one that is not the
-    // working image's own border) is searched again in a crop twice as wide around the stroke,
-    // up to the whole working image, until it lies inside.
+    // working image's own border) is searched again in a crop around the stroke with a margin
+    // kWideningFactor times as wide,
+    // up to the whole working image, until it lies inside. The region found in the narrower crop
+    // seeds the wider search as object candidates.
     void setCreatPoint(const std::vector<Line>& lines, int lineWidth, bool isSaveMask);
 
     // The whole image the crops are cut from (origImageSize pixels), which lets the search widen
     // beyond the crop. Without it (a null image) the crop given is the only one tried.
-    void setWorkingImage(const QImage& workingImage) { m_workingImage = workingImage; }
+    void setWorkingImage(const QImage& workingImage)
+    {
+        m_workingImage = workingImage;
+        m_workingBitmap = QImage();
+    }
 
     // What the last stroke tried: each crop in working-image pixels and the region found in it.
     struct Attempt
@@ -49,6 +59,7 @@ public:
         QRect crop;
         int regionPixels = 0;  // in the engine's pixels
         bool touchesBorder = false;
+        double milliseconds = 0;  // preparing the crop and segmenting it
     };
     const std::vector<Attempt>& attempts() const { return m_attempts; }
     // Pixels of the reported region in working-image pixels (0 when none was reported).
@@ -81,7 +92,13 @@ public:
 
 private:
     void prepare(const QImage& crop, QPointF cropRectOrigPoint);
-    cv::Mat runOnce(const std::vector<Line>& lines, int lineWidth, bool isSaveMask, const QRect& crop);
+    // rgbx: 8-bit, 4 channels, red first (or blue first); sharpened, then handed to the engine.
+    void prepareSendImage(const cv::Mat& rgbx, bool blueFirst = false);
+    void prepareRegion(const QRect& region);
+    QImage m_workingBitmap;  // the working image as RGBX, made when a crop is first widened
+    double m_prepareMilliseconds = 0;
+    cv::Mat runOnce(const std::vector<Line>& lines, int lineWidth, bool isSaveMask, const QRect& crop,
+                    const cv::Mat& likelyObject = cv::Mat());
 
     QImage m_workingImage;
     std::vector<Attempt> m_attempts;

@@ -401,6 +401,7 @@ struct WholeObjectCase
 {
     const char* name;
     std::vector<QPointF> stroke;  // working-image pixels
+    QImage::Format format = QImage::Format_RGB32;  // of the working image
 };
 
 class SmartMarkWholeObjectTest : public ::testing::TestWithParam<WholeObjectCase>
@@ -416,7 +417,7 @@ TEST_P(SmartMarkWholeObjectTest, FindsTheWholeDisc)
     QPainterPath shape;
     shape.addEllipse(QPointF(400, 300), 140, 140);
     const QImage truth = shapeMask(size, shape);
-    const QImage photo = texturedScene(truth, 21);
+    const QImage photo = texturedScene(truth, 21).convertToFormat(GetParam().format);
 
     const std::vector<QPointF>& points = GetParam().stroke;
     const double margin = 25.0 * size.width() / 390.0;
@@ -451,6 +452,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SmartMarkWholeObjectTest,
     ::testing::Values(WholeObjectCase{"ShortStrokeInside", {{330, 300}, {370, 304}, {420, 298}, {470, 301}}},
                       WholeObjectCase{"ScribbleAcross", {{290, 250}, {350, 350}, {410, 240}, {460, 360}, {510, 280}}},
+                      WholeObjectCase{"ShortStrokeInsideRgb888",
+                                      {{330, 300}, {370, 304}, {420, 298}, {470, 301}},
+                                      QImage::Format_RGB888},
                       WholeObjectCase{"ShortStrokeOffCentre", {{420, 200}, {470, 230}, {520, 260}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
