@@ -12,6 +12,8 @@ using namespace linedetect;
 namespace {
 
 constexpr int kMaxHoughSegments = 300;
+// Above this many pixels the curve search smooths at half size.
+constexpr double kHalfSizeFilterPixels = 524288.0;
 
 cv::Mat binaryEdges(const cv::Mat& grey, int mode)
 {
@@ -185,19 +187,35 @@ std::vector<Line> curveLineIn(const cv::Mat& a, const std::vector<Line>& baseLin
     cv::Mat grey;
     cv::cvtColor(a, grey, cv::COLOR_BGR2GRAY);
     cv::Mat binary = binaryEdges(grey, mode);
-    // Busier crops get a stronger edge-preserving smoothing, always of the unfiltered grey.
-    const BilateralFilter filter = curveFilterFor(edgePixelRatio(binary));
-    if (filter.diameter > 0) {
-        cv::Mat filtered;
-        cv::bilateralFilter(grey, filtered, filter.diameter, filter.sigmaColour, filter.sigmaSpace, cv::BORDER_DEFAULT);
-        binary = binaryEdges(filtered, mode);
-    }
 
     // Only edges within a wide band around the stroke count.
     cv::Mat guide(binary.size(), CV_8UC1, cv::Scalar(0));
     for (const Line& line : baseLines)
         cv::line(guide, cv::Point(int(line.begin.x()), int(line.begin.y())), cv::Point(int(line.end.x()), int(line.end.y())),
                  cv::Scalar(255), 160, cv::LINE_8, 0);
+
+    // Busier crops get a stronger edge-preserving smoothing, always of the unfiltered grey. The
+    // filter is the costliest step and only the band's edges are kept, so it is computed over the
+    // band (and the pixels around it that the edge operator reads) alone; above half a megapixel,
+    // at half size with a kernel half as wide, and brought back before the edges are taken.
+    const BilateralFilter filter = curveFilterFor(edgePixelRatio(binary));
+    if (filter.diameter > 0) {
+        cv::Mat needed;
+        cv::dilate(guide, needed, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+        cv::Mat filtered;
+        if (w * h > kHalfSizeFilterPixels) {
+            const cv::Size half((grey.cols + 1) / 2, (grey.rows + 1) / 2);
+            cv::Mat small, smallNeeded;
+            cv::resize(grey, small, half, 0, 0, cv::INTER_AREA);
+            cv::resize(needed, smallNeeded, half, 0, 0, cv::INTER_NEAREST);
+            cv::dilate(smallNeeded, smallNeeded, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+            const BilateralFilter halved{filter.diameter / 2, filter.sigmaColour, filter.sigmaSpace / 2};
+            cv::resize(bilateralWhereNeeded(small, smallNeeded, halved), filtered, grey.size(), 0, 0, cv::INTER_LINEAR);
+        } else {
+            filtered = bilateralWhereNeeded(grey, needed, filter);
+        }
+        binary = binaryEdges(filtered, mode);
+    }
     cv::Mat masked;
     cv::bitwise_and(binary, guide, masked);
 

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QRandomGenerator>
 
+#include <opencv2/imgproc.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -132,6 +134,25 @@ TEST(LineDetectHelpers, SlopeAngles)
     EXPECT_DOUBLE_EQ(segmentSlopeAngle(Segment(5, 0, 5, 10)), 1.0);
     EXPECT_DOUBLE_EQ(segmentSlopeAngle(Segment(0, 5, 10, 5)), 0.0);
     EXPECT_DOUBLE_EQ(segmentSlopeAngle(Segment(0, 0, 10, 10)), M_PI / 4);
+}
+
+// The curve search filters only the guide's band: there the result is the whole image's filter,
+// to the last bit, so the detections do not change.
+TEST(LineDetectHelpers, BilateralOverTheBandEqualsTheWholeFilterThere)
+{
+    cv::Mat grey(300, 500, CV_8UC1);
+    cv::randu(grey, 0, 255);
+    cv::GaussianBlur(grey, grey, cv::Size(5, 5), 2);
+    cv::Mat needed = cv::Mat::zeros(grey.size(), CV_8UC1);
+    cv::line(needed, {10, 280}, {490, 20}, cv::Scalar(255), 40);
+    for (const BilateralFilter filter : {curveFilterFor(0.2), curveFilterFor(0.3), curveFilterFor(0.4)}) {
+        cv::Mat whole;
+        cv::bilateralFilter(grey, whole, filter.diameter, filter.sigmaColour, filter.sigmaSpace, cv::BORDER_DEFAULT);
+        const cv::Mat band = bilateralWhereNeeded(grey, needed, filter);
+        EXPECT_EQ(cv::norm(whole, band, cv::NORM_INF, needed), 0) << filter.diameter;
+        // Far from the band nothing was filtered.
+        EXPECT_EQ(band.at<uchar>(280, 480), grey.at<uchar>(280, 480));
+    }
 }
 
 // A, B, C along a horizontal stroke; the gap A -> B climbs steeply, A -> C follows the stroke:
@@ -521,6 +542,7 @@ struct GapCase
     const char* name;
     int tool;
     bool curved;
+    double scale = 1;  // of the photo and everything on it
 };
 
 class WireWithGapTest : public ::testing::TestWithParam<GapCase>
@@ -528,15 +550,16 @@ class WireWithGapTest : public ::testing::TestWithParam<GapCase>
 
 TEST_P(WireWithGapTest, RemovedEndToEnd)
 {
+    const double k = GetParam().scale;
     QPainterPath wire;
     if (GetParam().curved) {
-        wire.moveTo(30, 90);
-        wire.cubicTo(250, 260, 450, 260, 690, 80);
+        wire.moveTo(30 * k, 90 * k);
+        wire.cubicTo(250 * k, 260 * k, 450 * k, 260 * k, 690 * k, 80 * k);
     } else {
-        wire.moveTo(30, 90);
-        wire.lineTo(690, 190);
+        wire.moveTo(30 * k, 90 * k);
+        wire.lineTo(690 * k, 190 * k);
     }
-    const QSize size(720, 300);
+    const QSize size(int(720 * k), int(300 * k));
     QImage photo = photoWithLine(size, wire, 3);
     // 20 pixels of the wire at 40 % along show no contrast at all: the background shows through.
     const QImage background = photoWithLine(size, QPainterPath(), 3);
@@ -572,7 +595,10 @@ TEST_P(WireWithGapTest, RemovedEndToEnd)
 INSTANTIATE_TEST_SUITE_P(Cases, WireWithGapTest,
                          ::testing::Values(GapCase{"CurvedWireCurveTool", 1, true},
                                            GapCase{"StraightWireStraightTool", 0, false},
-                                           GapCase{"StraightWireCurveTool", 1, false}),
+                                           GapCase{"StraightWireCurveTool", 1, false},
+                                           // Above half a megapixel the curve search smooths at
+                                           // half size.
+                                           GapCase{"CurvedWireCurveToolLarge", 1, true, 2.5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A wire in front of a vertical pole, removed at the widest setting (24 pixels): the mask follows
