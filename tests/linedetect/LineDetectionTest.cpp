@@ -535,6 +535,67 @@ INSTANTIATE_TEST_SUITE_P(Directions, StraightDetectionByDirectionTest,
                                            WireCase{"ThirtyDegrees", {640, 480}, {40, 80}, {600, 400}, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Cases where one behaviour of the straight search decides what is found: each photo has a
+// wire to find (crop pixels) and a guide; the pieces must lie on that wire, not elsewhere.
+struct DecidingCase
+{
+    const char* name;
+    QSize photo;
+    QPointF from, to;  // the wire to find
+    QPointF decoyFrom, decoyTo;  // a second, shorter wire (none when equal)
+    double guideOffset;  // the guide runs this far beside the wire, the same side all along
+    bool guideBackwards;  // drawn from the wire's far end to its near end
+};
+
+class StraightDetectionDecidingTest : public ::testing::TestWithParam<DecidingCase>
+{};
+
+TEST_P(StraightDetectionDecidingTest, FindsTheWireNotTheStrokeOrTheDecoy)
+{
+    const DecidingCase& c = GetParam();
+    QPainterPath wire;
+    wire.moveTo(c.from);
+    wire.lineTo(c.to);
+    QPainterPath drawn = wire;
+    if (c.decoyFrom != c.decoyTo) {
+        drawn.moveTo(c.decoyFrom);
+        drawn.lineTo(c.decoyTo);
+    }
+    const QImage photo = photoWithLine(c.photo, drawn, 3);
+    const QPointF along = c.to - c.from;
+    const QPointF aside = QPointF(-along.y(), along.x()) / std::hypot(along.x(), along.y()) * c.guideOffset;
+    std::vector<Line> guide;
+    for (int i = 0; i < 12; ++i) {
+        QPointF a = c.from + along * (i / 12.0) + aside, b = c.from + along * ((i + 1) / 12.0) + aside;
+        if (c.guideBackwards) {
+            a = c.to - along * (i / 12.0) + aside;
+            b = c.to - along * ((i + 1) / 12.0) + aside;
+        }
+        guide.push_back(lineFrom(a.x(), a.y(), b.x(), b.y()));
+    }
+    const std::vector<Line> found = Utility::getHoughLineSegmentsOfStraightLineInPhoto(photo, guide, 0);
+    ASSERT_FALSE(found.empty());
+    // On the wire (the stroke itself lies guideOffset away), in the crop's own pixels; the pieces
+    // follow the wire's edges, which the reduced search places a few pixels off.
+    for (const Line& l : found) {
+        EXPECT_LT(distanceToPath(wire, l.begin), 6.0) << l.begin.x() << "," << l.begin.y();
+        EXPECT_LT(distanceToPath(wire, l.end), 6.0) << l.end.x() << "," << l.end.y();
+    }
+    EXPECT_GT(coverage(found, wire, 6.0), 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StraightDetectionDecidingTest,
+    ::testing::Values(
+        // Above half a megapixel the search runs on a reduced copy; results come back in crop pixels.
+        DecidingCase{"ReducedCropInCropPixels", {2000, 700}, {40, 200}, {1960, 480}, {}, {}, 12, false},
+        // Two lines along the guide, not on one line: the larger chain wins, although the
+        // shorter one starts first along the line.
+        DecidingCase{"LargerChainWins", {700, 260}, {80, 120}, {680, 130}, {10, 170}, {200, 172}, 10, false},
+        // Drawn right to left, the guide's direction folds into 0..180 before it is compared.
+        DecidingCase{"GuideDrawnBackwards", {700, 260}, {40, 100}, {660, 150}, {}, {}, 12, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A wire whose contrast fades out for a stretch: the detection's pieces stop there, and the
 // line must be carried on to the far end by the one guide stroke.
 struct GapCase
