@@ -27,7 +27,13 @@ for photo in "$BUILD"/bench-photos/*; do
       sagging)
         x0=$((w / 20)); y0=$((h / 4)); x1=$((w - w / 20)); y1=$((h / 4))
         cx=$((w / 2)); cy=$((h * 3 / 5))
-        draw="bezier $x0,$y0 $cx,$cy $x1,$y1"; type=curve ;;
+        # The quadratic Bezier through these three points, as short lines (ImageMagick closes
+        # its paths and polylines when it strokes them).
+        draw=$(awk -v a=$x0 -v b=$y0 -v c=$cx -v d=$cy -v e=$x1 -v f=$y1 'BEGIN {
+          for (i = 0; i <= 64; i++) { t = i / 64; u = 1 - t
+            x = u*u*a + 2*u*t*c + t*t*e; y = u*u*b + 2*u*t*d + t*t*f
+            if (i > 0) printf "line %.1f,%.1f %.1f,%.1f ", px, py, x, y
+            px = x; py = y } }'); type=curve ;;
     esac
     convert "$photo" -fill none -stroke 'rgb(20,20,20)' -strokewidth 3 -draw "$draw" "$OUT/$name-$kind-wired.png"
     convert "$photo" -fill black -colorize 100 -fill none -stroke white -strokewidth 3 -draw "$draw" "$OUT/$name-$kind-mask.png"

@@ -166,11 +166,11 @@ std::vector<Vec> pointsAlong(const std::vector<Line>& lines)
     return points;
 }
 
-Reference straightReference(const std::vector<Vec>& detectedPoints, const std::vector<Vec>& guide,
-                            const TraceParameters& p)
+// The straight line that best fits the guide, over the guide's extent and a little beyond.
+Reference straightReference(const std::vector<Vec>& guide, const TraceParameters& p)
 {
     std::vector<cv::Point2f> cloud;
-    for (const Vec& v : detectedPoints)
+    for (const Vec& v : resampled(guide, p.step))
         cloud.emplace_back(float(v.x), float(v.y));
     cv::Vec4f fit;
     cv::fitLine(cloud, fit, cv::DIST_L2, 0, 0.01, 0.01);
@@ -241,6 +241,25 @@ int polarityAlong(const Sampler& sampler, const std::vector<Line>& detected, dou
     return darkSum >= lightSum ? 1 : -1;
 }
 
+// Dark or light: whichever stands out more along the reference, within reach of it.
+int polarityAlongReference(const Sampler& sampler, const std::vector<Vec>& points, const std::vector<Vec>& normals,
+                           int reach, double maximumWidth)
+{
+    const Ridge dark(sampler, maximumWidth, 1), light(sampler, maximumWidth, -1);
+    double darkSum = 0, lightSum = 0;
+    for (size_t i = 0; i < points.size(); i += 4) {
+        double bestDark = 0, bestLight = 0;
+        for (int o = -reach; o <= reach; ++o) {
+            const Vec q = points[i] + double(o) * normals[i];
+            bestDark = std::max(bestDark, dark.at(q, normals[i]));
+            bestLight = std::max(bestLight, light.at(q, normals[i]));
+        }
+        darkSum += bestDark;
+        lightSum += bestLight;
+    }
+    return darkSum >= lightSum ? 1 : -1;
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -304,36 +323,47 @@ TracedLine traceAlongGuide(const cv::Mat& grey, const std::vector<Line>& detecte
     const std::vector<Vec> guidePoints = polylineOf(guide);
     for (size_t i = 0; i + 1 < guidePoints.size(); ++i)
         traced.guideLength += length(guidePoints[i + 1] - guidePoints[i]);
-    if (grey.empty() || grey.type() != CV_8UC1 || detected.empty() || guidePoints.size() < 2
-        || isGuideItself(detected, guide))
+    if (grey.empty() || grey.type() != CV_8UC1 || detected.empty() || guidePoints.size() < 2)
         return traced;
+    // When the detection found nothing it returns the guide itself; the ridge under the guide
+    // may still be found, without anchors.
+    const bool nothingDetected = isGuideItself(detected, guide);
 
     const Sampler sampler(grey);
-    const std::vector<Vec> detectedPoints = pointsAlong(detected);
-    const Reference reference = straight ? straightReference(detectedPoints, guidePoints, p) : curveReference(guidePoints, p);
+    const Reference reference = straight ? straightReference(guidePoints, p) : curveReference(guidePoints, p);
     const int n = int(reference.points.size());
     if (n < 2)
         return traced;
-    const Ridge ridge(sampler, maximumWidth, polarityAlong(sampler, detected, maximumWidth));
-
-    // Where the detected pieces cross the reference: anchors that the traced path must pass.
     const int reach = int(std::lround(straight ? p.searchStraight : p.searchCurve));
+
+    // Where the detected pieces cross the reference near the guide: anchors that the traced path
+    // must pass. Pieces far from the guide (another edge the detection took) anchor nothing.
+    std::vector<Line> near;
     std::vector<std::vector<double>> anchorOffsets(n);
-    for (const Vec& q : detectedPoints) {
-        int best = -1;
-        double bestDistance = std::numeric_limits<double>::max();
-        for (int i = 0; i < n; ++i) {
-            const double d = length(q - reference.points[i]);
-            if (d < bestDistance) {
-                bestDistance = d;
-                best = i;
+    if (!nothingDetected) {
+        for (const Line& l : detected) {
+            bool anyNear = false;
+            for (const Vec& q : pointsAlong({l})) {
+                int best = -1;
+                double bestDistance = std::numeric_limits<double>::max();
+                for (int i = 0; i < n; ++i) {
+                    const double d = length(q - reference.points[i]);
+                    if (d < bestDistance) {
+                        bestDistance = d;
+                        best = i;
+                    }
+                }
+                const Vec rel = q - reference.points[best];
+                const Vec tangent{reference.normals[best].y, -reference.normals[best].x};
+                const double across = dot(rel, reference.normals[best]);
+                if (std::abs(dot(rel, tangent)) <= p.step && std::abs(across) <= reach) {
+                    anchorOffsets[best].push_back(across);
+                    anyNear = true;
+                }
             }
+            if (anyNear)
+                near.push_back(l);
         }
-        const Vec rel = q - reference.points[best];
-        const Vec tangent{reference.normals[best].y, -reference.normals[best].x};
-        const double across = dot(rel, reference.normals[best]);
-        if (std::abs(dot(rel, tangent)) <= p.step && std::abs(across) <= reach)
-            anchorOffsets[best].push_back(across);
     }
     std::vector<double> anchor(n, std::numeric_limits<double>::quiet_NaN());
     int firstAnchor = -1, lastAnchor = -1;
@@ -344,8 +374,9 @@ TracedLine traceAlongGuide(const cv::Mat& grey, const std::vector<Line>& detecte
         firstAnchor = firstAnchor < 0 ? i : firstAnchor;
         lastAnchor = i;
     }
-    if (firstAnchor < 0)
-        return traced;
+    const Ridge ridge(sampler, maximumWidth,
+                      near.empty() ? polarityAlongReference(sampler, reference.points, reference.normals, reach, maximumWidth)
+                                   : polarityAlong(sampler, near, maximumWidth));
 
     // The best path across the offsets: strong ridge, gentle bends, through the anchors.
     const int k = 2 * reach + 1;
@@ -357,14 +388,17 @@ TracedLine traceAlongGuide(const cv::Mat& grey, const std::vector<Line>& detecte
         }
     }
     constexpr double kBend = 1.0;  // cost per squared pixel of sideways move per step
-    constexpr double kAnchorPull = 8.0;  // cost per pixel off a detected piece
+    // Weak pulls: towards the detected pieces and towards the guide. The ridge itself decides;
+    // the pulls only choose between ridges of like strength (a wire and an edge beside it).
+    constexpr double kAnchorPull = 2.0;  // cost per pixel off a detected piece
+    constexpr double kGuidePull = 0.5;  // cost per pixel off the guide
     constexpr int kMaximumMove = 2;  // pixels sideways per step: at most 45 degrees off the reference
     std::vector<double> cost(k), next(k);
     std::vector<int> from(size_t(n) * k, 0);
     auto local = [&](int i, int o) {
-        double c = -response[size_t(i) * k + size_t(o + reach)];
+        double c = -response[size_t(i) * k + size_t(o + reach)] + kGuidePull * std::abs(o);
         if (!std::isnan(anchor[i]))
-            c += kAnchorPull * std::max(0.0, std::abs(o - anchor[i]) - 2.0);
+            c += kAnchorPull * std::max(0.0, std::abs(o - anchor[i]) - 3.0);
         return c;
     };
     for (int o = -reach; o <= reach; ++o)
@@ -397,9 +431,39 @@ TracedLine traceAlongGuide(const cv::Mat& grey, const std::vector<Line>& detecte
         if (!std::isnan(anchor[i]))
             anchored.push_back(evidence[i]);
     }
-    // Contrast counts when it reaches a good share of what the line shows where it was detected.
-    const double threshold = std::max(8.0, 0.35 * median(anchored));
+    // Contrast counts when it reaches a good share of what the line shows where it was detected;
+    // without anchors, of what the strongest quarter of the path shows.
+    double reference75 = 0;
+    if (anchored.empty()) {
+        std::vector<double> sorted = evidence;
+        std::sort(sorted.begin(), sorted.end());
+        reference75 = sorted[sorted.size() * 3 / 4];
+    }
+    const double threshold = anchored.empty() ? std::max(12.0, 0.35 * reference75) : std::max(8.0, 0.35 * median(anchored));
     auto strong = [&](int i) { return evidence[i] >= threshold; };
+    if (firstAnchor < 0) {
+        // The longest stretch of contrast stands in for the anchors, when it is long enough to be
+        // a line rather than texture.
+        int bestStart = -1, bestLength = 0;
+        for (int i = 0; i < n;) {
+            if (!strong(i)) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j + 1 < n && strong(j + 1))
+                ++j;
+            if (j - i + 1 > bestLength) {
+                bestLength = j - i + 1;
+                bestStart = i;
+            }
+            i = j + 1;
+        }
+        if (bestStart < 0 || bestLength * p.step < std::max(30.0, 0.25 * traced.guideLength))
+            return traced;
+        firstAnchor = bestStart;
+        lastAnchor = bestStart + bestLength - 1;
+    }
 
     // Grow from the anchored stretch in both directions: a stretch of contrast joins when the
     // gap before it is short enough to bridge; a long gap ends the line, so that what the wire
@@ -444,6 +508,60 @@ TracedLine traceAlongGuide(const cv::Mat& grey, const std::vector<Line>& detecte
     std::vector<Vec> centre(n);
     for (int i = 0; i < n; ++i)
         centre[i] = reference.points[i] + path[i] * reference.normals[i];
+    if (straight) {
+        // A straight wire: the line through the stretches of contrast, which also runs true
+        // where the path could only guess (no contrast, texture pulling it aside).
+        std::vector<cv::Point2f> cloud;
+        for (int i = first; i <= last; ++i)
+            if (strong(i))
+                cloud.emplace_back(float(centre[i].x), float(centre[i].y));
+        if (cloud.size() >= 2) {
+            cv::Vec4f fit;
+            cv::fitLine(cloud, fit, cv::DIST_HUBER, 0, 0.01, 0.01);
+            const Vec direction = unit({fit[0], fit[1]});
+            const Vec origin{fit[2], fit[3]};
+            for (int i = first; i <= last; ++i)
+                centre[i] = origin + dot(centre[i] - origin, direction) * direction;
+        }
+    } else {
+        // Pixel steps of the path smoothed out along the line.
+        const std::vector<Vec> raw = centre;
+        constexpr int kSmoothing = 4;
+        for (int i = first; i <= last; ++i) {
+            const int r = std::min({kSmoothing, i - first, last - i});
+            Vec sum;
+            for (int m = i - r; m <= i + r; ++m)
+                sum = sum + raw[m];
+            centre[i] = (1.0 / (2 * r + 1)) * sum;
+        }
+    }
+    // Detected pieces well away from the traced line belong to something else the detection took
+    // for it (an edge beside the wire); when the traced line covers most of the guide, they go.
+    double covered = 0;
+    for (int i = first; i <= last; ++i)
+        covered += reference.withinGuide[i] ? p.step : 0;
+    double guideSamples = 0;
+    for (int i = 0; i < n; ++i)
+        guideSamples += reference.withinGuide[i] ? p.step : 0;
+    if (guideSamples > 0 && covered >= 0.8 * guideSamples) {
+        constexpr double kAside = 10.0;
+        auto nearPath = [&](Vec q) {
+            for (int i = first; i <= last; ++i)
+                if (length(q - centre[i]) <= kAside)
+                    return true;
+            return false;
+        };
+        std::vector<Line> kept;
+        if (!nothingDetected) {
+            for (const Line& l : detected)
+                if (nearPath(toVec(l.begin)) || nearPath(toVec(l.end)))
+                    kept.push_back(l);
+        }
+        traced.lines = kept;
+        traced.detectedPieces = int(kept.size());
+    } else if (nothingDetected) {
+        return traced;  // the ridge found is too short to stand for the guide: repaired as drawn
+    }
     const int pieceSamples = std::max(1, int(std::lround(8.0 / p.step)));
     for (int i = first; i < last; i += pieceSamples) {
         const int j = std::min(last, i + pieceSamples);

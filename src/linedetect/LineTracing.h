@@ -10,9 +10,10 @@
 // Carrying a detected line on along the guide stroke, and measuring how wide it is.
 //
 // The Hough detection returns the pieces it could join, which often stop at the first place where
-// the wire loses contrast; the user's guide says the wire goes on. The tracer follows the thin
-// dark (or light) ridge under the guide from end to end, anchored on the detected pieces, and
-// bridges short stretches without contrast.
+// the wire loses contrast, and sometimes follow a stronger edge beside the wire; the user's guide
+// says where the wire goes. The tracer follows the thin dark (or light) ridge under the guide from
+// end to end, anchored on the detected pieces near the guide, and bridges short stretches
+// without contrast.
 namespace linedetect {
 
 struct TracedLine
@@ -31,7 +32,7 @@ struct TracedLine
 struct TraceParameters
 {
     double step = 2.0;  // pixels between samples along the guide
-    double searchStraight = 6.0;  // pixels either side of the detected straight line
+    double searchStraight = 24.0;  // pixels either side of the straight line fitted to the guide
     double searchCurve = 30.0;  // pixels either side of the smoothed guide
     double maximumBridge = 40.0;  // a stretch without contrast up to this long is bridged
     double minimumRun = 12.0;  // a stretch of contrast shorter than this beyond a gap is noise
@@ -40,8 +41,10 @@ struct TraceParameters
 
 // grey: the crop (8-bit). detected: what the detection returned for guide (both in crop pixels).
 // straight: the guide follows a straight line. maximumWidth: the widest line the user asked for.
-// When detected is the guide itself (nothing was found), nothing is traced and it comes back as
-// it is, unmeasured.
+// The line is looked for within a few dozen pixels of the guide; detected pieces farther away
+// anchor nothing, and when the traced line covers most of the guide they are dropped. When
+// detected is the guide itself (nothing was found), a ridge along most of the guide replaces it;
+// otherwise the guide comes back as it is, unmeasured.
 TracedLine traceAlongGuide(const cv::Mat& grey, const std::vector<Line>& detected, const std::vector<Line>& guide,
                            bool straight, float maximumWidth, const TraceParameters& parameters = {});
 
