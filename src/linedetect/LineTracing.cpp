@@ -470,6 +470,10 @@ TracedLine traceAlongGuide(const cv::Mat& grey, const std::vector<Line>& detecte
     // passes behind is not repaired.
     const int bridgeSamples = int(p.maximumBridge / p.step);
     const int minimumRunSamples = std::max(1, int(p.minimumRun / p.step));
+    // Beyond a long gap, a long stretch of contrast under the guide is the wire going on (behind
+    // a post, across a dark patch): it is kept, but the gap is not repaired.
+    const int longRunSamples = std::max(minimumRunSamples, int(p.longRun / p.step));
+    std::vector<std::pair<int, int>> unbridged;
     auto grow = [&](int startAt, int direction) {
         int last = startAt;
         int i = startAt + direction;
@@ -483,13 +487,23 @@ TracedLine traceAlongGuide(const cv::Mat& grey, const std::vector<Line>& detecte
                 j += direction;
             const int gap = std::abs(i - last) - 1;
             const int run = std::abs(j - i) + 1;
-            if (gap > bridgeSamples)
-                break;
-            if (gap == 0 || run >= minimumRunSamples)
+            if (gap > bridgeSamples) {
+                if (run >= longRunSamples) {
+                    unbridged.emplace_back(std::min(last, i), std::max(last, i));
+                    last = j;
+                }
+            } else if (gap == 0 || run >= minimumRunSamples) {
                 last = j;
+            }
             i = j + direction;
         }
         return last;
+    };
+    auto isUnbridged = [&](int a, int b) {
+        for (const auto& [from, to] : unbridged)
+            if (std::max(a, from) < std::min(b, to))
+                return true;
+        return false;
     };
     const int first = grow(firstAnchor, -1);
     const int last = grow(lastAnchor, 1);
@@ -565,6 +579,16 @@ TracedLine traceAlongGuide(const cv::Mat& grey, const std::vector<Line>& detecte
     const int pieceSamples = std::max(1, int(std::lround(8.0 / p.step)));
     for (int i = first; i < last; i += pieceSamples) {
         const int j = std::min(last, i + pieceSamples);
+        if (isUnbridged(i, j)) {
+            // Up to the gap's start, then on from its end.
+            for (const auto& [from, to] : unbridged) {
+                if (from > i && from <= j)
+                    traced.lines.push_back(lineFrom(centre[i].x, centre[i].y, centre[from].x, centre[from].y));
+                if (to >= i && to < j)
+                    traced.lines.push_back(lineFrom(centre[to].x, centre[to].y, centre[j].x, centre[j].y));
+            }
+            continue;
+        }
         traced.lines.push_back(lineFrom(centre[i].x, centre[i].y, centre[j].x, centre[j].y));
     }
 
@@ -589,7 +613,7 @@ TracedLine traceAlongGuide(const cv::Mat& grey, const std::vector<Line>& detecte
             continue;
         if (!std::isnan(anchor[i]))
             traced.detectedLength += p.step;
-        if (i >= first && i <= last)
+        if (i >= first && i <= last && !isUnbridged(i, i + 1))
             traced.tracedLength += p.step;
     }
     // Lengths are counted on the reference and scaled to the guide as drawn.

@@ -36,6 +36,7 @@ struct TraceParameters
     double searchCurve = 30.0;  // pixels either side of the smoothed guide
     double maximumBridge = 40.0;  // a stretch without contrast up to this long is bridged
     double minimumRun = 12.0;  // a stretch of contrast shorter than this beyond a gap is noise
+    double longRun = 40.0;  // beyond a gap too long to bridge, a stretch this long still counts
     double overshoot = 20.0;  // how far beyond the guide's ends the line may be followed
 };
 
