@@ -21,20 +21,30 @@ for photo in "$BUILD"/bench-photos/*; do
   convert -size "${w}x${h}" xc:black -fill white -draw "ellipse $cx,$cy $rx,$ry 0,360" "$OUT/$name-object.png"
   convert "$donor" -resize "${w}x${h}!" "$OUT/$name-texture.png"
   convert "$photo" "$OUT/$name-texture.png" "$OUT/$name-object.png" -composite "$OUT/$name-pasted.png"
-  for kind in short scribble; do
-    if [ $kind = short ]; then
+  for kind in short-one-crop short scribble-one-crop scribble; do
+    crop=""
+    case $kind in *one-crop)
+      # The stroke's own crop only, as before the search could widen: the stroke's box and the
+      # editor's margin of 25 points of a 390-point canvas.
+      m=$((25 * w / 390)) ;;
+    esac
+    if [ "${kind%-one-crop}" = short ]; then
       stroke="$((cx - rx / 2)),$cy $cx,$((cy + 3)) $((cx + rx / 2)),$cy"
+      [ -n "${m:-}" ] && crop="$((cx - rx / 2 - m)),$((cy - m)),$((rx + 2 * m)),$((3 + 2 * m))"
     else
       stroke="$((cx - rx * 4 / 5)),$((cy - ry / 3)) $((cx - rx / 3)),$((cy + ry / 2)) $cx,$((cy - ry / 2)) $((cx + rx / 3)),$((cy + ry / 2)) $((cx + rx * 4 / 5)),$((cy - ry / 4))"
+      [ -n "${m:-}" ] && crop="$((cx - rx * 4 / 5 - m)),$((cy - ry / 2 - m)),$((rx * 8 / 5 + 2 * m)),$((ry + 2 * m))"
     fi
-    summary=$("$BUILD/src/vellumo-cli" smartmark "$OUT/$name-pasted.png" --stroke "$stroke" -o "$OUT/$name-$kind-mask.png" 2>/dev/null)
+    m=""
+    summary=$("$BUILD/src/vellumo-cli" smartmark "$OUT/$name-pasted.png" --stroke "$stroke" ${crop:+--crop "$crop"} \
+      -o "$OUT/$name-$kind-mask.png" 2>/dev/null)
     both=$(convert "$OUT/$name-$kind-mask.png" "$OUT/$name-object.png" -compose multiply -composite -format "%[fx:mean]" info:)
     either=$(convert "$OUT/$name-$kind-mask.png" "$OUT/$name-object.png" -compose lighten -composite -format "%[fx:mean]" info:)
-    printf "%s %s stroke: IoU %s; %s\n" "$name" "$kind" "$(echo "$both $either" | awk '{ printf "%.3f", $2 > 0 ? $1 / $2 : 0 }')" \
+    printf "%s %s stroke: IoU %s; %s\n" "$name" "$kind" "$(echo "$both $either" | awk '{ printf "%.3f", ($2 > 0 ? $1 / $2 : 0) }')" \
       "${summary#smartmark: }"
     sheet="$sheet $OUT/$name-pasted.png $OUT/$name-$kind-mask.png"
   done
   donor=$photo
 done
-montage $sheet -tile 4x -geometry 256x256+4+4 "$OUT/contact-sheet.png"
+montage $sheet -tile 8x -geometry 256x256+4+4 "$OUT/contact-sheet.png"
 echo "Contact sheet: $OUT/contact-sheet.png"
