@@ -1,6 +1,9 @@
 #!/bin/sh
 # Draws a dark wire across each sample photo, removes it with `vellumo-cli line` along a rough
-# guide stroke, and reports the PSNR of the wire's band against the photo before the wire.
+# guide stroke, and reports the PSNR of the wire's band against the photo before the wire: as
+# wired, and as repaired. Three wires per photo: a slanted straight one (straight tool), one
+# straight up and down (straight tool) and a sagging one (curve tool). A contact sheet of the
+# wired and repaired photos goes to OUT/contact-sheet.png.
 # Photos: as bench/compare-inpainting.sh (it unpacks them on its first run).
 set -eu
 cd "$(dirname "$0")/.."
@@ -8,20 +11,52 @@ BUILD=${BUILD_DIR:-build}
 OUT=${1:-$BUILD/line-removal}
 mkdir -p "$OUT"
 cmake --build "$BUILD" --target vellumo-cli vellumo_line_psnr >/dev/null
+sheet=""
 for photo in "$BUILD"/bench-photos/*; do
   name=$(basename "${photo%.*}")
   size=$(identify -format "%w %h" "$photo")
   w=${size% *}; h=${size#* }
-  x0=$((w / 20)); y0=$((h * 3 / 10)); x1=$((w - w / 20)); y1=$((h * 6 / 10))
-  convert "$photo" -stroke 'rgb(20,20,20)' -strokewidth 3 -draw "line $x0,$y0 $x1,$y1" "$OUT/$name-wired.png"
-  convert "$photo" -fill black -colorize 100 -stroke white -strokewidth 3 -draw "line $x0,$y0 $x1,$y1" "$OUT/$name-wire-mask.png"
-  # A rough stroke: five points along the wire, a few pixels off.
-  stroke=""
-  for i in 0 1 2 3 4; do
-    x=$((x0 + (x1 - x0) * i / 4)); y=$((y0 + (y1 - y0) * i / 4 + (i % 2) * 3 - 1))
-    stroke="$stroke $x,$y"
+  for kind in slanted vertical sagging; do
+    case $kind in
+      slanted)
+        x0=$((w / 20)); y0=$((h * 3 / 10)); x1=$((w - w / 20)); y1=$((h * 6 / 10))
+        draw="line $x0,$y0 $x1,$y1"; type=straight ;;
+      vertical)
+        x0=$((w * 2 / 5)); y0=$((h / 20)); x1=$((w * 2 / 5)); y1=$((h - h / 20))
+        draw="line $x0,$y0 $x1,$y1"; type=straight ;;
+      sagging)
+        x0=$((w / 20)); y0=$((h / 4)); x1=$((w - w / 20)); y1=$((h / 4))
+        cx=$((w / 2)); cy=$((h * 3 / 5))
+        # The quadratic Bezier through these three points, as short lines (ImageMagick closes
+        # its paths and polylines when it strokes them).
+        draw=$(awk -v a=$x0 -v b=$y0 -v c=$cx -v d=$cy -v e=$x1 -v f=$y1 'BEGIN {
+          for (i = 0; i <= 64; i++) { t = i / 64; u = 1 - t
+            x = u*u*a + 2*u*t*c + t*t*e; y = u*u*b + 2*u*t*d + t*t*f
+            if (i > 0) printf "line %.1f,%.1f %.1f,%.1f ", px, py, x, y
+            px = x; py = y } }'); type=curve ;;
+    esac
+    convert "$photo" -fill none -stroke 'rgb(20,20,20)' -strokewidth 3 -draw "$draw" "$OUT/$name-$kind-wired.png"
+    convert "$photo" -fill black -colorize 100 -fill none -stroke white -strokewidth 3 -draw "$draw" "$OUT/$name-$kind-mask.png"
+    # A rough stroke: nine points along the wire, a few pixels off. The sagging wire is the
+    # quadratic Bezier through the three points above.
+    stroke=""
+    for i in 0 1 2 3 4 5 6 7 8; do
+      if [ "$kind" = sagging ]; then
+        x=$(( (x0 * (8 - i) * (8 - i) + 2 * cx * i * (8 - i) + x1 * i * i) / 64 ))
+        y=$(( (y0 * (8 - i) * (8 - i) + 2 * cy * i * (8 - i) + y1 * i * i) / 64 + (i % 2) * 4 - 2 ))
+      else
+        x=$((x0 + (x1 - x0) * i / 8 + (i % 2) * 3 - 1)); y=$((y0 + (y1 - y0) * i / 8 + (i % 2) * 3 - 1))
+      fi
+      stroke="$stroke $x,$y"
+    done
+    summary=$("$BUILD/src/vellumo-cli" line "$OUT/$name-$kind-wired.png" --stroke "$stroke" --type $type --width 4 \
+      -o "$OUT/$name-$kind-repaired.png" 2>/dev/null)
+    printf "%s %s (%s tool): " "$name" "$kind" "$type"
+    "$BUILD/bench/vellumo_line_psnr" "$photo" "$OUT/$name-$kind-wired.png" "$OUT/$name-$kind-repaired.png" \
+      "$OUT/$name-$kind-mask.png" | tr -d '\n'
+    echo "; ${summary#line: }"
+    sheet="$sheet $OUT/$name-$kind-wired.png $OUT/$name-$kind-repaired.png"
   done
-  "$BUILD/src/vellumo-cli" line "$OUT/$name-wired.png" --stroke "$stroke" --type straight --width 4 -o "$OUT/$name-repaired.png" 2>/dev/null
-  printf "%s: " "$name"
-  "$BUILD/bench/vellumo_line_psnr" "$photo" "$OUT/$name-wired.png" "$OUT/$name-repaired.png" "$OUT/$name-wire-mask.png"
 done
+montage $sheet -tile 6x -geometry 256x256+4+4 "$OUT/contact-sheet.png"
+echo "Contact sheet: $OUT/contact-sheet.png"

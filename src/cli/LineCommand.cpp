@@ -63,6 +63,7 @@ int run(const QStringList& arguments)
         repaired = rect;
     });
     const qint64 totalMs = timer.elapsed();
+    const float maskWidth = canvas.lastLineSearch.maskWidth(canvas.removeLineWidth * 3.0f);
     if (repaired.isNull())
         return fail(kName, "the stroke lies outside the photo");
 
@@ -77,13 +78,25 @@ int run(const QStringList& arguments)
         for (const TouchDrawViewMaskObject& entry : canvas.touchDrawViewMaskObjects)
             if (entry.maskType == TouchDrawViewMaskObject::Segment)
                 segments.append(QJsonArray{entry.line.begin.x(), entry.line.begin.y(), entry.line.end.x(), entry.line.end.y()});
+        const linedetect::TracedLine& found = canvas.lastLineSearch;
         const QJsonObject json{{"segments", segments},
+                               {"detectedSegments", found.detectedPieces},
+                               {"guideLength", found.guideLength},
+                               {"detectedLength", found.detectedLength},
+                               {"tracedLength", found.tracedLength},
+                               {"maskWidth", maskWidth},
                                {"repaired", QJsonArray{repaired.x(), repaired.y(), repaired.width(), repaired.height()}}};
         stdOut << QJsonDocument(json).toJson(QJsonDocument::Compact) << "\n";
     } else {
-        stdOut << "line: " << canvas.touchDrawViewMaskObjects.size() - 1 << " segments, repaired " << repaired.x() << ","
-               << repaired.y() << " " << repaired.width() << "x" << repaired.height() << ", detection " << detectMs
-               << " ms, total " << totalMs << " ms\n";
+        const linedetect::TracedLine& found = canvas.lastLineSearch;
+        const auto share = [&found](double length) {
+            return found.guideLength > 0 ? qRound(100.0 * length / found.guideLength) : 0;
+        };
+        stdOut << "line: " << canvas.touchDrawViewMaskObjects.size() - 1 << " segments (" << found.detectedPieces
+               << " detected), along " << share(found.tracedLength) << " % of the guide (detection alone "
+               << share(found.detectedLength) << " %), mask " << maskWidth << " px wide, repaired " << repaired.x()
+               << "," << repaired.y() << " " << repaired.width() << "x" << repaired.height() << ", detection "
+               << detectMs << " ms, total " << totalMs << " ms\n";
     }
     return 0;
 }

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
 
 namespace cli {
 namespace {
@@ -39,6 +41,32 @@ QRectF strokeCrop(const std::vector<QPointF>& points, const QImage& photo)
     const QRectF grown(QPointF(minX - m, minY - m), QPointF(maxX + m, maxY + m));
     return grown.intersected(QRectF(photo.rect()));
 }
+
+// Sends what is written to standard output to standard error while alive.
+class StandardOutputToError
+{
+public:
+    StandardOutputToError()
+    {
+        std::fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        if (m_saved >= 0)
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+    ~StandardOutputToError()
+    {
+        std::fflush(stdout);
+        if (m_saved >= 0) {
+            dup2(m_saved, STDOUT_FILENO);
+            close(m_saved);
+        }
+    }
+    StandardOutputToError(const StandardOutputToError&) = delete;
+    StandardOutputToError& operator=(const StandardOutputToError&) = delete;
+
+private:
+    int m_saved = -1;
+};
 
 struct OutlineCollector : Bridge2OpenCVDelegate
 {
@@ -93,9 +121,18 @@ int run(const QStringList& arguments)
     OutlineCollector collector;
     Bridge2OpenCV bridge;
     bridge.setDelegate(&collector);
-    bridge.setCalculateImage(crop, QSizeF(photo.size()), origin);
-    bridge.setCreatPoint(strokeSegments(inCrop, QSizeF(crop.size())), width, false);
+    // A crop given on the command line is the only one tried; otherwise, as in the editor, the
+    // search may widen within the photo.
+    if (!args->has("--crop"))
+        bridge.setWorkingImage(photo);
+    {
+        // The engine writes its debug lines to standard output, which carries only results here.
+        const StandardOutputToError redirect;
+        bridge.setCalculateImage(crop, QSizeF(photo.size()), origin);
+        bridge.setCreatPoint(strokeSegments(inCrop, QSizeF(crop.size())), width, false);
+    }
     const qint64 elapsed = timer.elapsed();
+    const QRect finalCrop = bridge.attempts().empty() ? QRect(origin.toPoint(), crop.size()) : bridge.attempts().back().crop;
 
     QImage mask(photo.size(), QImage::Format_Grayscale8);
     mask.fill(0);
@@ -115,21 +152,30 @@ int run(const QStringList& arguments)
         QJsonArray outline;
         for (const QPointF& p : collector.outline)
             outline.append(QJsonArray{p.x(), p.y()});
-        const QJsonObject json{{"crop", QJsonArray{origin.x(), origin.y(), crop.width(), crop.height()}},
+        QJsonArray tried;
+        for (const Bridge2OpenCV::Attempt& attempt : bridge.attempts())
+            tried.append(QJsonObject{
+                {"crop", QJsonArray{attempt.crop.x(), attempt.crop.y(), attempt.crop.width(), attempt.crop.height()}},
+                {"touchesBorder", attempt.touchesBorder}});
+        const QJsonObject json{{"crop", QJsonArray{finalCrop.x(), finalCrop.y(), finalCrop.width(), finalCrop.height()}},
                                {"strokeWidth", width},
                                {"zoomRatio", double(bridge.zoomRatio())},
+                               {"cropsTried", tried},
+                               {"regionArea", bridge.regionArea()},
                                {"outline", outline}};
         if (!platform::writeAtomically(args->value("--outline-json"), QJsonDocument(json).toJson()))
             return fail(kName, QStringLiteral("cannot write '%1'").arg(args->value("--outline-json")));
     }
 
     QTextStream out(stdout);
-    out << "smartmark: crop " << origin.x() << "," << origin.y() << " " << crop.width() << "x" << crop.height()
-        << ", stroke width " << width << ", ";
+    out << "smartmark: crop " << finalCrop.x() << "," << finalCrop.y() << " " << finalCrop.width() << "x"
+        << finalCrop.height() << " (" << bridge.attempts().size() << (bridge.attempts().size() == 1 ? " crop" : " crops")
+        << " tried), stroke width " << width << ", ";
     if (collector.outline.empty())
         out << "no object found";
     else
-        out << "outline of " << collector.outline.size() << " points";
+        out << "outline of " << collector.outline.size() << " points around " << qRound64(bridge.regionArea())
+            << " pixels";
     out << ", " << elapsed << " ms\n";
     return 0;
 }

@@ -73,6 +73,22 @@ BilateralFilter curveFilterFor(double ratio)
     return {};
 }
 
+cv::Mat bilateralWhereNeeded(const cv::Mat& grey, const cv::Mat& needed, const BilateralFilter& filter)
+{
+    cv::Mat filtered = grey.clone();
+    constexpr int kTile = 64;
+    for (int y = 0; y < grey.rows; y += kTile) {
+        for (int x = 0; x < grey.cols; x += kTile) {
+            const cv::Rect tile = cv::Rect(x, y, kTile, kTile) & cv::Rect(0, 0, grey.cols, grey.rows);
+            if (cv::countNonZero(needed(tile)) == 0)
+                continue;
+            cv::Mat out = filtered(tile);
+            cv::bilateralFilter(grey(tile), out, filter.diameter, filter.sigmaColour, filter.sigmaSpace, cv::BORDER_DEFAULT);
+        }
+    }
+    return filtered;
+}
+
 double edgePixelRatio(const cv::Mat& binaryEdges)
 {
     const double total = double(binaryEdges.rows) * double(binaryEdges.cols);

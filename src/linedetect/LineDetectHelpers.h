@@ -35,6 +35,11 @@ struct BilateralFilter
 };
 BilateralFilter curveFilterFor(double edgeRatio);
 
+// The bilateral filter of grey, computed only where needed is non-zero (elsewhere grey is copied).
+// Where it is computed it equals the filter of the whole image exactly: each tile reads its
+// neighbours from the whole image, not from a border of its own.
+cv::Mat bilateralWhereNeeded(const cv::Mat& grey, const cv::Mat& needed, const BilateralFilter& filter);
+
 // Share of non-zero pixels.
 double edgePixelRatio(const cv::Mat& binaryEdges);
 

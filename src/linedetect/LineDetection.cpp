@@ -12,6 +12,8 @@ using namespace linedetect;
 namespace {
 
 constexpr int kMaxHoughSegments = 300;
+// Above this many pixels the curve search smooths at half size.
+constexpr double kHalfSizeFilterPixels = 524288.0;
 
 cv::Mat binaryEdges(const cv::Mat& grey, int mode)
 {
@@ -35,6 +37,99 @@ std::vector<Line> guideStroke(const std::vector<Segment>& baseSegments)
     return result;
 }
 
+// The straight search on a colour matrix a of w x h pixels (crop pixels, before any reduction).
+// baseLines are rewritten to the working scale in place; baseSegments receives them as given.
+std::vector<Line> straightLineIn(cv::Mat a, std::vector<Line>& baseLines, std::vector<Segment>& baseSegments)
+{
+    const double w = a.cols;
+    const double h = a.rows;
+    const float c = workingScale(w, h);
+    const int mode = orientationMode(w, h);
+    if (c > 0)
+        cv::resize(a, a, cv::Size(int(w * double(c)), int(h * double(c))), 0, 0, cv::INTER_AREA);
+    cv::Mat grey;
+    cv::cvtColor(a, grey, cv::COLOR_BGR2GRAY);
+    cv::Mat binary = binaryEdges(grey, mode);
+    if (edgePixelRatio(binary) > kBusyEdgeRatio) {
+        // Too busy (grass, gravel): smooth the texture away before looking for edges.
+        cv::Mat smooth;
+        cv::medianBlur(grey, smooth, 7);
+        binary = binaryEdges(smooth, mode);
+    }
+
+    std::vector<Segment> hough;
+    for (int threshold = 5, minLength = 10;; threshold += 5, minLength += 10) {
+        hough.clear();
+        cv::HoughLinesP(binary, hough, 1, CV_PI / 180, threshold, minLength, 0);
+        if (hough.size() <= size_t(kMaxHoughSegments))
+            break;
+    }
+
+    const double cols = binary.cols;
+    const double rows = binary.rows;
+    for (Line& line : baseLines) {
+        baseSegments.emplace_back(float(line.begin.x()), float(line.begin.y()), float(line.end.x()), float(line.end.y()));
+        if (c > 0) {
+            line.begin = QPointF(line.begin.x() * cols / w, line.begin.y() * rows / h);
+            line.end = QPointF(line.end.x() * cols / w, line.end.y() * rows / h);
+        }
+    }
+
+    std::vector<Segment> kept;
+    for (const Segment& s : hough)
+        if (isSegmentAlongBaseLines(s, baseLines))
+            kept.push_back(s);
+    sortAlongLine(kept, w, h);
+    const int n = int(kept.size());
+
+    std::vector<std::vector<int>> groups(n);
+    for (int i = 0; i < n; ++i) {
+        groups[i].push_back(i);
+        for (int j = i + 1; j < n; ++j)
+            if (isNearExtendedLine(kept[i], kept[j], a.rows))
+                groups[i].push_back(j);
+    }
+    std::vector<int> flags(n, 0);
+    std::vector<std::vector<int>> chains;
+    for (int k = 0; k < n; ++k) {
+        if (flags[k] == -1)
+            continue;
+        std::vector<int> chain{k};
+        flags[k] = -1;
+        collectChain(groups, groups[k], chain, flags);
+        chains.push_back(std::move(chain));
+    }
+    std::sort(chains.begin(), chains.end(),
+              [](const std::vector<int>& x, const std::vector<int>& y) { return x.size() > y.size(); });
+    if (chains.empty())
+        return {};
+    if (c > 0) {
+        for (Segment& s : kept)
+            s = Segment(float(s[0] * w / cols), float(s[1] * h / rows), float(s[2] * w / cols), float(s[3] * h / rows));
+    }
+    return walkChain(kept, chains.front(), baseSegments, float(w), float(h));
+}
+
+// Whether the guide runs more up and down than across, end to end.
+bool isSteepGuide(const std::vector<Line>& baseLines)
+{
+    const QPointF chord = baseLines.back().end - baseLines.front().begin;
+    return std::abs(chord.y()) > std::abs(chord.x());
+}
+
+QPointF swapped(QPointF p)
+{
+    return QPointF(p.y(), p.x());
+}
+
+Line swappedLine(const Line& line)
+{
+    Line result = line;
+    result.begin = swapped(line.begin);
+    result.end = swapped(line.end);
+    return result;
+}
+
 }  // namespace
 
 std::vector<Line> OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfStraightLineInPhoto(const QImage& crop,
@@ -42,81 +137,34 @@ std::vector<Line> OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfStraightL
                                                                                            float)
 {
     std::vector<Segment> baseSegments;
-    const double w = crop.width();
-    const double h = crop.height();
     try {
         if (crop.isNull() || baseLines.empty())
             throw cv::Exception();
-        const float c = workingScale(w, h);
-        const int mode = orientationMode(w, h);
         cv::Mat a = cvMatFromUIImage(crop);
-        if (c > 0)
-            cv::resize(a, a, cv::Size(int(w * double(c)), int(h * double(c))), 0, 0, cv::INTER_AREA);
-        cv::Mat grey;
-        cv::cvtColor(a, grey, cv::COLOR_BGR2GRAY);
-        cv::Mat binary = binaryEdges(grey, mode);
-        if (edgePixelRatio(binary) > kBusyEdgeRatio) {
-            // Too busy (grass, gravel): smooth the texture away before looking for edges.
-            cv::Mat smooth;
-            cv::medianBlur(grey, smooth, 7);
-            binary = binaryEdges(smooth, mode);
+        std::vector<Line> result;
+        if (isSteepGuide(baseLines)) {
+            // The grouping measures distances to a line vertically and the gap test gives a
+            // vertical piece a slope of 1 rad, so a wire running up and down falls apart into
+            // pieces that never join. Searched on the transposed crop, it is found as fully as
+            // one running across, and the results are transposed back.
+            cv::Mat transposed;
+            cv::transpose(a, transposed);
+            std::vector<Line> swappedBase;
+            for (const Line& line : baseLines)
+                swappedBase.push_back(swappedLine(line));
+            std::vector<Segment> swappedSegments;
+            result = straightLineIn(transposed, swappedBase, swappedSegments);
+            for (size_t i = 0; i < baseLines.size(); ++i)
+                baseLines[i] = swappedLine(swappedBase[i]);
+            for (const Segment& s : swappedSegments)
+                baseSegments.emplace_back(s[1], s[0], s[3], s[2]);
+            for (Line& line : result)
+                line = swappedLine(line);
+        } else {
+            result = straightLineIn(a, baseLines, baseSegments);
         }
-
-        std::vector<Segment> hough;
-        for (int threshold = 5, minLength = 10;; threshold += 5, minLength += 10) {
-            hough.clear();
-            cv::HoughLinesP(binary, hough, 1, CV_PI / 180, threshold, minLength, 0);
-            if (hough.size() <= size_t(kMaxHoughSegments))
-                break;
-        }
-
-        const double cols = binary.cols;
-        const double rows = binary.rows;
-        for (Line& line : baseLines) {
-            baseSegments.emplace_back(float(line.begin.x()), float(line.begin.y()), float(line.end.x()),
-                                      float(line.end.y()));
-            if (c > 0) {
-                line.begin = QPointF(line.begin.x() * cols / w, line.begin.y() * rows / h);
-                line.end = QPointF(line.end.x() * cols / w, line.end.y() * rows / h);
-            }
-        }
-
-        std::vector<Segment> kept;
-        for (const Segment& s : hough)
-            if (isSegmentAlongBaseLines(s, baseLines))
-                kept.push_back(s);
-        sortAlongLine(kept, w, h);
-        const int n = int(kept.size());
-
-        std::vector<std::vector<int>> groups(n);
-        for (int i = 0; i < n; ++i) {
-            groups[i].push_back(i);
-            for (int j = i + 1; j < n; ++j)
-                if (isNearExtendedLine(kept[i], kept[j], a.rows))
-                    groups[i].push_back(j);
-        }
-        std::vector<int> flags(n, 0);
-        std::vector<std::vector<int>> chains;
-        for (int k = 0; k < n; ++k) {
-            if (flags[k] == -1)
-                continue;
-            std::vector<int> chain{k};
-            flags[k] = -1;
-            collectChain(groups, groups[k], chain, flags);
-            chains.push_back(std::move(chain));
-        }
-        std::sort(chains.begin(), chains.end(),
-                  [](const std::vector<int>& x, const std::vector<int>& y) { return x.size() > y.size(); });
-        if (!chains.empty()) {
-            if (c > 0) {
-                for (Segment& s : kept)
-                    s = Segment(float(s[0] * w / cols), float(s[1] * h / rows), float(s[2] * w / cols),
-                                float(s[3] * h / rows));
-            }
-            std::vector<Line> result = walkChain(kept, chains.front(), baseSegments, float(w), float(h));
-            if (!result.empty())
-                return result;
-        }
+        if (!result.empty())
+            return result;
     } catch (const cv::Exception& e) {
         qCWarning(lcLineDetect) << "straight line detection failed:" << e.what();
         if (baseSegments.empty())
@@ -128,49 +176,87 @@ std::vector<Line> OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfStraightL
     return guideStroke(baseSegments);
 }
 
+namespace {
+
+// The curve search on a colour matrix at full size; empty when nothing links.
+std::vector<Line> curveLineIn(const cv::Mat& a, const std::vector<Line>& baseLines)
+{
+    const double w = a.cols;
+    const double h = a.rows;
+    const int mode = orientationMode(w, h);
+    cv::Mat grey;
+    cv::cvtColor(a, grey, cv::COLOR_BGR2GRAY);
+    cv::Mat binary = binaryEdges(grey, mode);
+
+    // Only edges within a wide band around the stroke count.
+    cv::Mat guide(binary.size(), CV_8UC1, cv::Scalar(0));
+    for (const Line& line : baseLines)
+        cv::line(guide, cv::Point(int(line.begin.x()), int(line.begin.y())), cv::Point(int(line.end.x()), int(line.end.y())),
+                 cv::Scalar(255), 160, cv::LINE_8, 0);
+
+    // Busier crops get a stronger edge-preserving smoothing, always of the unfiltered grey. The
+    // filter is the costliest step and only the band's edges are kept, so it is computed over the
+    // band (and the pixels around it that the edge operator reads) alone; above half a megapixel,
+    // at half size with a kernel half as wide, and brought back before the edges are taken.
+    const BilateralFilter filter = curveFilterFor(edgePixelRatio(binary));
+    if (filter.diameter > 0) {
+        cv::Mat needed;
+        cv::dilate(guide, needed, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+        cv::Mat filtered;
+        if (w * h > kHalfSizeFilterPixels) {
+            const cv::Size half((grey.cols + 1) / 2, (grey.rows + 1) / 2);
+            cv::Mat small, smallNeeded;
+            cv::resize(grey, small, half, 0, 0, cv::INTER_AREA);
+            cv::resize(needed, smallNeeded, half, 0, 0, cv::INTER_NEAREST);
+            cv::dilate(smallNeeded, smallNeeded, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+            const BilateralFilter halved{filter.diameter / 2, filter.sigmaColour, filter.sigmaSpace / 2};
+            cv::resize(bilateralWhereNeeded(small, smallNeeded, halved), filtered, grey.size(), 0, 0, cv::INTER_LINEAR);
+        } else {
+            filtered = bilateralWhereNeeded(grey, needed, filter);
+        }
+        binary = binaryEdges(filtered, mode);
+    }
+    cv::Mat masked;
+    cv::bitwise_and(binary, guide, masked);
+
+    std::vector<Segment> hough;
+    for (double minLength = std::clamp(std::max(w, h) / 5.0, 3.0, 60.0); minLength >= 2.0; minLength /= 2.0) {
+        cv::HoughLinesP(masked, hough, 1, CV_PI / 180, int(minLength / 3.0), minLength, 10);
+        if (!hough.empty())
+            break;
+    }
+
+    std::vector<Segment> kept;
+    for (const Segment& s : hough)
+        if (isSegmentAlongBaseLines(s, baseLines))
+            kept.push_back(s);
+    sortAlongLine(kept, w, h);
+    return linkSegments(kept, masked.rows, std::max(w, h) / 3.0);
+}
+
+}  // namespace
+
 std::vector<Line> OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfCurveLineInPhoto(const QImage& crop,
                                                                                         const std::vector<Line>& baseLines)
 {
-    const double w = crop.width();
-    const double h = crop.height();
     std::vector<Line> result;
     try {
         if (!crop.isNull() && !baseLines.empty()) {
-            const int mode = orientationMode(w, h);
             const cv::Mat a = cvMatFromUIImage(crop);
-            cv::Mat grey;
-            cv::cvtColor(a, grey, cv::COLOR_BGR2GRAY);
-            cv::Mat binary = binaryEdges(grey, mode);
-            // Busier crops get a stronger edge-preserving smoothing, always of the unfiltered grey.
-            const BilateralFilter filter = curveFilterFor(edgePixelRatio(binary));
-            if (filter.diameter > 0) {
-                cv::Mat filtered;
-                cv::bilateralFilter(grey, filtered, filter.diameter, filter.sigmaColour, filter.sigmaSpace,
-                                    cv::BORDER_DEFAULT);
-                binary = binaryEdges(filtered, mode);
+            if (isSteepGuide(baseLines)) {
+                // Linking measures distances to a line up and down, which fails for a line running
+                // up and down: searched on the transposed crop instead, as for straight lines.
+                cv::Mat transposed;
+                cv::transpose(a, transposed);
+                std::vector<Line> swappedBase;
+                for (const Line& line : baseLines)
+                    swappedBase.push_back(swappedLine(line));
+                result = curveLineIn(transposed, swappedBase);
+                for (Line& line : result)
+                    line = swappedLine(line);
+            } else {
+                result = curveLineIn(a, baseLines);
             }
-
-            // Only edges within a wide band around the stroke count.
-            cv::Mat guide(binary.size(), CV_8UC1, cv::Scalar(0));
-            for (const Line& line : baseLines)
-                cv::line(guide, cv::Point(int(line.begin.x()), int(line.begin.y())),
-                         cv::Point(int(line.end.x()), int(line.end.y())), cv::Scalar(255), 160, cv::LINE_8, 0);
-            cv::Mat masked;
-            cv::bitwise_and(binary, guide, masked);
-
-            std::vector<Segment> hough;
-            for (double minLength = std::clamp(std::max(w, h) / 5.0, 3.0, 60.0); minLength >= 2.0; minLength /= 2.0) {
-                cv::HoughLinesP(masked, hough, 1, CV_PI / 180, int(minLength / 3.0), minLength, 10);
-                if (!hough.empty())
-                    break;
-            }
-
-            std::vector<Segment> kept;
-            for (const Segment& s : hough)
-                if (isSegmentAlongBaseLines(s, baseLines))
-                    kept.push_back(s);
-            sortAlongLine(kept, w, h);
-            result = linkSegments(kept, masked.rows, std::max(w, h) / 3.0);
         }
     } catch (const cv::Exception& e) {
         qCWarning(lcLineDetect) << "curve line detection failed:" << e.what();

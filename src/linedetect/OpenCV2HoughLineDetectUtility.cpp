@@ -54,6 +54,16 @@ cv::Mat OpenCV2HoughLineDetectUtility::cvMatFromUIImage(const QImage& image)
     return bgr;
 }
 
+cv::Mat OpenCV2HoughLineDetectUtility::greyMat(const QImage& image)
+{
+    const cv::Mat bgr = cvMatFromUIImage(image);
+    if (bgr.empty())
+        return {};
+    cv::Mat grey;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
 QImage OpenCV2HoughLineDetectUtility::UIImageFromCVMat(cv::Mat& mat)
 {
     try {

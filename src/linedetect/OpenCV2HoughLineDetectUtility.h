@@ -24,6 +24,8 @@ class OpenCV2HoughLineDetectUtility
 public:
     // Colour matrix (BGR) of the image. Transparent pixels are composed over black.
     static cv::Mat cvMatFromUIImage(const QImage& image);
+    // Grey matrix (luminance) of the image.
+    static cv::Mat greyMat(const QImage& image);
 
     // Image of a 1, 3 or 4 channel matrix. A matrix of another depth is first scaled by 255 into
     // 8 bits and replaces the caller's matrix (a 0..1 float mask becomes 0..255). Null, with the

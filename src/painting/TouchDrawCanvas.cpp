@@ -1,5 +1,6 @@
 #include "painting/TouchDrawCanvas.h"
 
+#include "linedetect/LineTracing.h"
 #include "linedetect/OpenCV2HoughLineDetectUtility.h"
 #include "platform/ImageFiles.h"
 
@@ -388,15 +389,24 @@ void TouchDrawCanvas::findLineOnSourceImage(const QImage& sourceImage, QSizeF fr
         guideLength += float(std::hypot(l.end.x() - l.begin.x(), l.end.y() - l.begin.y()));
     }
 
+    const std::vector<Line> guide = findLines;  // the straight detection rewrites findLines
     std::vector<Line> detected;
     if (removeLineType == 0)
         detected = OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfStraightLineInPhoto(c1, findLines, guideLength);
     else if (removeLineType == 1)
         detected = OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfCurveLineInPhoto(c1, findLines);
     if (detected.empty()) {
+        lastLineSearch = {};
         findLines.clear();
         return;
     }
+    // The detection stops where the wire loses contrast; the line is carried on along the guide,
+    // and the mask follows the wire's own width up to the width chosen.
+    const float chosenWidth = removeLineWidth * 3.0f;
+    lastLineSearch = linedetect::traceAlongGuide(OpenCV2HoughLineDetectUtility::greyMat(c1), detected, guide,
+                                                 removeLineType == 0, chosenWidth);
+    detected = lastLineSearch.lines;
+    const float maskWidth = lastLineSearch.maskWidth(chosenWidth);
 
     double minX = r1.width() + 1, minY = r1.height() + 1, maxX = 0, maxY = 0;
     for (const Line& l : detected) {
@@ -423,7 +433,7 @@ void TouchDrawCanvas::findLineOnSourceImage(const QImage& sourceImage, QSizeF fr
             inCrop.push_back(copy);
         }
         const QImage mask =
-            OpenCV2HoughLineDetectUtility::getMaskImageWithSize(QSizeF(c2.size()), inCrop, removeLineWidth * 3.0f);
+            OpenCV2HoughLineDetectUtility::getMaskImageWithSize(QSizeF(c2.size()), inCrop, maskWidth);
         if (!mask.isNull() && quickRepair)
             quickRepair(c2, mask, QRectF(x0, y0, c2.width(), c2.height()));
     }

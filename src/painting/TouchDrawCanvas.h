@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linedetect/LineTracing.h"
 #include "painting/Line.h"
 
 #include <QColor>
@@ -111,10 +112,15 @@ public:
 
     // The line-removal driver at the end of a guide stroke: crops the photo around findLines,
     // detects the line (straight or curved by removeLineType), asks quickRepair to repair the crop
-    // around it (crop, line mask of removeLineWidth x 3, rectangle in image pixels), and shows the
-    // detected line as entries. findLines is emptied. frame: the canvas's size.
+    // around it (crop, line mask as wide as the line measures, at most removeLineWidth x 3,
+    // rectangle in image pixels), and shows the detected line as entries. The detected line is
+    // carried on along the guide where the detection stopped short. findLines is emptied.
+    // frame: the canvas's size.
     using QuickRepairRequest = std::function<void(const QImage& crop, const QImage& mask, QRectF rect)>;
     void findLineOnSourceImage(const QImage& sourceImage, QSizeF frame, const QuickRepairRequest& quickRepair);
+    // What the last guide stroke found: the line, its measured width and how much of the guide
+    // it covers (crop pixels of that stroke).
+    linedetect::TracedLine lastLineSearch;
 
     // Stroke crop rectangle in image pixels for segments recorded on the canvas: their box,
     // grown by (W / frameSize.width) x 25 / lineScale, clipped; erasing segments are skipped.

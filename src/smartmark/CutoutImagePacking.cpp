@@ -2,6 +2,8 @@
 
 #include "platform/Logging.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include <cstdio>
 
 void CutoutImagePacking::setImage(const cv::Mat& image, int storeCapacity)
@@ -14,7 +16,8 @@ void CutoutImagePacking::setImage(const cv::Mat& image, int storeCapacity)
     m_segmenter.setImage(image);
 }
 
-cv::Mat CutoutImagePacking::runStroke(const std::vector<cv::Point>& points, int lineWidth, bool save)
+cv::Mat CutoutImagePacking::runStroke(const std::vector<cv::Point>& points, int lineWidth, bool save,
+                                      const cv::Mat& likelyObject)
 {
     if (m_aMatStore.empty())
         return {};
@@ -22,7 +25,9 @@ cv::Mat CutoutImagePacking::runStroke(const std::vector<cv::Point>& points, int 
     const cv::Mat& base = m_aMatStore[m_currentIndex];
     cv::Mat result;
     try {
-        const cv::Mat seed = cutout::makeSeedMask(m_imgMat.size(), points, lineWidth);
+        cv::Mat seed = cutout::makeSeedMask(m_imgMat.size(), points, lineWidth);
+        if (!likelyObject.empty() && likelyObject.size() == seed.size())
+            seed.setTo(cv::GC_PR_FGD, (likelyObject != 0) & (seed != cv::GC_FGD));
         result = m_segmenter.run(seed, base);
     } catch (const cv::Exception& e) {
         // GrabCut rejects seeds it cannot model (too few samples of one side): no region.

@@ -17,7 +17,10 @@ public:
     // image: 8-bit blue-green-red. Resets the store to one all-zero mask.
     void setImage(const cv::Mat& image, int storeCapacity);
     // points and lineWidth in image pixels. Empty matrix when no image was set.
-    cv::Mat runStroke(const std::vector<cv::Point>& points, int lineWidth, bool save);
+    // likelyObject (optional, the image's size): non-zero where the object probably lies, such as
+    // the region an earlier, narrower search found; seeded as object candidates.
+    cv::Mat runStroke(const std::vector<cv::Point>& points, int lineWidth, bool save,
+                      const cv::Mat& likelyObject = cv::Mat());
 
     const cv::Mat& imgMat() const { return m_imgMat; }
     const std::vector<cv::Mat>& aMatStore() const { return m_aMatStore; }

@@ -54,6 +54,9 @@ TEST(CliSmartMark, WritesTheObjectMaskAndOutline)
                             "-o", home.filePath("mask.png"), "--outline-json", home.filePath("outline.json")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("outline of"));
+    // Standard output carries the one summary line; the engine's debug lines go elsewhere.
+    EXPECT_EQ(run.out.count('\n'), 1) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("tried"));
 
     const QImage mask(home.filePath("mask.png"));
     ASSERT_EQ(mask.size(), photo.size());
@@ -66,6 +69,35 @@ TEST(CliSmartMark, WritesTheObjectMaskAndOutline)
     ASSERT_TRUE(json.open(QIODevice::ReadOnly));
     const QJsonObject outline = QJsonDocument::fromJson(json.readAll()).object();
     EXPECT_GT(outline["outline"].toArray().size(), 100);
+}
+
+// A dark wire across a textured photo: the summary says how much of the guide the line covers,
+// and standard output carries only that line.
+TEST(CliLine, SummarySaysHowMuchOfTheGuideIsCovered)
+{
+    testsupport::TempHome home;
+    QImage photo = testsupport::noiseImage(480, 240, 7);
+    {
+        QPainter painter(&photo);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(20, 20, 25), 3));
+        painter.drawLine(QPointF(20, 100), QPointF(460, 140));
+    }
+    ASSERT_TRUE(photo.save(home.filePath("wire.png")));
+    const CliRun run = runCli({"line", home.filePath("wire.png"), "--stroke", "22,103 130,108 240,122 350,128 458,141",
+                               "--width", "8", "-o", home.filePath("out.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.count('\n'), 1) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("% of the guide")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("px wide")) << run.out.toStdString();
+
+    const CliRun json = runCli({"line", home.filePath("wire.png"), "--stroke", "22,103 130,108 240,122 350,128 458,141",
+                                "--width", "8", "-o", home.filePath("out.png"), "--segments-json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    const QJsonObject summary = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_GT(summary["tracedLength"].toDouble(), 0.95 * summary["guideLength"].toDouble());
+    // The wire is 3 pixels wide: the mask follows it, not the 24 pixels chosen.
+    EXPECT_LT(summary["maskWidth"].toDouble(), 10.0);
 }
 
 struct BadInputCase

@@ -395,4 +395,80 @@ TEST(CutoutEngine, NoImageGivesAnEmptyMatrixAndSavingKeepsTheCapacity)
     EXPECT_EQ(engine.currentIndex(), 0);
 }
 
+// ---- The whole object, beyond the stroke's crop ---------------------------------------------
+
+struct WholeObjectCase
+{
+    const char* name;
+    std::vector<QPointF> stroke;  // working-image pixels
+    QImage::Format format = QImage::Format_RGB32;  // of the working image
+};
+
+class SmartMarkWholeObjectTest : public ::testing::TestWithParam<WholeObjectCase>
+{};
+
+// A textured disc, 280 pixels across, on a textured background. The crop is cut as the canvas
+// cuts it (the stroke's box and a margin of 25 points of a 390-point canvas) and the stroke width
+// is the editor's; the bridge may widen the crop within the working image. Before it could, a
+// short stroke inside the disc gave only the part of the disc inside the crop.
+TEST_P(SmartMarkWholeObjectTest, FindsTheWholeDisc)
+{
+    const QSize size(800, 600);
+    QPainterPath shape;
+    shape.addEllipse(QPointF(400, 300), 140, 140);
+    const QImage truth = shapeMask(size, shape);
+    const QImage photo = texturedScene(truth, 21).convertToFormat(GetParam().format);
+
+    const std::vector<QPointF>& points = GetParam().stroke;
+    const double margin = 25.0 * size.width() / 390.0;
+    double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+    for (const QPointF& p : points) {
+        minX = std::min(minX, p.x() - margin);
+        minY = std::min(minY, p.y() - margin);
+        maxX = std::max(maxX, p.x() + margin);
+        maxY = std::max(maxY, p.y() + margin);
+    }
+    const QRect crop = QRectF(QPointF(minX, minY), QPointF(maxX, maxY)).toAlignedRect().intersected(photo.rect());
+    std::vector<QPointF> inCrop;
+    for (const QPointF& p : points)
+        inCrop.push_back(p - crop.topLeft());
+
+    RecordingDelegate delegate;
+    Bridge2OpenCV bridge;
+    bridge.setDelegate(&delegate);
+    bridge.setWorkingImage(photo);
+    bridge.setCalculateImage(photo.copy(crop), QSizeF(size), QPointF(crop.topLeft()));
+    bridge.setCreatPoint(stroke(inCrop), std::max(10, std::min(crop.width(), crop.height()) / 15), false);
+
+    ASSERT_EQ(delegate.calls, 1);
+    EXPECT_GE(intersectionOverUnion(fillOutline(size, delegate.points), truth), 0.85);
+    // The stroke's own crop cuts the disc off; at least one wider crop was needed.
+    EXPECT_GE(bridge.attempts().size(), 2u);
+    EXPECT_TRUE(bridge.attempts().front().touchesBorder);
+    EXPECT_FALSE(bridge.attempts().back().touchesBorder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SmartMarkWholeObjectTest,
+    ::testing::Values(WholeObjectCase{"ShortStrokeInside", {{330, 300}, {370, 304}, {420, 298}, {470, 301}}},
+                      WholeObjectCase{"ScribbleAcross", {{290, 250}, {350, 350}, {410, 240}, {460, 360}, {510, 280}}},
+                      WholeObjectCase{"ShortStrokeInsideRgb888",
+                                      {{330, 300}, {370, 304}, {420, 298}, {470, 301}},
+                                      QImage::Format_RGB888},
+                      WholeObjectCase{"ShortStrokeOffCentre", {{420, 200}, {470, 230}, {520, 260}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A crop without contrast in a photo without contrast: widened to the whole photo, still nothing.
+TEST(SmartMarkWholeObject, UniformPhotoGivesNoRegion)
+{
+    const QImage photo = testsupport::uniformImage(600, 400, QColor(90, 120, 60));
+    RecordingDelegate delegate;
+    Bridge2OpenCV bridge;
+    bridge.setDelegate(&delegate);
+    bridge.setWorkingImage(photo);
+    bridge.setCalculateImage(photo.copy(200, 150, 160, 100), QSizeF(photo.size()), QPointF(200, 150));
+    bridge.setCreatPoint(stroke({{40, 40}, {100, 60}}), 10, false);
+    EXPECT_EQ(delegate.calls, 0);
+}
+
 }  // namespace
