@@ -469,6 +469,8 @@ void DeepFillEditPhotoViewController::cuttedImageForGrabcut(const QImage& crop, 
     if (!b2opcv)
         return;
     b2opcv->setCalculateImage(crop, QSizeF(displayedImage().size()), origin);
+    // The whole photo, so that an object reaching past the stroke's crop is still found whole.
+    b2opcv->setWorkingImage(displayedImage());
     int g = 0;
     const int width = smartMarkLineWidth(crop.size(), &g);
     qCInfo(lcEditor).noquote() << QString::asprintf("lineiwdth == %d", g);
