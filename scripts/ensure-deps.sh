@@ -4,6 +4,8 @@
 # apt-get line to run and fails.
 set -eu
 
+# qt6-qpa-plugins, python3-pyatspi, at-spi2-core, dbus-daemon, xdotool: one test drives the real
+# window on a virtual X display through the accessibility bus (tools/a11y).
 # libopenblas0-pthread: OpenCV's matrix products go through the system BLAS; Debian's reference
 # BLAS made the repair networks' attention layer 18 times slower.
 PACKAGES="
@@ -12,6 +14,7 @@ PACKAGES="
   libopencv-dev libopenblas0-pthread libplist-dev libexiv2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  qt6-qpa-plugins python3-pyatspi at-spi2-core dbus-daemon xdotool
 "
 
 missing=""

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Drives the running program through the desktop's accessibility bus, by the names a screen
 reader reads: open the photo, Remove, Brush, a stroke, GO, Try another, Done; then Undo must be
-enabled. Takes a screenshot after each step.
+enabled. Takes a screenshot after each step where ImageMagick is installed.
 
 Run through tools/a11y/run.sh, which starts the virtual display, the session bus and the
 accessibility bus around the program. Needs Debian's python3-pyatspi and xdotool.
@@ -9,6 +9,7 @@ Exit code 0 when every step was found and done.
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -110,8 +111,11 @@ shot_number = 0
 
 
 def screenshot(step):
+    """A picture of the screen after a step, where ImageMagick's import is installed."""
     global shot_number
     shot_number += 1
+    if shutil.which("import") is None:
+        return
     os.makedirs(SHOTS, exist_ok=True)
     path = os.path.join(SHOTS, f"{shot_number:02d}-{step}.png")
     subprocess.run(["import", "-window", "root", path], check=False)

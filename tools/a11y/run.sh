@@ -2,7 +2,8 @@
 # Starts the program on a virtual display with the accessibility bus on and drives it by the
 # accessible names a screen reader reads (drive-by-names.py), screenshotting every step.
 #   sh tools/a11y/run.sh [BUILD_DIR] [SHOTS_DIR]
-# Needs Debian's xvfb, dbus, at-spi2-core, python3-pyatspi, xdotool and imagemagick.
+# Needs Debian's xvfb, dbus-daemon, at-spi2-core, python3-pyatspi and xdotool (scripts/ensure-deps.sh
+# installs them); screenshots need imagemagick. Part of the test suite.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
