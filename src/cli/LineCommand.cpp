@@ -43,8 +43,7 @@ int run(const QStringList& arguments)
     const QSizeF frame(photo.size());
     TouchDrawCanvas canvas;
     canvas.appendBaseEntry();
-    canvas.findLineModeOn = true;
-    canvas.removeLineType = type == "curve" ? 1 : 0;
+    canvas.setTool(type == "curve" ? Tool::CurveLine : Tool::StraightLine);
     canvas.removeLineWidth = width.toFloat();
     canvas.touchBegan(points->front(), frame);
     for (size_t i = 1; i < points->size(); ++i)

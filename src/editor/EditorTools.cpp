@@ -231,8 +231,7 @@ void DeepFillEditPhotoViewController::smartRemoveButtonAction(ToolBarButton*)
         m_toolbar->move(frame.x(), height());
         m_toolbar->setItems(smartRemoveToolbarItems);
         updateToolActionsEnabled();
-        selectTool(actionIn(currentToolbarItems() == smartRemoveToolbarItems ? m_removeToolActions : m_lineToolActions,
-                            Tool::MoveAndZoom));
+        selectTool(actionIn(m_removeToolActions, Tool::MoveAndZoom));
         springToolbarTo(m_toolbar, frame, [this] {
             if (currentToolbarItems() != smartRemoveToolbarItems || m_setBrushSizeView)
                 return;
@@ -266,8 +265,7 @@ void DeepFillEditPhotoViewController::removeLinesButtonAction(ToolBarButton*)
         m_toolbar->move(frame.x(), height());
         m_toolbar->setItems(removeLinesToolbarItems);
         updateToolActionsEnabled();
-        selectTool(actionIn(currentToolbarItems() == smartRemoveToolbarItems ? m_removeToolActions : m_lineToolActions,
-                            Tool::MoveAndZoom));
+        selectTool(actionIn(m_lineToolActions, Tool::MoveAndZoom));
         springToolbarTo(m_toolbar, frame, [this] {
             if (currentToolbarItems() != removeLinesToolbarItems || m_setRemoveLineWidthView)
                 return;

@@ -19,6 +19,7 @@ import pyatspi
 APP_NAME = "vellumo"
 SHOTS = sys.argv[1] if len(sys.argv) > 1 else "a11y-shots"
 TIMEOUT = float(os.environ.get("A11Y_TIMEOUT", "60"))
+# A11Y_CLICK=mouse clicks each control with the pointer instead of its accessible action.
 
 
 def log(*args):
@@ -92,6 +93,13 @@ def gone(name):
 
 def press(name):
     node = control(name)
+    if os.environ.get("A11Y_CLICK") == "mouse":
+        # As a person does: the pointer to the control's middle, one click.
+        x, y, w, h = extents(node)
+        xdotool("mousemove", x + w // 2, y + h // 2)
+        xdotool("click", 1)
+        log("clicked", name)
+        return
     action = node.queryAction()
     for i in range(action.nActions):
         if action.getName(i) in ("press", "click", "Press", "activate", "toggle"):
