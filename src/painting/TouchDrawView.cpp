@@ -191,13 +191,16 @@ void TouchDrawView::smartMarkOnSourceImage()
     update();
 }
 
+QPointF TouchDrawView::previewCentre() const
+{
+    return m_previewCentre ? m_previewCentre() : QPointF(mapFrom(window(), window()->rect().center()));
+}
+
 void TouchDrawView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setClipRegion(event->region());
-    const QPointF previewCentre =
-        m_previewCentre ? m_previewCentre() : QPointF(mapFrom(window(), window()->rect().center()));
-    m_canvas.drawMarks(painter, QSizeF(size()), QSizeF(m_sourceImage.size()), zoomScale(), previewCentre);
+    m_canvas.drawMarks(painter, QSizeF(size()), QSizeF(m_sourceImage.size()), zoomScale(), previewCentre());
 }
 
 void TouchDrawView::mousePressEvent(QMouseEvent* event)

@@ -79,6 +79,7 @@ public:
     void setLoupeHost(std::function<QWidget*()> host, std::function<QPointF(QPointF)> parentToHost);
     // Where the brush preview circle goes, in canvas coordinates: the centre of what is visible.
     void setPreviewCentreProvider(std::function<QPointF()> provider) { m_previewCentre = std::move(provider); }
+    QPointF previewCentre() const;
 
     // The stroke drivers run when a line-removal or smart-mark stroke ends.
     void findLineOnSourceImage();

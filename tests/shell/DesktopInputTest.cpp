@@ -199,6 +199,7 @@ TEST_P(StrokeToResults, StrokeGoNineResultsDoneAndUndoByClicking)
     DeepFillAssitanceFunctionView* bar = d.editor->assitanceFunctionView();
     ASSERT_TRUE(bar->isVisible());
     ASSERT_TRUE(bar->goActionButton()->isVisible());
+    EXPECT_EQ(bar->goActionButtonTag(), 1);  // shown once: GO pulses
 
     QSignalSpy finished(d.editor, &DeepFillEditPhotoViewController::repairRunFinished);
     d.click(bar->goActionButton());
@@ -269,6 +270,12 @@ TEST(DesktopInput, MarkButtonsAndTheLoupeAtOneAndThreeTimes)
     const QRect loupeZoomed = d.stroke(from, from + QPoint(30, 0));
     ASSERT_TRUE(loupeZoomed.isValid());
     EXPECT_TRUE(window.contains(loupeZoomed)) << loupeZoomed.x() << "," << loupeZoomed.y();
+
+    // The size preview sits in the middle of what the view shows, zoomed or not.
+    TouchDrawView* canvasView = d.editor->drawView();
+    const QPointF previewInWindow = d.editor->containerToWindow(canvasView->mapToParent(canvasView->previewCentre()));
+    const QPointF viewCentre = d.viewport()->mapTo(d.editor->window(), d.viewport()->rect().center());
+    EXPECT_LT((previewInWindow - viewCentre).manhattanLength(), 3.0);
 }
 
 // The tools answer their letters only while their group shows, and a quick line repair keeps the
