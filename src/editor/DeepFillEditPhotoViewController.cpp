@@ -465,7 +465,10 @@ QImage DeepFillEditPhotoViewController::composeImageWithImage(const QImage& base
 {
     QImage patch;
     const QImage composed =
-        composeRepairedPatch(base, repairedCrop, originalPointInCroppedImg, textureRectInOriginalImg, &patch);
+        composeRepairedPatch(base, repairedCrop,
+                             platform::cropImage(maskImage, QRectF(textureRectInOriginalImg.topLeft() - originalPointInCroppedImg,
+                                                                   QSizeF(repairedCrop.size()))),
+                             originalPointInCroppedImg, textureRectInOriginalImg, &patch);
     if (save && !patch.isNull()) {
         saveCurEditedImages.push_back(repairregion::encodePatch(patch));
         curEditedImageIndex = qint64(saveCurEditedImages.size()) - 1;
@@ -477,7 +480,7 @@ void DeepFillEditPhotoViewController::recompositeImageWithCuttedImage(std::uint6
 {
     if (index >= saveCurEditedImages.size())
         return;
-    const QImage composed = repairregion::recomposite(sourceImage, saveCurEditedImages[index], textureRectInOriginalImg);
+    const QImage composed = repairregion::recomposite(sourceImage, saveCurEditedImages[index], textureRectInOriginalImg, maskImage);
     if (composed.isNull())
         return;
     setDisplayedImage(composed);

@@ -1,5 +1,6 @@
 #include "editor/DeepFillEditPhotoViewController.h"
 #include "editor/EditorToolbar.h"
+#include "editor/RepairComposition.h"
 #include "editor/RepairViews.h"
 #include "engines/RepairEngines.h"
 #include "platform/AlertPresenter.h"
@@ -133,8 +134,10 @@ TEST(RepairRequest, NineResultsInTheCycleOrderThenDoneRecordsOneStep)
     EXPECT_TRUE(e.editor->areBarsHidden());
     EXPECT_FALSE(e.editor->drawView()->isEnabled());
     const QImage first = e.editor->displayedImage();
-    // Nothing outside the marks' rectangle changed.
-    const QRect texture = e.editor->textureRectInOriginalImg.toAlignedRect();
+    // Nothing beyond the marks' rectangle and the feathered edge around the marks changed.
+    const QRect texture = e.editor->textureRectInOriginalImg.toAlignedRect().adjusted(
+        -repaircomposition::kPasteReach, -repaircomposition::kPasteReach, repaircomposition::kPasteReach,
+        repaircomposition::kPasteReach);
     int changedOutside = 0;
     for (int y = 0; y < first.height(); ++y)
         for (int x = 0; x < first.width(); ++x)
