@@ -83,7 +83,9 @@ int run(const QStringList& arguments)
                                   : patchmatchrepair::performPatchmatchAlgorithm(crop, maskCrop, nullptr);
     if (repaired.isNull())
         return fail(kName, QStringLiteral("the %1 engine gave no result").arg(engine));
-    const QImage result = composeRepairedPatch(photo, repaired, maskCrop, origin, texture);
+    const QImage result = composeRepairedPatch(photo, repaired, maskCrop, origin, texture, nullptr,
+                                               model ? repaircomposition::Sharpening::Filled
+                                                     : repaircomposition::Sharpening::None);
     const qint64 elapsed = timer.elapsed();
 
     const QString out = args->value("-o");

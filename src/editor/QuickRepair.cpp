@@ -40,7 +40,8 @@ void QuickRepair::performQuickRepairImageComplete(const QImage& photo, const QIm
     platform::dispatchGlobal([self, guard, progress, history, photo, crop, mask, rect] {
         const QImage repaired = patchmatchrepair::performQuickRepair(crop, mask, progress.get());
         // The whole crop is the texture rectangle; only the line and its feathered edge go back.
-        const QImage composed = composeRepairedPatch(photo, repaired, mask, QPointF(0, 0), rect);
+        const QImage composed =
+            composeRepairedPatch(photo, repaired, mask, QPointF(0, 0), rect, nullptr, repaircomposition::Sharpening::None);
         platform::dispatchMainIfAlive(guard, [self, composed] { self->handBack(composed); });
         if (history)
             history->putImageToQueueAndSaveCurrentImageViewImage(photo, composed);

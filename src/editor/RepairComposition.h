@@ -23,7 +23,9 @@ inline constexpr int kMaskFeather = 4;
 inline constexpr int kPasteReach = kMaskDilation + kMaskFeather;
 
 // Whether the pasted values are sharpened first. The networks answer at a reduced size and are
-// scaled up; a fill made at the photo's own resolution has its grain already.
+// scaled up; a PatchMatch fill is made at the photo's own resolution, and sharpening it lowered
+// hole SSIM and PSNR on every family of the inpainting bench (objects 0.444 to 0.419, large holes
+// 0.419 to 0.391, wires 0.801 to 0.781) while only inflating its gradients.
 enum class Sharpening { None, Filled };
 
 // The rectangle of the photo a repair of textureRect may change: textureRect widened to whole

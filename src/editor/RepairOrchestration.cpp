@@ -249,7 +249,10 @@ void DeepFillEditPhotoViewController::beginModelInferenceWithImage(const QImage&
             repaired = performAotGanInferenceWithSourceImage(*model, sourceCrop, maskCrop);
         model.reset();
         QImage patch;
-        const QImage composed = composeRepairedPatch(base, repaired, maskCrop, originInCrop, texture, &patch);
+        const QImage composed = composeRepairedPatch(base, repaired, maskCrop, originInCrop, texture, &patch,
+                                                     engine == RepairPhotoAlgorithmTypePatchMatch
+                                                         ? repaircomposition::Sharpening::None
+                                                         : repaircomposition::Sharpening::Filled);
         const QByteArray encoded = patch.isNull() || repaired.isNull() ? QByteArray() : repairregion::encodePatch(patch);
         platform::dispatchMainIfAlive(guard, [self, composed, encoded] { self->showRepairResult(composed, encoded); });
     });

@@ -234,7 +234,9 @@ TEST_P(GoRoadTest, ChangesNothingFartherThanTheFeatherFromTheMark)
                                                                        : testsupport::kAotGanTestColour;
     }
     ASSERT_FALSE(repaired.isNull());
-    const QImage composed = composeRepairedPatch(photo, repaired, maskCrop, origin, texture);
+    const QImage composed = composeRepairedPatch(photo, repaired, maskCrop, origin, texture, nullptr,
+                                                 fill.isValid() ? repaircomposition::Sharpening::Filled
+                                                                : repaircomposition::Sharpening::None);
 
     EXPECT_EQ(changeBeyond(composed, photo, mask, repaircomposition::kPasteReach), 0);
     // Nearly all of the box is unmarked: it would show any paste of the whole rectangle.
