@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     const int repeats = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
 
     std::printf("| network | input | load s | inference s (median of %d) |\n|---|---|---|---|\n", repeats);
-    for (const auto type : {repairengines::RepairPhotoAlgorithmTypeDeepFill, repairengines::RepairPhotoAlgorithmTypeAOTGAN}) {
+    for (const auto type : {repairengines::RepairPhotoAlgorithmType::DeepFill, repairengines::RepairPhotoAlgorithmType::AOTGAN}) {
         const auto& description = *repairengines::modelDescription(type);
         const QString path = learned::locateModelFile(QString::fromLatin1(description.name));
         if (path.isEmpty()) {

@@ -28,7 +28,7 @@ int run(const QStringList& arguments)
             hole.setPixel(x, y, qRgb(255, 255, 255));
 
     bool allGood = true;
-    for (const auto type : {repairengines::RepairPhotoAlgorithmTypeDeepFill, repairengines::RepairPhotoAlgorithmTypeAOTGAN}) {
+    for (const auto type : {repairengines::RepairPhotoAlgorithmType::DeepFill, repairengines::RepairPhotoAlgorithmType::AOTGAN}) {
         const LearnedRepairModel::Description& description = *repairengines::modelDescription(type);
         out << description.name << ".onnx: ";
         const QString path = learned::locateModelFile(QString::fromLatin1(description.name));

@@ -1,8 +1,7 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
-#include "editor/RepairComposition.h"
-#include "editor/RepairRegion.h"
 #include "editor/EditorGeometry.h"
+#include "editor/RepairSession.h"
 #include "engines/RepairEngines.h"
 #include "engines/learned/ModelInputTensors.h"
 #include "engines/patchmatch/PatchMatchRepair.h"
@@ -10,6 +9,7 @@
 #include "platform/ImageFiles.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -32,25 +32,17 @@ int run(const QStringList& arguments)
     const QString engine = args->has("--engine") ? args->value("--engine") : QStringLiteral("patchmatch");
     if (engine != "patchmatch" && engine != "deepfill" && engine != "aotgan")
         return fail(kName, "--engine is deepfill, aotgan or patchmatch");
-    const repairengines::RepairPhotoAlgorithmType type = engine == "deepfill" ? repairengines::RepairPhotoAlgorithmTypeDeepFill
-                                                         : engine == "aotgan" ? repairengines::RepairPhotoAlgorithmTypeAOTGAN
-                                                                              : repairengines::RepairPhotoAlgorithmTypePatchMatch;
+    using Type = repairengines::RepairPhotoAlgorithmType;
+    const Type type = engine == "deepfill" ? Type::DeepFill : engine == "aotgan" ? Type::AOTGAN : Type::PatchMatch;
     const QString resolutionText = args->has("--max-resolution") ? args->value("--max-resolution") : QStringLiteral("512");
     if (resolutionText != "512" && resolutionText != "768" && resolutionText != "1024")
         return fail(kName, "--max-resolution is 512, 768 or 1024");
     const std::uint64_t maxResolution = resolutionText.toULongLong();
-    std::shared_ptr<LearnedRepairModel> model;
-    if (const auto* description = repairengines::modelDescription(type)) {
-        const QString path = learned::locateModelFile(QString::fromLatin1(description->name));
-        if (path.isEmpty())
-            return fail(kName, QStringLiteral("the %1 model is not installed (put %2.onnx into one of: %3); "
-                                              "or use --engine patchmatch")
-                                   .arg(engine, description->name, learned::modelSearchFolders().join(", ")));
-        QString loadError;
-        model = LearnedRepairModel::load(*description, path, repairengines::modelConfiguration(type), &loadError);
-        if (!model)
-            return fail(kName, loadError);
-    }
+    const auto* description = repairengines::modelDescription(type);
+    if (description && learned::locateModelFile(QString::fromLatin1(description->name)).isEmpty())
+        return fail(kName, QStringLiteral("the %1 model is not installed (put %2.onnx into one of: %3); "
+                                          "or use --engine patchmatch")
+                               .arg(engine, description->name, learned::modelSearchFolders().join(", ")));
     const QString factorText = args->has("--factor") ? args->value("--factor") : QStringLiteral("2");
     if (factorText != "2" && factorText != "1" && factorText != "0")
         return fail(kName, "--factor is 2, 1 or 0");
@@ -73,28 +65,41 @@ int run(const QStringList& arguments)
         return fail(kName, "the mask marks nothing to repair");
     const QRectF texture(marked.x, marked.y, marked.width, marked.height);
 
+    // The editor's session, waited for here: the same crop, engine run and paste as GO.
+    RepairSession session;
+    session.setMaxResolution(maxResolution);
+    QEventLoop loop;
     QElapsedTimer timer;
-    timer.start();
-    QPointF origin;
-    const double factor = factorText.toDouble();
-    const QImage crop = repairregion::getCroppedImage(photo, texture, factor, &origin);
-    const QImage maskCrop = repairregion::getCroppedImage(maskFile, texture, factor, &origin);
-    const QImage repaired = model ? repairengines::performNetworkInference(*model, crop, maskCrop, maxResolution, type)
-                                  : patchmatchrepair::performPatchmatchAlgorithm(crop, maskCrop, nullptr);
-    if (repaired.isNull())
+    QImage result;
+    bool stored = false;
+    QString failure;
+    QObject::connect(&session, &RepairSession::engineStarted, &loop, [&timer] { timer.start(); });
+    QObject::connect(&session, &RepairSession::resultReady, &loop, [&](const QImage& composed, bool kept) {
+        result = composed;
+        stored = kept;
+        loop.quit();
+    });
+    QObject::connect(&session, &RepairSession::runFailed, &loop, [&](const QString& message) {
+        failure = message;
+        loop.quit();
+    });
+    if (!session.goWith(photo, maskFile, texture, type, factorText.toInt()))
+        return fail(kName, "the mask marks nothing to repair");
+    loop.exec();
+    if (!failure.isEmpty())
+        return fail(kName, failure);
+    if (!stored)
         return fail(kName, QStringLiteral("the %1 engine gave no result").arg(engine));
-    const QImage result = composeRepairedPatch(photo, repaired, maskCrop, origin, texture, nullptr,
-                                               model ? repaircomposition::Sharpening::Filled
-                                                     : repaircomposition::Sharpening::None);
     const qint64 elapsed = timer.elapsed();
+    const QSize crop = session.lastCropSize();
 
     const QString out = args->value("-o");
     const bool png = QFileInfo(out).suffix().compare("png", Qt::CaseInsensitive) == 0;
     if (!platform::writeAtomically(out, png ? platform::pngData(result) : platform::jpegData(result, 0.95)))
         return fail(kName, QStringLiteral("cannot write '%1'").arg(out));
-    QSize fed = patchmatchrepair::engineSize(crop.size(), patchmatchrepair::Road::EngineRun);
-    if (model) {
-        const QSizeF wanted = getNewImageSize(QSizeF(crop.size()), maxResolution, type);
+    QSize fed = patchmatchrepair::engineSize(crop, patchmatchrepair::Road::EngineRun);
+    if (description) {
+        const QSizeF wanted = getNewImageSize(QSizeF(crop), maxResolution, repairengines::storedValue(type));
         fed = QSize(int(tensors::getAlignmentOnfourBytes(std::uint64_t(wanted.width()))),
                     int(tensors::getAlignmentOnfourBytes(std::uint64_t(wanted.height()))));
     }

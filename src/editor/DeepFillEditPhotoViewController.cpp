@@ -1,9 +1,8 @@
 #include "editor/DeepFillEditPhotoViewController.h"
 
 #include "editor/EditorToolbar.h"
-#include "editor/RepairComposition.h"
+#include "editor/RepairSession.h"
 #include "editor/RepairViews.h"
-#include "editor/RepairRegion.h"
 #include "editor/ReviewRule.h"
 #include "editor/ShareSheet.h"
 #include "painting/ToolPanels.h"
@@ -175,7 +174,12 @@ DeepFillEditPhotoViewController::DeepFillEditPhotoViewController(QWidget* parent
     m_saveAction->setShortcut(QKeySequence::Save);
     m_shareAction = new QAction(artwork::image(QStringLiteral("share.png")), tr("Share"), this);
     m_redoAction = new QAction(artwork::image(QStringLiteral("undo_right_gray.png")), tr("Redo"), this);
-    m_redoAction->setShortcut(QKeySequence::Redo);
+    // Ctrl+Y as well: the standard redo keys of some desktops are Ctrl+Shift+Z only.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+        redoKeys << QKeySequence(Qt::CTRL | Qt::Key_Y);
+    m_redoAction->setShortcuts(redoKeys);
+    m_redoAction->setEnabled(false);  // nothing to redo yet
     m_undoAction = new QAction(artwork::image(QStringLiteral("undo_left_gray.png")), tr("Undo"), this);
     m_undoAction->setShortcut(QKeySequence::Undo);
     connect(m_closeAction, &QAction::triggered, this, &DeepFillEditPhotoViewController::backBarItemAction);
@@ -186,6 +190,8 @@ DeepFillEditPhotoViewController::DeepFillEditPhotoViewController(QWidget* parent
     for (QAction* action : {m_closeAction, m_saveAction, m_shareAction, m_redoAction, m_undoAction})
         addAction(action);
     setFocusPolicy(Qt::StrongFocus);  // Space compares while held
+    m_repairSession = new RepairSession(this);
+    connectRepairSession();
 }
 
 DeepFillEditPhotoViewController::~DeepFillEditPhotoViewController()
@@ -195,7 +201,9 @@ DeepFillEditPhotoViewController::~DeepFillEditPhotoViewController()
         m_undoImagesQueue->setDelegate(nullptr);
         m_undoImagesQueue->waitForWrites();
     }
-    saveCurEditedImages.clear();
+    // A run under way stops; nothing of it reaches this screen any more.
+    m_repairSession->disconnect(this);
+    m_repairSession->cancel();
 }
 
 void DeepFillEditPhotoViewController::viewDidLoad()
@@ -203,7 +211,7 @@ void DeepFillEditPhotoViewController::viewDidLoad()
     if (m_loaded)
         return;
     m_loaded = true;
-    currentMaxResolution = maxResolution;
+    m_repairSession->setMaxResolution(maxResolution);
     imageSaved = false;
     imageEdited = false;
     scaledSize = QSizeF();
@@ -230,9 +238,9 @@ void DeepFillEditPhotoViewController::viewDidLoad()
 
     if (isInitUndoQueueFromDisk) {
         m_undoImagesQueue->initInfoFromDiskWithInitImage(sourceImage);
-        setUndoLeftEnabled();
+        if (!m_undoImagesQueue->isToTheHead())
+            setUndoLeftEnabled();
     }
-    saveCurEditedImages.clear();
 
     m_contrastPhotoButton = new QToolButton(this);
     m_contrastPhotoButton->setAutoRaise(true);
@@ -281,9 +289,13 @@ void DeepFillEditPhotoViewController::viewDidLoad()
     m_toolbar->show();
 
     // Keys a desktop user reaches for: the tools by letter (the actions' own shortcuts), GO and
-    // done with Enter, the results with the arrow keys, Esc back to the tool groups.
+    // done with Enter, the results with the arrow keys, Esc to stop a run (here, while the back
+    // action that otherwise owns Esc waits) or back to the tool groups.
+    m_cancelRunShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this, [this] { cancelRepair(); });
+    m_cancelRunShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    m_cancelRunShortcut->setEnabled(false);
     const auto enter = [this] {
-        if (m_repairRunning)
+        if (isRepairRunning())
             return;
         if (m_adjustControllerView)
             doneButtonAction();
@@ -454,33 +466,12 @@ void DeepFillEditPhotoViewController::setRedoImage(const QString& name)
 {
     m_redoImage = name;
     m_redoAction->setIcon(artwork::image(name));
-}
-
-QImage DeepFillEditPhotoViewController::getCroppedImage(const QImage& bitmap, QRectF rect, double scaleFactor)
-{
-    return repairregion::getCroppedImage(bitmap, rect, scaleFactor, &originalPointInCroppedImg);
-}
-
-QImage DeepFillEditPhotoViewController::composeImageWithImage(const QImage& base, const QImage& repairedCrop, bool save)
-{
-    QImage patch;
-    const QImage composed =
-        composeRepairedPatch(base, repairedCrop,
-                             platform::cropImage(maskImage, QRectF(textureRectInOriginalImg.topLeft() - originalPointInCroppedImg,
-                                                                   QSizeF(repairedCrop.size()))),
-                             originalPointInCroppedImg, textureRectInOriginalImg, &patch);
-    if (save && !patch.isNull()) {
-        saveCurEditedImages.push_back(repairregion::encodePatch(patch));
-        curEditedImageIndex = qint64(saveCurEditedImages.size()) - 1;
-    }
-    return composed;
+    updateHistoryActionsEnabled();
 }
 
 void DeepFillEditPhotoViewController::recompositeImageWithCuttedImage(std::uint64_t index)
 {
-    if (index >= saveCurEditedImages.size())
-        return;
-    const QImage composed = repairregion::recomposite(sourceImage, saveCurEditedImages[index], textureRectInOriginalImg, maskImage);
+    const QImage composed = m_repairSession->recomposite(index);
     if (composed.isNull())
         return;
     setDisplayedImage(composed);
@@ -490,6 +481,9 @@ void DeepFillEditPhotoViewController::recompositeImageWithCuttedImage(std::uint6
 void DeepFillEditPhotoViewController::setUndoLeftEnabled()
 {
     setUndoImage(QStringLiteral("undo_left_white"));
+    // Every caller has just made the newest state (a step, a restore): states undone before it
+    // are gone from the history, so there is nothing to redo.
+    setRedoImage(QStringLiteral("undo_right_gray"));
 }
 
 QImage DeepFillEditPhotoViewController::displayedImage() const
@@ -520,7 +514,7 @@ void DeepFillEditPhotoViewController::undo_left_Btn_BarItemAction()
         m_drawView->clean();
     }
     setUndoImage(m_undoImagesQueue->isToTheHead() ? QStringLiteral("undo_left_gray") : QStringLiteral("undo_left_white"));
-    setRedoImage(QStringLiteral("undo_right_white"));
+    setRedoImage(m_undoImagesQueue->isToTheEnd() ? QStringLiteral("undo_right_gray") : QStringLiteral("undo_right_white"));
 }
 
 void DeepFillEditPhotoViewController::undo_right_Btn_BarItemAction()
@@ -578,13 +572,14 @@ void DeepFillEditPhotoViewController::saveDisplayedImage()
                 self->imageDidFinishSaving(result);
                 return;
             }
-            // The screen was left meanwhile: the confirmation still shows in the window.
+            // The screen was left meanwhile: the confirmation still shows in the window. The
+            // review rule does not run: no request could be shown, and running it would use the
+            // request up.
             if (result.error.isEmpty() && shownIn) {
                 QWidget* info = createSavePhotoSuccessfulInfoView(platform::localizedString("savePhotoSuccessInfo"), shownIn);
                 info->move((shownIn->width() - info->width()) / 2, (shownIn->height() - 26) / 2);
                 info->show();
                 QTimer::singleShot(1200, info, &QObject::deleteLater);
-                applyReviewRule(QDateTime::currentDateTime());
             }
         });
     });
@@ -627,9 +622,11 @@ QWidget* DeepFillEditPhotoViewController::createSavePhotoSuccessfulInfoView(cons
 void DeepFillEditPhotoViewController::applyReviewRuleNow()
 {
     const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
-    if (!applyReviewRule(now))
-        return;
-    QTimer::singleShot(0, this, [this] {
+    // The rule runs when the request can be shown: a screen being left (hidden, or gone before
+    // this runs) would use the request up without showing it.
+    QTimer::singleShot(0, this, [this, now] {
+        if (!isVisible() || !applyReviewRule(now))
+            return;
         emit reviewRequested();
         if (!m_reviewRequester) {
             if (!m_defaultReviewRequester)
@@ -652,6 +649,8 @@ void DeepFillEditPhotoViewController::shareBarItemAction()
             return;
         if (!error.isEmpty()) {
             qCWarning(lcEditor).noquote() << QStringLiteral("share failed,error info:%1").arg(error);
+            alerts()->present({platform::localizedString("error"), error,
+                               {{platform::localizedString("confirm"), platform::AlertAction::Style::Default, {}}}});
         } else if (completed) {
             qCInfo(lcEditor).noquote() << "share finish!";
             applyReviewRuleNow();
@@ -663,22 +662,29 @@ void DeepFillEditPhotoViewController::shareBarItemAction()
 
 void DeepFillEditPhotoViewController::backBarItemAction()
 {
+    cancelRepair();  // nothing of a run may arrive once the screen is left
     // The history's list file is what reopens this edit at the next start.
     if (m_undoImagesQueue)
         m_undoImagesQueue->saveQueueInfoToDisk();
-    removePanels();
-    if (!imageEdited || imageSaved) {
+    // The panels go only when the screen really goes: Cancel keeps everything as it was.
+    const auto leave = [this] {
+        removePanels();
         emit leaveRequested();
+    };
+    if (!imageEdited || imageSaved) {
+        leave();
         return;
     }
     alerts()->present({platform::localizedString("alert"), platform::localizedString("alertSavePhotoString"),
                        {{platform::localizedString("save"), platform::AlertAction::Style::Default,
-                         [this] {
+                         [this, leave] {
                              saveDisplayedImage();
                              // Leaving does not wait for the write, which completes on its own.
-                             QTimer::singleShot(0, this, [this] { emit leaveRequested(); });
+                             QTimer::singleShot(0, this, leave);
                          }},
-                        {platform::localizedString("notSave"), platform::AlertAction::Style::Cancel, [this] { emit leaveRequested(); }}}});
+                        {platform::localizedString("notSave"), platform::AlertAction::Style::Destructive, leave},
+                        {platform::localizedString("cancel"), platform::AlertAction::Style::Cancel,
+                         [this] { emit leaveCancelled(); }}}});
 }
 
 void DeepFillEditPhotoViewController::currentImageHasEdited()

@@ -24,6 +24,7 @@
 #include <vector>
 
 class EditorToolbar;
+class RepairSession;
 class ReviewRequester;
 class ToolBarButton;
 class ShareSheet;
@@ -32,6 +33,7 @@ class AlertPresenter;
 struct SaveResult;
 }
 class QActionGroup;
+class QShortcut;
 class QGraphicsProxyWidget;
 class QToolButton;
 
@@ -123,20 +125,7 @@ public:
     bool isInitUndoQueueFromDisk = false;
     DeepFillEditPhotoViewControllerDelegate* delegate = nullptr;
 
-    // Repair state (used by the repair requests).
-    std::uint64_t currentMaxResolution = 512;
-    QImage maskImage;
-    QRectF textureRectInOriginalImg;
-    QPointF originalPointInCroppedImg;
-    QImage curCroppedSourceImg;
-    QImage curCroppedMaskImg;
     QSizeF scaledSize;
-    std::uint64_t currentAlgorithmType = 0;
-    std::vector<QByteArray> saveCurEditedImages;
-    qint64 curEditedImageIndex = 0;
-    double progress = 0;
-    std::shared_ptr<LearnedRepairModel> deepFillV2Model;
-    std::shared_ptr<LearnedRepairModel> aotganModel;
     std::unique_ptr<Bridge2OpenCV> b2opcv;
     bool imageEdited = false;
     bool imageSaved = false;
@@ -160,16 +149,9 @@ public:
     // A point of the photo's container (scene content) in the top-level window, through the
     // zoom and scroll.
     QPointF containerToWindow(QPointF inContainer) const;
-    QSizeF getNewImageSize(QSizeF size) const
-    {
-        return ::getNewImageSize(size, currentMaxResolution, currentAlgorithmType);
-    }
-    // The enlarged crop around the texture rectangle (sets originalPointInCroppedImg).
-    QImage getCroppedImage(const QImage& bitmap, QRectF rect, double scaleFactor);
-    // base with the repaired crop's texture-rectangle patch, sharpened, pasted in; with save the
-    // patch joins the alternatives. Runs on the engine's thread while no other repair runs.
-    QImage composeImageWithImage(const QImage& base, const QImage& repairedCrop, bool save);
-    // Shows sourceImage with the stored alternative at index; nothing when it cannot be decoded.
+    QSizeF getNewImageSize(QSizeF size) const;
+    // Shows the request's photo with the stored alternative at index; nothing when it cannot be
+    // decoded.
     void recompositeImageWithCuttedImage(std::uint64_t index);
     void setUndoLeftEnabled();
     QColor getContrastPhotoButtonTintColor();
@@ -203,23 +185,22 @@ public:
 
     void currentImageHasEdited() override;
 
-    // Repair requests.
+    // Repair requests: the state and the runs are the session's; this screen shows them.
     static constexpr int kResultBarTag = 2;
     static constexpr int kPreviousResultButtonTag = 18;
     static constexpr int kTryAnotherButtonTag = 28;
     static constexpr int kMaximumAlternatives = 9;
+    RepairSession* repairSession() const { return m_repairSession; }
     void goBarItemAction();
     void performGoAction() override { goBarItemAction(); }
-    void magicPerformProcessWithScaleFactor(double scaleFactor, std::uint64_t algorithmType);
-    void beginModelInferenceWithImage(const QImage& sourceCrop, const QImage& maskCrop, std::uint64_t algorithmType);
-    void progressChanged();
-    void changeProgress();
+    // Esc, leaving: the run under way stops and the screen is usable again, marks kept.
+    void cancelRepair();
     void arrangeAdjustControllerView();
     void adjustLeftButtonAction();
     void adjustButtonAction();
     void doneButtonAction();
     // True from the start of an engine run (including its model load) to its hand-back.
-    bool isRepairRunning() const { return m_repairRunning; }
+    bool isRepairRunning() const;
     QWidget* adjustControllerView() const { return m_adjustControllerView; }
     QToolButton* previousResultButton() const;
     QToolButton* tryAnotherButton() const;
@@ -227,7 +208,6 @@ public:
     BalloonTipView* adjustBtnBalloon() const { return m_adjustBtnBalloon; }
     ActivityIndicatorView* activityIndicatorView() const { return m_activityIndicatorView; }
     CircularProgressView* progressView() const { return m_progressView; }
-    QTimer* progressTimer() { return &m_progressTimer; }
 
     // Tool groups and tools; the button argument may be null when called internally.
     QList<QWidget*> createMainToolbarItems();
@@ -289,9 +269,12 @@ public:
 
 signals:
     void leaveRequested();
+    // The save prompt of leaving was answered with Cancel: the screen stays.
+    void leaveCancelled();
     // The navigation bar and the toolbar hide while the result bar is open.
     void barsHiddenChanged(bool hidden);
-    // A repair run handed its result back (shown), or ended without one (model load failure).
+    // A repair run handed its result back (shown), or ended without one (model load failure,
+    // cancelled).
     void repairRunFinished(bool shown);
     void saveFinished(bool ok);
     void reviewRequested();
@@ -308,12 +291,11 @@ private:
     void setRedoImage(const QString& name);
     void applyReviewRuleNow();
     platform::AlertPresenter* alerts();
-    void showRepairResult(const QImage& composed, const QByteArray& patch);
-    // Progress, overlay and running flag away: the end of every run, with a result or not.
+    void connectRepairSession();
+    void showRepairResult(const QImage& composed);
+    // Progress and overlay away: the end of every run, with a result or not.
     void finishRun();
     void endRunWithoutResult();
-    void stopProgressDisplay();
-    void loadModelAndBegin(std::uint64_t algorithmType);
     void setBarsHidden(bool hidden);
     // Undo and redo wait while a repair runs or its results are being compared: either would
     // change the photo under the request.
@@ -350,9 +332,7 @@ private:
     std::unique_ptr<ReviewRequester> m_defaultReviewRequester;
     std::function<QDateTime()> m_clock;
 
-    bool m_repairRunning = false;
-    std::shared_ptr<std::atomic<double>> m_engineProgress = std::make_shared<std::atomic<double>>(0.0);
-    QTimer m_progressTimer;
+    RepairSession* m_repairSession = nullptr;
     QPointer<ActivityIndicatorView> m_activityIndicatorView;
     QPointer<CircularProgressView> m_progressView;
     QPointer<QWidget> m_adjustControllerView;
@@ -367,6 +347,7 @@ private:
     QAction* m_backAction = nullptr;
     QActionGroup* m_removeToolActions = nullptr;
     QActionGroup* m_lineToolActions = nullptr;
+    QShortcut* m_cancelRunShortcut = nullptr;
     QPointer<DeepFillSetBrushSizeView> m_setBrushSizeView;
     QPointer<DeepFillSetRemoveLineWidthView> m_setRemoveLineWidthView;
     QPointer<DeepFillAssitanceFunctionView> m_assitanceFunctionView;

@@ -12,6 +12,7 @@
 #include "platform/Localization.h"
 
 #include <QActionGroup>
+#include <QShortcut>
 #include <QEasingCurve>
 #include <QPropertyAnimation>
 
@@ -108,7 +109,9 @@ void DeepFillEditPhotoViewController::updateToolActionsEnabled()
         return;
     // A repair on its way, its results on show or a quick line repair: the tools wait, so that
     // nothing changes the canvas or the face under the run.
-    const bool busy = m_repairRunning || m_adjustControllerView || (m_quickRepair && m_quickRepair->isRunning());
+    const bool busy = isRepairRunning() || m_adjustControllerView || (m_quickRepair && m_quickRepair->isRunning());
+    if (m_cancelRunShortcut)
+        m_cancelRunShortcut->setEnabled(isRepairRunning());
     const QList<QWidget*> face = currentToolbarItems();
     const bool onMain = face == mainToolbarItems;
     m_removeObjectsAction->setEnabled(!busy && onMain);
@@ -466,6 +469,8 @@ void DeepFillEditPhotoViewController::cuttedImageForGrabcut(const QImage& crop, 
     if (!b2opcv)
         return;
     b2opcv->setCalculateImage(crop, QSizeF(displayedImage().size()), origin);
+    // The whole photo, so that an object reaching past the stroke's crop is still found whole.
+    b2opcv->setWorkingImage(displayedImage());
     int g = 0;
     const int width = smartMarkLineWidth(crop.size(), &g);
     qCInfo(lcEditor).noquote() << QString::asprintf("lineiwdth == %d", g);
@@ -491,10 +496,8 @@ void DeepFillEditPhotoViewController::grabcutMaskReady(const std::vector<QPointF
 void DeepFillEditPhotoViewController::performQuickRepairImageComplete(const QImage& crop, const QImage& mask,
                                                                       QRectF rect)
 {
-    if (m_repairRunning || m_quickRepair->isRunning())
+    if (isRepairRunning() || m_quickRepair->isRunning())
         return;
-    textureRectInOriginalImg = rect;
-    originalPointInCroppedImg = QPointF();
     // The photo the canvas cut the crop from: after an undo it is the undone state, which the
     // working image kept since entering the group is not.
     const QImage photo = m_drawView->sourceImage();
@@ -544,5 +547,4 @@ void DeepFillEditPhotoViewController::quickRepairDidFinish(const QImage& repaire
     imageEdited = true;
     imageSaved = false;
     m_drawView->clean();
-    textureRectInOriginalImg = QRectF();
 }

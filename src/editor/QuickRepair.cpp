@@ -42,9 +42,11 @@ void QuickRepair::performQuickRepairImageComplete(const QImage& photo, const QIm
         // The whole crop is the texture rectangle; only the line and its feathered edge go back.
         const QImage composed =
             composeRepairedPatch(photo, repaired, mask, QPointF(0, 0), rect, nullptr, repaircomposition::Sharpening::None);
-        platform::dispatchMainIfAlive(guard, [self, composed] { self->handBack(composed); });
+        // Handed to the history's writer before the result shows, so an undo pressed at once
+        // already finds the step.
         if (history)
-            history->putImageToQueueAndSaveCurrentImageViewImage(photo, composed);
+            history->recordStepInBackground(photo, composed);
+        platform::dispatchMainIfAlive(guard, [self, composed] { self->handBack(composed); });
     });
 }
 

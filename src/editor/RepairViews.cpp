@@ -1,6 +1,7 @@
 #include "editor/RepairViews.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -71,8 +72,12 @@ bool ActivityIndicatorView::event(QEvent* event)
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
-    case QEvent::KeyPress:
     case QEvent::KeyRelease:
+        event->accept();
+        return true;
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            emit cancelRequested();
         event->accept();
         return true;
     default:

@@ -23,7 +23,8 @@ private:
 };
 
 // The busy overlay of a repair run: covers its parent with translucent white and turns a spinner;
-// taking every press and key, it is also what keeps a second run from starting.
+// taking every press and key, it is also what keeps a second run from starting. Esc asks for the
+// run to be cancelled.
 class ActivityIndicatorView : public QWidget
 {
     Q_OBJECT
@@ -34,6 +35,9 @@ public:
     // Hides the view: it hides when stopped.
     void stopAnimating();
     bool isAnimating() const { return m_timer.isActive(); }
+
+signals:
+    void cancelRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

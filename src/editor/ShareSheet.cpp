@@ -2,6 +2,7 @@
 
 #include "platform/AppInfo.h"
 #include "platform/ImageFiles.h"
+#include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QSaveFile>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -55,10 +57,33 @@ ShareDialog::ShareDialog(const QImage& image, QWidget* parent, const QString& te
 
 QString ShareDialog::writeTemporaryCopy()
 {
-    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath("vellumo-share");
-    QDir().mkpath(folder);
+    return writeSharedCopy(m_image);
+}
+
+QString ShareDialog::writeSharedCopy(const QImage& image)
+{
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const QString folder = platform::shareDirectory();
+    removeSharedCopies();
+    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, ownerOnly | QFile::ExeOwner))
+        return {};
+    const QByteArray data = platform::jpegData(image, 0.95);
     const QString path = QDir(folder).filePath(QStringLiteral("Vellumo-%1.jpg").arg(QDateTime::currentMSecsSinceEpoch()));
-    return platform::writeAtomically(path, platform::jpegData(m_image, 0.95)) ? path : QString();
+    QSaveFile file(path);
+    // The permissions are set on the temporary file, before any byte of the photo is in it.
+    if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly)
+        || file.write(data) != data.size() || !file.commit())
+        return {};
+    return path;
+}
+
+void ShareDialog::removeSharedCopies()
+{
+    // Only our own copies: the folder may be shared with nothing else, but a name we did not
+    // write is left alone.
+    QDir folder(platform::shareDirectory());
+    for (const QString& name : folder.entryList({QStringLiteral("Vellumo-*.jpg")}, QDir::Files))
+        folder.remove(name);
 }
 
 void ShareDialog::copyToClipboard()

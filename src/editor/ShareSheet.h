@@ -41,6 +41,12 @@ public:
     // Results of the actions; the dialog accepts on success.
     QString error() const { return m_error; }
 
+    // Writes image as a JPEG copy for another program into the private share folder (mode 0700,
+    // the file 0600), after removing the copies of earlier shares; empty when it cannot.
+    static QString writeSharedCopy(const QImage& image);
+    // Removes every shared copy (the next share, the end of the program).
+    static void removeSharedCopies();
+
 private:
     QString writeTemporaryCopy();
     void copyToClipboard();

@@ -11,16 +11,16 @@ namespace repairengines {
 
 const LearnedRepairModel::Description* modelDescription(RepairPhotoAlgorithmType type)
 {
-    if (type == RepairPhotoAlgorithmTypeDeepFill)
+    if (type == RepairPhotoAlgorithmType::DeepFill)
         return &DeepFillv2_NewOutput_quantized_fp16::kDescription;
-    if (type == RepairPhotoAlgorithmTypeAOTGAN)
+    if (type == RepairPhotoAlgorithmType::AOTGAN)
         return &AOTGAN_ImageType_NewOutput_quantized_fp16::kDescription;
     return nullptr;
 }
 
 bool isEngineInstalled(RepairPhotoAlgorithmType type)
 {
-    if (type == RepairPhotoAlgorithmTypePatchMatch)
+    if (type == RepairPhotoAlgorithmType::PatchMatch)
         return true;
     const auto* description = modelDescription(type);
     return description && !learned::locateModelFile(QString::fromLatin1(description->name)).isEmpty();
@@ -28,26 +28,26 @@ bool isEngineInstalled(RepairPhotoAlgorithmType type)
 
 learned::ModelConfiguration modelConfiguration(RepairPhotoAlgorithmType type)
 {
-    return {type == RepairPhotoAlgorithmTypeAOTGAN ? learned::ComputeUnits::CpuOnly : learned::ComputeUnits::All};
+    return {type == RepairPhotoAlgorithmType::AOTGAN ? learned::ComputeUnits::CpuOnly : learned::ComputeUnits::All};
 }
 
 RepairPhotoAlgorithmType firstInstalledEngine()
 {
-    for (RepairPhotoAlgorithmType type : {RepairPhotoAlgorithmTypeDeepFill, RepairPhotoAlgorithmTypeAOTGAN})
+    for (RepairPhotoAlgorithmType type : {RepairPhotoAlgorithmType::DeepFill, RepairPhotoAlgorithmType::AOTGAN})
         if (isEngineInstalled(type))
             return type;
-    return RepairPhotoAlgorithmTypePatchMatch;
+    return RepairPhotoAlgorithmType::PatchMatch;
 }
 
 RepairPhotoAlgorithmType nextEngine(RepairPhotoAlgorithmType current, int* scaleFactor)
 {
-    if (current > RepairPhotoAlgorithmTypePatchMatch)
+    if (storedValue(current) > storedValue(RepairPhotoAlgorithmType::PatchMatch))
         return current;
     RepairPhotoAlgorithmType type = current;
     // PatchMatch is always installed, so this ends within one round.
     do {
-        type = (type + 1) % 3;
-        if (type == RepairPhotoAlgorithmTypeDeepFill && scaleFactor) {
+        type = RepairPhotoAlgorithmType((storedValue(type) + 1) % 3);
+        if (type == RepairPhotoAlgorithmType::DeepFill && scaleFactor) {
             *scaleFactor -= 1;
             if (*scaleFactor < 0)
                 *scaleFactor = 2;
@@ -59,7 +59,7 @@ RepairPhotoAlgorithmType nextEngine(RepairPhotoAlgorithmType current, int* scale
 double getProgressOnProcessImage(QSize crop, std::uint64_t currentMaxResolution, RepairPhotoAlgorithmType type)
 {
     const int longer = std::max(crop.width(), crop.height());
-    const bool deepFill = type == RepairPhotoAlgorithmTypeDeepFill;
+    const bool deepFill = type == RepairPhotoAlgorithmType::DeepFill;
     double b = 0, d = 0;
     if (currentMaxResolution >= 1024) {
         b = deepFill ? 0.1 : 0.125;
@@ -77,7 +77,7 @@ double getProgressOnProcessImage(QSize crop, std::uint64_t currentMaxResolution,
 QImage performNetworkInference(LearnedRepairModel& model, const QImage& crop, const QImage& mask,
                                std::uint64_t currentMaxResolution, RepairPhotoAlgorithmType type)
 {
-    const auto sizeRule = [&](QSizeF size) { return getNewImageSize(size, currentMaxResolution, type); };
+    const auto sizeRule = [&](QSizeF size) { return getNewImageSize(size, currentMaxResolution, storedValue(type)); };
     QSizeF scaledSize;
     const auto x = tensors::convertUIImageToMLMultiArray(crop, false, sizeRule, &scaledSize);
     QSizeF maskScaledSize;

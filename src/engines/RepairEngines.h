@@ -11,10 +11,13 @@
 // The three engines of a repair request and what the program needs to know of each.
 namespace repairengines {
 
-using RepairPhotoAlgorithmType = std::uint64_t;
-inline constexpr RepairPhotoAlgorithmType RepairPhotoAlgorithmTypeDeepFill = 0;
-inline constexpr RepairPhotoAlgorithmType RepairPhotoAlgorithmTypeAOTGAN = 1;
-inline constexpr RepairPhotoAlgorithmType RepairPhotoAlgorithmTypePatchMatch = 2;
+// The numbers are the ones stored and logged; keep them.
+enum class RepairPhotoAlgorithmType : std::uint64_t { DeepFill = 0, AOTGAN = 1, PatchMatch = 2 };
+
+constexpr std::uint64_t storedValue(RepairPhotoAlgorithmType type)
+{
+    return static_cast<std::uint64_t>(type);
+}
 
 // The network behind a type; null for PatchMatch and unknown values.
 const LearnedRepairModel::Description* modelDescription(RepairPhotoAlgorithmType type);
@@ -47,11 +50,11 @@ inline QImage performInferenceWithSourceImage(LearnedRepairModel& model, const Q
                                               std::uint64_t currentMaxResolution, const QString& testInfo = {})
 {
     (void)testInfo;
-    return performNetworkInference(model, crop, mask, currentMaxResolution, RepairPhotoAlgorithmTypeDeepFill);
+    return performNetworkInference(model, crop, mask, currentMaxResolution, RepairPhotoAlgorithmType::DeepFill);
 }
 inline QImage performAotGanInferenceWithSourceImage(LearnedRepairModel& model, const QImage& crop, const QImage& mask)
 {
-    return performNetworkInference(model, crop, mask, 512, RepairPhotoAlgorithmTypeAOTGAN);
+    return performNetworkInference(model, crop, mask, 512, RepairPhotoAlgorithmType::AOTGAN);
 }
 
 }  // namespace repairengines

@@ -9,6 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,13 +23,43 @@ QString listFilePath()
     return QDir(DeepFillUndoImagesQueue::documentsDirectory()).filePath(DeepFillUndoImagesQueue::kListFileName);
 }
 
+std::function<void()>& beforeListCommitHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// A renamed file survives a power cut only once its directory is on disk as well.
+void syncDirectory(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Whether two images show the same state. The editor hands back the very image the history gave
+// it (shared data, so this is quick); a copy in another pixel format still counts as the same.
+bool sameState(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || b.isNull() || a.size() != b.size())
+        return false;
+    if (a == b)
+        return true;
+    if (a.format() == b.format())
+        return false;
+    return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
+
 }  // namespace
 
 DeepFillUndoImagesQueue::DeepFillUndoImagesQueue() = default;
 
 DeepFillUndoImagesQueue::~DeepFillUndoImagesQueue()
 {
-    // A write still under way finishes first; no file is touched here.
+    // Writes already handed over finish first; no file is touched here.
+    m_background.waitForIdle();
     QMutexLocker writer(&m_writerMutex);
     QMutexLocker state(&m_stateMutex);
     m_currentImageViewImage = QImage();
@@ -73,6 +109,11 @@ QImage DeepFillUndoImagesQueue::getRecentEditedImage(const QString& path)
     return platform::imageFromFile(path);
 }
 
+void DeepFillUndoImagesQueue::setBeforeListCommitHook(std::function<void()> hook)
+{
+    beforeListCommitHook() = std::move(hook);
+}
+
 void DeepFillUndoImagesQueue::initInfoFromDiskWithInitImage(const QImage& image)
 {
     QStringList restored;
@@ -88,30 +129,96 @@ void DeepFillUndoImagesQueue::initInfoFromDiskWithInitImage(const QImage& image)
                 qCWarning(lcHistory) << "skipping history list entry" << entry;
         }
     }
-    // We never write more than kCapacity entries; a longer list keeps its newest ones.
-    if (restored.size() > kCapacity)
-        restored = restored.mid(restored.size() - kCapacity);
+    // We never write more than kCapacity earlier states and the newest; a longer list keeps its
+    // newest ones.
+    if (restored.size() > kCapacity + 1)
+        restored = restored.mid(restored.size() - (kCapacity + 1));
 
+    m_background.waitForIdle();
+    QMutexLocker writer(&m_writerMutex);
     QMutexLocker state(&m_stateMutex);
-    if (!restored.isEmpty()) {
-        m_images += restored;
-        m_currentObjIndex = m_images.size();
-        m_subIndex = m_images.size();
-    }
     m_currentImageViewImage = image;
+    if (restored.isEmpty())
+        return;
+    // The last entry is the reopened image itself: it is the newest state, not an earlier one as
+    // well (listing it twice showed the same picture on the first undo).
+    const QString newest = restored.takeLast();
+    m_images += restored;
+    if (QFileInfo::exists(newest))
+        m_newestPath = newest;
+    m_currentObjIndex = m_images.size();
+    m_subIndex = m_images.size() + 1;
 }
 
 void DeepFillUndoImagesQueue::putImageToQueueAndSaveCurrentImageViewImage(const QImage& before, const QImage& after)
 {
-    setCurrentImageViewImage(after);
-    putImageToQueue(before);
+    QMutexLocker writer(&m_writerMutex);
+    recordStep(before, after);
+    writeList();
+}
+
+void DeepFillUndoImagesQueue::recordStepInBackground(const QImage& before, const QImage& after)
+{
+    m_background.dispatch([this, before, after] { putImageToQueueAndSaveCurrentImageViewImage(before, after); });
+}
+
+void DeepFillUndoImagesQueue::recordStep(const QImage& before, const QImage& after)
+{
+    QStringList dropped;
+    bool beforeIsStored = false;
+    {
+        QMutexLocker state(&m_stateMutex);
+        const qint64 count = m_images.size();
+        if (m_currentObjIndex >= 0 && m_currentObjIndex < count) {
+            // Undone states end here: the new step starts from the state shown.
+            dropped = m_images.mid(m_currentObjIndex + 1);
+            m_images = m_images.mid(0, m_currentObjIndex + 1);
+            if (!m_newestPath.isEmpty())
+                dropped << m_newestPath;
+            m_newestPath.clear();
+            beforeIsStored = sameState(before, m_shownImage);
+        } else if (!m_newestPath.isEmpty()) {
+            // The newest state, already a file, becomes an earlier one; the step normally starts
+            // from it, and when it does not, it is kept all the same.
+            m_images.append(m_newestPath);
+            m_newestPath.clear();
+            beforeIsStored = sameState(before, m_currentImageViewImage);
+        }
+        m_shownImage = QImage();
+        m_currentImageViewImage = after;
+    }
+    for (const QString& path : std::as_const(dropped))
+        QFile::remove(path);
+
+    if (!beforeIsStored)
+        appendEarlierState(before);
+    else {
+        QString oldest;
+        {
+            QMutexLocker state(&m_stateMutex);
+            if (m_images.size() > kCapacity)
+                oldest = m_images.takeFirst();
+        }
+        if (!oldest.isEmpty())
+            QFile::remove(oldest);
+    }
+
+    const QString newest = storeImageFile(after);
+    QMutexLocker state(&m_stateMutex);
+    m_newestPath = newest;
+    m_currentObjIndex = m_images.size();
 }
 
 void DeepFillUndoImagesQueue::putImageToQueue(const QImage& image)
 {
+    QMutexLocker writer(&m_writerMutex);
+    appendEarlierState(image);
+}
+
+void DeepFillUndoImagesQueue::appendEarlierState(const QImage& image)
+{
     if (image.isNull())
         return;
-    QMutexLocker writer(&m_writerMutex);
     QString oldest;
     {
         QMutexLocker state(&m_stateMutex);
@@ -121,17 +228,18 @@ void DeepFillUndoImagesQueue::putImageToQueue(const QImage& image)
     if (!oldest.isEmpty() && QFileInfo::exists(oldest))
         QFile::remove(oldest);
 
-    saveRecentEditedImage(image);
-
+    const QString path = storeImageFile(image);
     QMutexLocker state(&m_stateMutex);
+    if (!path.isEmpty())
+        m_images.append(path);
     m_currentObjIndex = m_images.size();
 }
 
-void DeepFillUndoImagesQueue::saveRecentEditedImage(const QImage& image)
+QString DeepFillUndoImagesQueue::storeImageFile(const QImage& image)
 {
     const QString directory = getRecentEditDirectory();
-    if (directory.isEmpty())
-        return;
+    if (directory.isEmpty() || image.isNull())
+        return {};
 
     QString path;
     {
@@ -141,6 +249,8 @@ void DeepFillUndoImagesQueue::saveRecentEditedImage(const QImage& image)
         QStringList listedNames;
         for (const QString& listed : std::as_const(m_images))
             listedNames << QFileInfo(listed).fileName();
+        if (!m_newestPath.isEmpty())
+            listedNames << QFileInfo(m_newestPath).fileName();
         QString name;
         do {
             ++m_subIndex;
@@ -152,21 +262,29 @@ void DeepFillUndoImagesQueue::saveRecentEditedImage(const QImage& image)
     QFile::remove(path);
     const QByteArray data = platform::jpegData(image, kJpegQuality);
     if (data.isEmpty())
-        return;
+        return {};
     if (!platform::writeAtomically(path, data)) {
         qCWarning(lcHistory) << "could not write history image" << path;
-        return;
-    }
-    {
-        QMutexLocker state(&m_stateMutex);
-        m_images.append(path);
+        return {};
     }
     if (DeepFillUndoImagesQueueDelegate* d = m_delegate.load())
         d->currentImageHasEdited();
+    return path;
+}
+
+void DeepFillUndoImagesQueue::saveRecentEditedImage(const QImage& image)
+{
+    QMutexLocker writer(&m_writerMutex);
+    const QString path = storeImageFile(image);
+    if (path.isEmpty())
+        return;
+    QMutexLocker state(&m_stateMutex);
+    m_images.append(path);
 }
 
 QImage DeepFillUndoImagesQueue::getPreviousImageFromQueue()
 {
+    m_background.waitForIdle();
     QString path;
     {
         QMutexLocker state(&m_stateMutex);
@@ -175,30 +293,49 @@ QImage DeepFillUndoImagesQueue::getPreviousImageFromQueue()
             return {};
         path = m_images.at(m_currentObjIndex);
     }
-    return getRecentEditedImage(path);
+    const QImage image = getRecentEditedImage(path);
+    {
+        QMutexLocker state(&m_stateMutex);
+        m_shownImage = image;
+    }
+    writeListInBackground();
+    return image;
 }
 
 QImage DeepFillUndoImagesQueue::getNextImageFromQueue()
 {
+    m_background.waitForIdle();
     QString path;
     {
         QMutexLocker state(&m_stateMutex);
         ++m_currentObjIndex;
-        if (static_cast<quint64>(m_currentObjIndex) >= static_cast<quint64>(m_images.size()))
-            return m_currentImageViewImage;
+        if (static_cast<quint64>(m_currentObjIndex) >= static_cast<quint64>(m_images.size())) {
+            m_shownImage = QImage();
+            state.unlock();
+            writeListInBackground();
+            return currentImageViewImage();
+        }
         path = m_images.at(m_currentObjIndex);
     }
-    return getRecentEditedImage(path);
+    const QImage image = getRecentEditedImage(path);
+    {
+        QMutexLocker state(&m_stateMutex);
+        m_shownImage = image;
+    }
+    writeListInBackground();
+    return image;
 }
 
 bool DeepFillUndoImagesQueue::isToTheHead() const
 {
+    m_background.waitForIdle();
     QMutexLocker state(&m_stateMutex);
     return m_currentObjIndex < 1;
 }
 
 bool DeepFillUndoImagesQueue::isToTheEnd() const
 {
+    m_background.waitForIdle();
     QMutexLocker state(&m_stateMutex);
     // -1 (a new queue) compares as the largest unsigned value: no later state.
     return static_cast<quint64>(m_currentObjIndex) >= static_cast<quint64>(m_images.size());
@@ -206,14 +343,69 @@ bool DeepFillUndoImagesQueue::isToTheEnd() const
 
 void DeepFillUndoImagesQueue::saveQueueInfoToDisk()
 {
-    putImageToQueue(currentImageViewImage());
-    const QStringList entries = images();
+    m_background.waitForIdle();
+    QMutexLocker writer(&m_writerMutex);
+    writeList();
+}
+
+void DeepFillUndoImagesQueue::writeListInBackground()
+{
+    m_background.dispatch([this] {
+        QMutexLocker writer(&m_writerMutex);
+        writeList();
+    });
+}
+
+QStringList DeepFillUndoImagesQueue::listEntriesLocked() const
+{
+    if (!m_images.isEmpty() && m_currentObjIndex < m_images.size())
+        return m_images.mid(0, std::max<qint64>(m_currentObjIndex, 0) + 1);
+    QStringList entries = m_images;
+    if (!m_newestPath.isEmpty())
+        entries << m_newestPath;
+    return entries;
+}
+
+void DeepFillUndoImagesQueue::writeList()
+{
+    QImage unstored;
+    {
+        QMutexLocker state(&m_stateMutex);
+        const bool atNewest = static_cast<quint64>(m_currentObjIndex) >= static_cast<quint64>(m_images.size());
+        if (atNewest && m_newestPath.isEmpty())
+            unstored = m_currentImageViewImage;
+    }
+    // A reopened image whose file is gone, or a step whose newest file could not be written yet.
+    if (!unstored.isNull()) {
+        const QString path = storeImageFile(unstored);
+        QMutexLocker state(&m_stateMutex);
+        m_newestPath = path;
+    }
+
+    QStringList entries;
+    {
+        QMutexLocker state(&m_stateMutex);
+        entries = listEntriesLocked();
+    }
     if (entries.isEmpty())
         return;
-    QDir().mkpath(documentsDirectory());
+    const QString documents = documentsDirectory();
+    QDir().mkpath(documents);
+    syncDirectory(QDir(documents).filePath(kRecentDirectoryName));
+
     // An atomic replace: a crash while writing leaves the previous list file, never half of one.
-    if (!platform::writeAtomically(listFilePath(), history::arrayOfStringsToPropertyList(entries)))
+    const QByteArray data = history::arrayOfStringsToPropertyList(entries);
+    QSaveFile file(listFilePath());
+    bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
+    if (written && beforeListCommitHook())
+        beforeListCommitHook()();
+    written = written && file.commit();
+    if (!written) {
+        file.cancelWriting();
         qCWarning(lcHistory) << "could not write the history list file" << listFilePath();
+        return;
+    }
+    syncDirectory(documents);
 }
 
 QImage DeepFillUndoImagesQueue::currentImageViewImage() const
@@ -234,6 +426,18 @@ QStringList DeepFillUndoImagesQueue::images() const
     return m_images;
 }
 
+QString DeepFillUndoImagesQueue::newestImagePath() const
+{
+    QMutexLocker state(&m_stateMutex);
+    return m_newestPath;
+}
+
+QStringList DeepFillUndoImagesQueue::listEntries() const
+{
+    QMutexLocker state(&m_stateMutex);
+    return listEntriesLocked();
+}
+
 qint64 DeepFillUndoImagesQueue::currentObjIndex() const
 {
     QMutexLocker state(&m_stateMutex);
@@ -244,4 +448,10 @@ qint64 DeepFillUndoImagesQueue::subIndex() const
 {
     QMutexLocker state(&m_stateMutex);
     return m_subIndex;
+}
+
+void DeepFillUndoImagesQueue::waitForWrites() const
+{
+    m_background.waitForIdle();
+    QMutexLocker writer(&m_writerMutex);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/Dispatch.h"
+
 #include <QImage>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 class DeepFillUndoImagesQueueDelegate
@@ -18,12 +21,18 @@ public:
 
 // The edit history of one editor: the states of the photo before each accepted step, stored as
 // JPEG files "recent/image_<n>" in the documents directory, a cursor into them, the newest state
-// held in memory, and the list file "images.plist" written when the editor is left so that the
-// last edit can be reopened with its history.
+// (in memory and as a file), and the list file "images.plist" naming the states up to the one
+// shown, oldest first, so that the last edit can be reopened with its history.
+//
+// Every recorded step and every move of the cursor rewrites the list file atomically, after the
+// image files it names: a program killed at any moment reopens what was last shown, with every
+// step before it. A new step made after undoing drops the states that were undone (no redo after
+// it), and a state is stored once, so a reopened history shows each state once.
 //
 // Steps may be recorded from a background thread while undo and redo run on the main thread:
-// every call is safe from any thread. Writers are serialised; readers never wait for an image to
-// be encoded.
+// every call is safe from any thread. Writers are serialised; undo, redo and the questions about
+// the cursor first wait for the steps already handed to the background writer, so they act on
+// the history the user has seen grow.
 class DeepFillUndoImagesQueue
 {
 public:
@@ -37,26 +46,33 @@ public:
     DeepFillUndoImagesQueue(const DeepFillUndoImagesQueue&) = delete;
     DeepFillUndoImagesQueue& operator=(const DeepFillUndoImagesQueue&) = delete;
 
-    // Restores the history written by saveQueueInfoToDisk(); image is the reopened (newest) state.
+    // Restores the history of the list file; image is the reopened (newest) state, which is the
+    // list's last entry and is therefore not an earlier state too.
     void initInfoFromDiskWithInitImage(const QImage& image);
 
-    // Records one step: `after` becomes the newest state, `before` the newest stored entry.
+    // Records one step on the calling thread: states undone before it are dropped, `before` (the
+    // state shown, stored once) becomes the newest earlier state and `after` the newest state;
+    // then the list file is written.
     void putImageToQueueAndSaveCurrentImageViewImage(const QImage& before, const QImage& after);
-    // Stores image as the newest entry (dropping the oldest at capacity) and puts the cursor on
-    // the newest state. Does nothing for a null image.
+    // The same on the history's background writer, after every step handed over earlier.
+    void recordStepInBackground(const QImage& before, const QImage& after);
+    // Stores image as the newest earlier state (dropping the oldest at capacity) and puts the
+    // cursor on the newest state. Does nothing for a null image. Writes no list file.
     void putImageToQueue(const QImage& image);
 
     // Undo: steps the cursor back and gives that state; null before the first entry or when its
-    // file cannot be read.
+    // file cannot be read. The list file follows in the background.
     QImage getPreviousImageFromQueue();
     // Redo: steps the cursor forward and gives that state; past the last entry, the newest state.
     QImage getNextImageFromQueue();
     bool isToTheHead() const;
     bool isToTheEnd() const;
 
-    // Stores the newest state as a file too and writes the list file. Leaves an existing list
-    // file untouched when the history is empty.
+    // Waits for the background writer, stores the newest state if it is not yet a file and
+    // writes the list file. Leaves an existing list file untouched when the history is empty.
     void saveQueueInfoToDisk();
+    // Writes the list file on the background writer.
+    void writeListInBackground();
 
     static QString documentsDirectory();
     // Path of "recent", created if missing; empty when it cannot be created.
@@ -75,25 +91,48 @@ public:
     // that is not one of ours.
     static QString recentPathForListEntry(const QString& entry);
 
-    // Returns once a write under way (and its delegate call) has finished.
-    void waitForWrites() { QMutexLocker writer(&m_writerMutex); }
+    // Returns once the background writer is idle and a write under way (and its delegate call)
+    // has finished.
+    void waitForWrites() const;
+
+    // Called with the new list's data written to its temporary file, just before it replaces the
+    // old list; tests stop the process there. Empty in the program.
+    static void setBeforeListCommitHook(std::function<void()> hook);
 
     DeepFillUndoImagesQueueDelegate* delegate() const { return m_delegate.load(); }
     void setDelegate(DeepFillUndoImagesQueueDelegate* delegate) { m_delegate.store(delegate); }
     QImage currentImageViewImage() const;
     void setCurrentImageViewImage(const QImage& image);
 
+    // The stored earlier states, oldest first.
     QStringList images() const;
+    // The file of the newest state; empty until it is stored.
+    QString newestImagePath() const;
+    // What the list file names for the current cursor: the states up to the one shown.
+    QStringList listEntries() const;
     qint64 currentObjIndex() const;
     qint64 subIndex() const;
 
 private:
+    // Writes one image under the next free name; empty when it cannot be stored. The caller
+    // holds the writer lock.
+    QString storeImageFile(const QImage& image);
+    void recordStep(const QImage& before, const QImage& after);
+    // putImageToQueue() for a caller that holds the writer lock.
+    void appendEarlierState(const QImage& image);
+    // Stores the newest state if needed and writes the list. The caller holds the writer lock.
+    void writeList();
+    QStringList listEntriesLocked() const;
+
     mutable QMutex m_stateMutex;  // guards the fields below
     QStringList m_images;
+    QString m_newestPath;
     qint64 m_currentObjIndex = -1;
     qint64 m_subIndex = 0;
     QImage m_currentImageViewImage;
+    QImage m_shownImage;  // the state last given by undo or redo while the cursor is inside m_images
 
-    QMutex m_writerMutex;  // one writer at a time: trimming, numbering and appending stay in order
+    mutable QMutex m_writerMutex;  // one writer at a time: trimming, numbering and appending stay in order
+    mutable platform::SerialQueue m_background;
     std::atomic<DeepFillUndoImagesQueueDelegate*> m_delegate{nullptr};
 };

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -21,5 +22,29 @@ void dispatchMainIfAlive(const QPointer<QObject>& guard, std::function<void()> w
 
 // Waits for everything started with dispatchGlobal; for tests and orderly shutdown.
 void waitForGlobal();
+
+// Runs work on the global pool one item at a time, in the order it was handed over: a serial
+// queue for writes whose order matters (a file must exist before a list names it).
+class SerialQueue
+{
+public:
+    SerialQueue();
+    // Waits for the work already handed over.
+    ~SerialQueue();
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    void dispatch(std::function<void()> work);
+    // Returns once everything handed over so far has run. Work the pool has not started yet runs
+    // on the calling thread, so a wait never depends on a free pool thread. Never call it from
+    // the queue's own work.
+    void waitForIdle();
+
+private:
+    struct State;
+    static void drain(const std::shared_ptr<State>& state);
+    // Shared with the pool's runner, which may outlive this object by a moment.
+    std::shared_ptr<State> m_state;
+};
 
 }  // namespace platform

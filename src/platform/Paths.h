@@ -12,4 +12,9 @@ inline constexpr const char* kHomeEnvironmentVariable = "VELLUMO_HOME";
 // data folder. Not created here; writers create what they need below it.
 QString documentsDirectory();
 
+// Where copies of a photo handed to other programs are kept: a folder of this user's only,
+// "share" below $VELLUMO_HOME when set, else in the per-user runtime folder (the cache folder
+// when there is none). Not created here.
+QString shareDirectory();
+
 }  // namespace platform

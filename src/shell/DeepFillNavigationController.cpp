@@ -1,5 +1,6 @@
 #include "shell/DeepFillNavigationController.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
@@ -200,4 +201,13 @@ void DeepFillNavigationController::refreshBars()
         if (action)
             m_toolbar->addAction(action);
     }
+}
+
+void DeepFillNavigationController::closeEvent(QCloseEvent* event)
+{
+    if (m_closeGuard && !m_closeGuard()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QHBoxLayout;
 class QStackedWidget;
@@ -39,11 +41,18 @@ public:
     bool isToolbarHidden() const;
     void setNavigationBarHidden(bool hidden);
 
+    // Asked before the window closes (its close button, the window manager's close key, quit);
+    // false keeps it open. The guard may close the window again later, once it agrees.
+    void setCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
+
     QWidget* navigationBar() const { return m_navigationBar; }
     QToolBar* toolbar() const { return m_toolbar; }
 
 signals:
     void topViewControllerChanged(QWidget* viewController);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     struct Items
@@ -64,4 +73,5 @@ private:
     QStackedWidget* m_stack = nullptr;
     QToolBar* m_toolbar = nullptr;
     QHash<QWidget*, Items> m_items;
+    std::function<bool()> m_closeGuard;
 };

@@ -235,7 +235,10 @@ PhotoPickerViewController::PhotoPickerViewController(QWidget* parent) : QWidget(
     m_openAction->setShortcut(QKeySequence::Open);
     m_openAction->setToolTip(tr("Open any photo file"));
     m_settingsAction = new QAction(artwork::image(QStringLiteral("vellumo_setting")), tr("Settings"), this);
-    m_settingsAction->setShortcut(QKeySequence::Preferences);
+    // The standard key is empty on some desktops (X11 among them); Ctrl+, is the common choice.
+    const QList<QKeySequence> preferences = QKeySequence::keyBindings(QKeySequence::Preferences);
+    m_settingsAction->setShortcuts(preferences.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Comma)}
+                                                         : preferences);
     connect(m_openAction, &QAction::triggered, this, &PhotoPickerViewController::openFileRequested);
     connect(m_settingsAction, &QAction::triggered, this, &PhotoPickerViewController::settingsRequested);
     addAction(m_openAction);

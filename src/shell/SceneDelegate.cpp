@@ -10,6 +10,7 @@
 #include "shell/StartupIntroduction.h"
 #include "shell/VellumoSettingViewController.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -48,6 +49,35 @@ void SceneDelegate::sceneWillConnect(const QString& platformGraphicsName)
     m_window->setWindowTitle(QStringLiteral("Vellumo"));
     m_window->setAcceptDrops(true);
     m_window->installEventFilter(this);
+    m_window->setCloseGuard([this] { return windowMayClose(); });
+    auto* quit = new QAction(tr("Quit"), m_window.get());
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, m_window.get(), &QWidget::close);
+    m_window->addAction(quit);
+    // A session that ends without closing the window still leaves the history complete.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (DeepFillEditPhotoViewController* editor = openEditor())
+            editor->undoImagesQueue()->saveQueueInfoToDisk();
+    });
+}
+
+DeepFillEditPhotoViewController* SceneDelegate::openEditor() const
+{
+    return m_window ? qobject_cast<DeepFillEditPhotoViewController*>(m_window->topViewController()) : nullptr;
+}
+
+bool SceneDelegate::windowMayClose()
+{
+    DeepFillEditPhotoViewController* editor = openEditor();
+    if (!editor)
+        return true;
+    // The editor's own way out: the history is written, an unsaved repair asks first. The window
+    // closes once the editor has gone; Cancel keeps both.
+    if (!m_closeWhenEditorLeaves) {
+        m_closeWhenEditorLeaves = true;
+        editor->backBarItemAction();
+    }
+    return false;
 }
 
 PhotoPickerViewController* SceneDelegate::makePicker()
@@ -145,7 +175,13 @@ void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const
     editor->setFocus();
     connect(editor, &DeepFillEditPhotoViewController::barsHiddenChanged, m_window.get(),
             &DeepFillNavigationController::setNavigationBarHidden);
+    connect(editor, &DeepFillEditPhotoViewController::leaveCancelled, this, [this] { m_closeWhenEditorLeaves = false; });
     connect(editor, &DeepFillEditPhotoViewController::leaveRequested, this, [this] {
+        if (m_closeWhenEditorLeaves) {
+            m_closeWhenEditorLeaves = false;
+            // Queued: the request may come from inside the close event that started it.
+            QMetaObject::invokeMethod(m_window.get(), &QWidget::close, Qt::QueuedConnection);
+        }
         m_window->popViewController();
         m_window->setNavigationBarHidden(false);
         if (m_picker) {

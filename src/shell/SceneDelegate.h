@@ -56,6 +56,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The editor on top, if any.
+    DeepFillEditPhotoViewController* openEditor() const;
+    // The window's close guard: closing over the editor goes through the editor's leave path.
+    bool windowMayClose();
     void showLoading(bool shown);
     void showSettings();
     PhotoPickerViewController* makePicker();
@@ -70,4 +74,5 @@ private:
     QPointer<QLabel> m_loadImgIndicatorView;
     std::unique_ptr<platform::AlertPresenter> m_defaultAlerts;
     platform::AlertPresenter* m_alerts = nullptr;
+    bool m_closeWhenEditorLeaves = false;
 };

@@ -1,3 +1,5 @@
+#include "editor/ShareSheet.h"
+#include "platform/Dispatch.h"
 #include "platform/Localization.h"
 #include "shell/DeepFillNavigationController.h"
 #include "shell/SceneDelegate.h"
@@ -57,5 +59,9 @@ int main(int argc, char* argv[])
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 1 && QFileInfo(arguments.at(1)).isFile())
         scene.openPhotoAtPath(arguments.at(1));
-    return app.exec();
+    const int status = app.exec();
+    // A save or history write started just before closing completes before the program ends.
+    platform::waitForGlobal();
+    ShareDialog::removeSharedCopies();
+    return status;
 }

@@ -3,12 +3,16 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Dispatch.h"
 #include "platform/ImageFiles.h"
+#include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "shell/PhotoIntake.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +166,25 @@ TEST(EditorLeave, UnsavedRepairPromptsAndSaveCompletesAfterLeaving)
     EXPECT_EQ(QDir(e.home.filePath("library")).entryList(QDir::Files).size(), 1);
 }
 
+// The prompt's Cancel keeps the screen as it was; the history is written all the same.
+TEST(EditorLeave, CancelInThePromptKeepsTheScreen)
+{
+    Editor e;
+    e.editor->imageEdited = true;
+    e.editor->undoImagesQueue()->recordStepInBackground(e.editor->sourceImage,
+                                                        testsupport::uniformImage(80, 60, Qt::green));
+    QSignalSpy left(e.editor, &DeepFillEditPhotoViewController::leaveRequested);
+    QSignalSpy cancelled(e.editor, &DeepFillEditPhotoViewController::leaveCancelled);
+    e.editor->backBarItemAction();
+    ASSERT_EQ(e.alerts.alerts.size(), 1u);
+    EXPECT_TRUE(QFile::exists(e.home.filePath("images.plist")));
+    e.alerts.choose("Cancel");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(left.size(), 0);
+    EXPECT_EQ(cancelled.size(), 1);
+    EXPECT_TRUE(QDir(e.home.filePath("library")).entryList(QDir::Files).isEmpty());
+}
+
 struct ScriptedShare : ShareSheet
 {
     bool completed = true;
@@ -201,6 +224,89 @@ TEST(EditorShare, CompletedSharesCountTowardsAReview)
     ASSERT_TRUE(asked.wait(5000));
     EXPECT_EQ(review.requests, 1);
     EXPECT_EQ(share.shown, 4);
+}
+
+// A share that fails says why, through the alert presenter; nothing is counted.
+TEST(EditorShare, AFailedShareSaysWhy)
+{
+    Editor e;
+    ScriptedShare share;
+    e.editor->setShareSheet(&share);
+    share.completed = false;
+    share.error = "No mail program is set up.";
+    e.editor->shareBarItemAction();
+    ASSERT_EQ(e.alerts.alerts.size(), 1u);
+    EXPECT_EQ(e.alerts.alerts[0].title, "Error");
+    EXPECT_EQ(e.alerts.alerts[0].message, "No mail program is set up.");
+    EXPECT_EQ(platform::UserDefaults::integerForKey("SavedImageNumber"), 0);
+
+    share.error.clear();
+    e.editor->shareBarItemAction();  // cancelled: no alert
+    EXPECT_EQ(e.alerts.alerts.size(), 1u);
+}
+
+// Copies handed to other programs go to a folder of the user's own, readable by nobody else, and
+// the copies of an earlier share go when the next one is made.
+TEST(EditorShare, SharedCopiesArePrivateAndDoNotPileUp)
+{
+    testsupport::TempHome home;
+    const QString first = ShareDialog::writeSharedCopy(testsupport::uniformImage(20, 10, Qt::red));
+    ASSERT_FALSE(first.isEmpty());
+    const QFileInfo folder(QFileInfo(first).absolutePath());
+    EXPECT_EQ(folder.absoluteFilePath(), QFileInfo(platform::shareDirectory()).absoluteFilePath());
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(folder.permissions() & others, QFile::Permissions());
+    EXPECT_TRUE(folder.permissions().testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_EQ(QFileInfo(first).permissions() & (others | QFile::ExeOwner), QFile::Permissions());
+    EXPECT_TRUE(QFileInfo(first).permissions().testFlags(QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_TRUE(testsupport::isNearColor(platform::imageFromFile(first), Qt::red, 4));
+
+    const QString second = ShareDialog::writeSharedCopy(testsupport::uniformImage(20, 10, Qt::blue));
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_TRUE(QFile::exists(second));
+    ShareDialog::removeSharedCopies();
+    EXPECT_FALSE(QFile::exists(second));
+}
+
+// Without a test home the folder is the user's runtime folder, not the world's /tmp.
+TEST(EditorShare, TheShareFolderIsInTheUsersRuntimeFolder)
+{
+    QTemporaryDir runtime;  // made with mode 0700, as a session's runtime folder is
+    ASSERT_TRUE(runtime.isValid());
+    const QByteArray home = qgetenv("VELLUMO_HOME");
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    qunsetenv("VELLUMO_HOME");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QString folder = platform::shareDirectory();
+    if (hadRuntime)
+        qputenv("XDG_RUNTIME_DIR", previous);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    if (!home.isNull())
+        qputenv("VELLUMO_HOME", home);
+    EXPECT_TRUE(folder.startsWith(runtime.path() + '/')) << folder.toStdString();
+}
+
+// A save that finishes after the editor has gone does not use up the review request.
+TEST(EditorSave, ASaveFinishingAfterTheEditorWentDoesNotAskForAReview)
+{
+    Editor e;
+    platform::UserDefaults::setInteger("SavedImageNumber", 1);  // the next counted save would ask
+    CountingReview review;
+    e.editor->setReviewRequester(&review);
+    e.editor->saveDisplayedImage();
+    delete e.editor;  // gone before the write finished
+    const QDir library(e.home.filePath("library"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.entryList(QDir::Files).size() == 1; }, 20000));
+    platform::waitForGlobal();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(review.requests, 0);
+    EXPECT_FALSE(platform::UserDefaults::boolForKey("StoreReview"));
+    EXPECT_EQ(platform::UserDefaults::integerForKey("SavedImageNumber"), 1);
 }
 
 }  // namespace

@@ -220,8 +220,8 @@ TEST_P(GoRoadTest, ChangesNothingFartherThanTheFeatherFromTheMark)
     if (GetParam().engine == Engine::PatchMatch) {
         repaired = patchmatchrepair::performPatchmatchAlgorithm(crop, maskCrop, nullptr);
     } else {
-        const auto type = GetParam().engine == Engine::DeepFill ? repairengines::RepairPhotoAlgorithmTypeDeepFill
-                                                                : repairengines::RepairPhotoAlgorithmTypeAOTGAN;
+        const auto type = GetParam().engine == Engine::DeepFill ? repairengines::RepairPhotoAlgorithmType::DeepFill
+                                                                : repairengines::RepairPhotoAlgorithmType::AOTGAN;
         const auto* description = repairengines::modelDescription(type);
         QString error;
         auto model = LearnedRepairModel::load(
@@ -230,7 +230,7 @@ TEST_P(GoRoadTest, ChangesNothingFartherThanTheFeatherFromTheMark)
             repairengines::modelConfiguration(type), &error);
         ASSERT_TRUE(model) << error.toStdString();
         repaired = repairengines::performNetworkInference(*model, crop, maskCrop, 512, type);
-        fill = type == repairengines::RepairPhotoAlgorithmTypeDeepFill ? testsupport::kDeepFillTestColour
+        fill = type == repairengines::RepairPhotoAlgorithmType::DeepFill ? testsupport::kDeepFillTestColour
                                                                        : testsupport::kAotGanTestColour;
     }
     ASSERT_FALSE(repaired.isNull());

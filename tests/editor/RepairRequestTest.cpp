@@ -1,6 +1,7 @@
 #include "editor/DeepFillEditPhotoViewController.h"
 #include "editor/EditorToolbar.h"
 #include "editor/RepairComposition.h"
+#include "editor/RepairSession.h"
 #include "editor/RepairViews.h"
 #include "engines/RepairEngines.h"
 #include "platform/AlertPresenter.h"
@@ -10,10 +11,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QLocale>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
 
 using testsupport::ModelDir;
 
@@ -65,22 +68,37 @@ struct RepairEditor
         platform::waitForGlobal();
     }
 
-    ToolBarButton* item(const QList<QWidget*>& list, int index) { return qobject_cast<ToolBarButton*>(list[index]); }
+    // The toolbar button that shows action on the face on show.
+    ToolBarButton* button(QAction* action)
+    {
+        for (ToolBarButton* b : editor->toolbar()->findChildren<ToolBarButton*>())
+            if (b->boundAction() == action && b->isVisibleTo(editor->toolbar()))
+                return b;
+        return nullptr;
+    }
+    ToolBarButton* button(Tool tool) { return button(editor->toolAction(tool)); }
+    // A click on the tool's button, as a person chooses a tool.
+    void choose(Tool tool)
+    {
+        ToolBarButton* b = button(tool);
+        ASSERT_NE(b, nullptr);
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    }
 
     void enterSmartRemove()
     {
-        editor->smartRemoveButtonAction(item(editor->mainToolbarItems, 2));
+        QTest::mouseClick(button(editor->removeObjectsAction()), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor->assitanceFunctionView() != nullptr; }, 5000));
     }
     void enterLineRemoval()
     {
-        editor->removeLinesButtonAction(item(editor->mainToolbarItems, 5));
+        QTest::mouseClick(button(editor->removeLinesAction()), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor->setRemoveLineWidthView() != nullptr; }, 5000));
     }
     // A brush stroke across the middle of the photo, in canvas coordinates.
     void paintStroke()
     {
-        editor->drawBarItemAction(item(editor->smartRemoveToolbarItems, 5));
+        choose(Tool::Brush);
         editor->sizeValueChanged(5.0f, 0);
         TouchDrawView* canvas = editor->drawView();
         const double w = canvas->width(), h = canvas->height();
@@ -90,7 +108,8 @@ struct RepairEditor
         canvas->touchesEnded();
     }
     bool waitForRun() { return QTest::qWaitFor([&] { return !editor->isRepairRunning(); }, 120000); }
-    int scaleFactor() const { return editor->adjustControllerView()->property("scaleFactor").toInt(); }
+    RepairSession& session() const { return *editor->repairSession(); }
+    int scaleFactor() const { return session().scaleFactor(); }
     QColor tint(QToolButton* button) const { return button->property("tint").value<QColor>(); }
 };
 
@@ -104,14 +123,18 @@ int pixelsOf(const QImage& image, QColor colour)
 }
 
 // Which engine made a displayed result: the known-function networks paint their own colour.
-std::uint64_t engineOf(const QImage& result)
+repairengines::RepairPhotoAlgorithmType engineOf(const QImage& result)
 {
     if (pixelsOf(result, testsupport::kDeepFillTestColour) > 20)
-        return repairengines::RepairPhotoAlgorithmTypeDeepFill;
+        return repairengines::RepairPhotoAlgorithmType::DeepFill;
     if (pixelsOf(result, testsupport::kAotGanTestColour) > 20)
-        return repairengines::RepairPhotoAlgorithmTypeAOTGAN;
-    return repairengines::RepairPhotoAlgorithmTypePatchMatch;
+        return repairengines::RepairPhotoAlgorithmType::AOTGAN;
+    return repairengines::RepairPhotoAlgorithmType::PatchMatch;
 }
+
+constexpr auto D = repairengines::RepairPhotoAlgorithmType::DeepFill;
+constexpr auto A = repairengines::RepairPhotoAlgorithmType::AOTGAN;
+constexpr auto P = repairengines::RepairPhotoAlgorithmType::PatchMatch;
 
 }  // namespace
 
@@ -126,7 +149,7 @@ TEST(RepairRequest, NineResultsInTheCycleOrderThenDoneRecordsOneStep)
     EXPECT_TRUE(e.editor->activityIndicatorView()->isVisible());
     e.editor->performGoAction();  // no second run while one is under way
     ASSERT_TRUE(e.waitForRun());
-    ASSERT_EQ(e.editor->saveCurEditedImages.size(), 1u);
+    ASSERT_EQ(e.session().saveCurEditedImages().size(), 1u);
     EXPECT_FALSE(e.editor->activityIndicatorView());
     EXPECT_FALSE(e.editor->progressView());
     ASSERT_TRUE(e.editor->adjustControllerView());
@@ -135,7 +158,7 @@ TEST(RepairRequest, NineResultsInTheCycleOrderThenDoneRecordsOneStep)
     EXPECT_FALSE(e.editor->drawView()->isEnabled());
     const QImage first = e.editor->displayedImage();
     // Nothing beyond the marks' rectangle and the feathered edge around the marks changed.
-    const QRect texture = e.editor->textureRectInOriginalImg.toAlignedRect().adjusted(
+    const QRect texture = e.session().textureRectInOriginalImg().toAlignedRect().adjusted(
         -repaircomposition::kPasteReach, -repaircomposition::kPasteReach, repaircomposition::kPasteReach,
         repaircomposition::kPasteReach);
     int changedOutside = 0;
@@ -144,34 +167,34 @@ TEST(RepairRequest, NineResultsInTheCycleOrderThenDoneRecordsOneStep)
             changedOutside += !texture.contains(x, y) && first.pixel(x, y) != e.photo.pixel(x, y);
     EXPECT_EQ(changedOutside, 0);
 
-    std::vector<std::pair<std::uint64_t, int>> runs{{engineOf(first), e.scaleFactor()}};
+    std::vector<std::pair<repairengines::RepairPhotoAlgorithmType, int>> runs{{engineOf(first), e.scaleFactor()}};
     for (int i = 0; i < 8; ++i) {
         e.editor->adjustButtonAction();
         ASSERT_TRUE(e.waitForRun());
         runs.emplace_back(engineOf(e.editor->displayedImage()), e.scaleFactor());
-        EXPECT_EQ(e.editor->currentAlgorithmType, runs.back().first);
+        EXPECT_EQ(e.session().currentAlgorithmType(), runs.back().first);
         EXPECT_FALSE(e.editor->previousResultButton()->isHidden());
         EXPECT_EQ(e.tint(e.editor->tryAnotherButton()) == QColor(Qt::white), i < 7) << i;
     }
-    const std::vector<std::pair<std::uint64_t, int>> expected{{0, 2}, {1, 2}, {2, 2}, {0, 1}, {1, 1},
-                                                              {2, 1}, {0, 0}, {1, 0}, {2, 0}};
+    const std::vector<std::pair<repairengines::RepairPhotoAlgorithmType, int>> expected{
+        {D, 2}, {A, 2}, {P, 2}, {D, 1}, {A, 1}, {P, 1}, {D, 0}, {A, 0}, {P, 0}};
     EXPECT_EQ(runs, expected);
-    ASSERT_EQ(e.editor->saveCurEditedImages.size(), 9u);
-    EXPECT_EQ(e.editor->curEditedImageIndex, 8);
+    ASSERT_EQ(e.session().saveCurEditedImages().size(), 9u);
+    EXPECT_EQ(e.session().curEditedImageIndex(), 8);
 
     // From the ninth on, try-another only steps forward: here there is nowhere to go.
     e.editor->adjustButtonAction();
     EXPECT_FALSE(e.editor->isRepairRunning());
-    EXPECT_EQ(e.editor->saveCurEditedImages.size(), 9u);
+    EXPECT_EQ(e.session().saveCurEditedImages().size(), 9u);
 
     for (int i = 0; i < 8; ++i)
         e.editor->adjustLeftButtonAction();
-    EXPECT_EQ(e.editor->curEditedImageIndex, 0);
+    EXPECT_EQ(e.session().curEditedImageIndex(), 0);
     EXPECT_EQ(e.tint(e.editor->previousResultButton()), QColor(140, 140, 140));
     EXPECT_EQ(e.tint(e.editor->tryAnotherButton()), QColor(Qt::white));
     EXPECT_EQ(e.editor->displayedImage(), first);
     e.editor->adjustLeftButtonAction();  // at the first result: nothing
-    EXPECT_EQ(e.editor->curEditedImageIndex, 0);
+    EXPECT_EQ(e.session().curEditedImageIndex(), 0);
     // Forward again: grey only on reaching the ninth.
     for (int i = 1; i <= 8; ++i) {
         e.editor->adjustButtonAction();
@@ -183,9 +206,9 @@ TEST(RepairRequest, NineResultsInTheCycleOrderThenDoneRecordsOneStep)
     e.editor->doneButtonAction();
     EXPECT_FALSE(e.editor->adjustControllerView());
     EXPECT_FALSE(e.editor->areBarsHidden());
-    EXPECT_TRUE(e.editor->saveCurEditedImages.empty());
+    EXPECT_TRUE(e.session().saveCurEditedImages().empty());
     EXPECT_EQ(e.editor->currentToolbarItems(), e.editor->smartRemoveToolbarItems);
-    EXPECT_EQ(e.item(e.editor->smartRemoveToolbarItems, 3)->tag(), 1);
+    EXPECT_EQ(e.button(Tool::MoveAndZoom)->tag(), 1);
     platform::waitForGlobal();
     e.editor->undoImagesQueue()->waitForWrites();
     EXPECT_EQ(e.editor->displayedImage(), first);
@@ -210,15 +233,16 @@ TEST(RepairRequest, WithNoModelInstalledPatchMatchRunsAtEveryFactor)
     e.paintStroke();
     e.editor->performGoAction();
     ASSERT_TRUE(e.waitForRun());
-    std::vector<std::pair<std::uint64_t, int>> runs{{e.editor->currentAlgorithmType, e.scaleFactor()}};
+    std::vector<std::pair<repairengines::RepairPhotoAlgorithmType, int>> runs{
+        {e.session().currentAlgorithmType(), e.scaleFactor()}};
     for (int i = 0; i < 3; ++i) {
         e.editor->adjustButtonAction();
         ASSERT_TRUE(e.waitForRun());
-        runs.emplace_back(e.editor->currentAlgorithmType, e.scaleFactor());
+        runs.emplace_back(e.session().currentAlgorithmType(), e.scaleFactor());
     }
-    const std::vector<std::pair<std::uint64_t, int>> expected{{2, 2}, {2, 1}, {2, 0}, {2, 2}};
+    const std::vector<std::pair<repairengines::RepairPhotoAlgorithmType, int>> expected{{P, 2}, {P, 1}, {P, 0}, {P, 2}};
     EXPECT_EQ(runs, expected);
-    EXPECT_EQ(e.editor->saveCurEditedImages.size(), 4u);
+    EXPECT_EQ(e.session().saveCurEditedImages().size(), 4u);
     EXPECT_TRUE(e.alerts.alerts.empty());
 }
 
@@ -234,7 +258,7 @@ TEST(RepairRequest, ACorruptModelShowsTheAlertRemovesTheOverlayAndTheUserGoesOn)
     e.paintStroke();
     e.editor->performGoAction();
     ASSERT_TRUE(e.waitForRun());
-    ASSERT_EQ(e.editor->saveCurEditedImages.size(), 1u);
+    ASSERT_EQ(e.session().saveCurEditedImages().size(), 1u);
 
     // AOT-GAN fails to load: alert, overlay gone, result bar as it was.
     const QImage before = e.editor->displayedImage();
@@ -244,16 +268,16 @@ TEST(RepairRequest, ACorruptModelShowsTheAlertRemovesTheOverlayAndTheUserGoesOn)
     EXPECT_EQ(e.alerts.alerts[0].title, "Error");
     EXPECT_FALSE(e.alerts.alerts[0].message.isEmpty());
     EXPECT_FALSE(e.editor->activityIndicatorView());
-    EXPECT_EQ(e.editor->currentAlgorithmType, repairengines::RepairPhotoAlgorithmTypeAOTGAN);
-    EXPECT_EQ(e.editor->saveCurEditedImages.size(), 1u);
+    EXPECT_EQ(e.session().currentAlgorithmType(), repairengines::RepairPhotoAlgorithmType::AOTGAN);
+    EXPECT_EQ(e.session().saveCurEditedImages().size(), 1u);
     EXPECT_EQ(e.editor->displayedImage(), before);
     ASSERT_TRUE(e.editor->adjustControllerView());
 
     // Trying again moves on to PatchMatch.
     e.editor->adjustButtonAction();
     ASSERT_TRUE(e.waitForRun());
-    EXPECT_EQ(e.editor->currentAlgorithmType, repairengines::RepairPhotoAlgorithmTypePatchMatch);
-    EXPECT_EQ(e.editor->saveCurEditedImages.size(), 2u);
+    EXPECT_EQ(e.session().currentAlgorithmType(), repairengines::RepairPhotoAlgorithmType::PatchMatch);
+    EXPECT_EQ(e.session().saveCurEditedImages().size(), 2u);
 }
 
 TEST(RepairRequest, GoWithEveryMarkSteppedBackIsRefusedQuietly)
@@ -262,12 +286,148 @@ TEST(RepairRequest, GoWithEveryMarkSteppedBackIsRefusedQuietly)
     e.enterSmartRemove();
     e.paintStroke();
     e.editor->previousMaskItem();
+    // With smart mark chosen, its bridge must outlive the refused GO.
+    e.choose(Tool::SmartMark);
+    ASSERT_TRUE(e.editor->b2opcv);
+    const Bridge2OpenCV* bridge = e.editor->b2opcv.get();
     e.editor->performGoAction();
     EXPECT_FALSE(e.editor->isRepairRunning());
     EXPECT_FALSE(e.editor->activityIndicatorView());
     EXPECT_FALSE(e.editor->adjustControllerView());
     EXPECT_EQ(e.editor->displayedImage(), e.photo);
-    EXPECT_TRUE(e.editor->saveCurEditedImages.empty());
+    EXPECT_TRUE(e.session().saveCurEditedImages().empty());
+    EXPECT_TRUE(e.session().sourceImage().isNull());
+    EXPECT_EQ(e.editor->b2opcv.get(), bridge);
+    EXPECT_TRUE(e.editor->drawView()->canvas().smartMarkModeOn);
+}
+
+struct StopRunCase
+{
+    const char* name;
+    bool smartMark;  // the tool chosen when GO is pressed: smart mark, else the brush
+    enum { EscOnOverlay, EscOnEditor, Leave } how;
+};
+
+class StopRunTest : public ::testing::TestWithParam<StopRunCase>
+{};
+
+// Esc (or leaving) during a run stops it: the overlay goes, no result ever shows, the marks and
+// the chosen tool stay, and GO works again.
+TEST_P(StopRunTest, RemovesTheOverlayAndKeepsTheMarks)
+{
+    const StopRunCase& c = GetParam();
+    RepairEditor e(ModelDir::Contents::None);
+    e.enterSmartRemove();
+    e.paintStroke();
+    if (c.smartMark)
+        e.choose(Tool::SmartMark);
+    const size_t marks = e.editor->drawView()->canvas().touchDrawViewMaskObjects.size();
+    QSignalSpy leaving(e.editor, &DeepFillEditPhotoViewController::leaveRequested);
+    e.editor->setFocus();
+    QTest::keyClick(e.editor, Qt::Key_Return);  // GO
+    ASSERT_TRUE(e.editor->isRepairRunning());
+    ASSERT_TRUE(e.editor->activityIndicatorView());
+    EXPECT_EQ(e.editor->activityIndicatorView()->accessibleName(), "Repairing");
+    EXPECT_FALSE(e.editor->b2opcv);  // the request really started
+
+    switch (c.how) {
+    case StopRunCase::EscOnOverlay:
+        QTest::keyClick(e.editor->activityIndicatorView(), Qt::Key_Escape);
+        break;
+    case StopRunCase::EscOnEditor:
+        QTest::keyClick(e.editor, Qt::Key_Escape);
+        break;
+    case StopRunCase::Leave:
+        e.editor->leftItems().first()->trigger();
+        break;
+    }
+    EXPECT_FALSE(e.editor->isRepairRunning());
+    EXPECT_FALSE(e.editor->activityIndicatorView());
+    EXPECT_FALSE(e.editor->progressView());
+    EXPECT_EQ(leaving.count(), c.how == StopRunCase::Leave ? 1 : 0);
+    platform::waitForGlobal();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e.editor->displayedImage(), e.photo);
+    EXPECT_FALSE(e.editor->adjustControllerView());
+    EXPECT_TRUE(e.session().saveCurEditedImages().empty());
+    if (c.how == StopRunCase::Leave)
+        return;
+    // Esc only stopped the run: the group, the tool and the marks are as they were.
+    EXPECT_EQ(e.editor->currentToolbarItems(), e.editor->smartRemoveToolbarItems);
+    EXPECT_EQ(e.editor->drawView()->canvas().touchDrawViewMaskObjects.size(), marks);
+    EXPECT_TRUE(e.editor->drawView()->isEnabled());
+    EXPECT_TRUE(e.editor->undoAction()->isEnabled());
+    EXPECT_EQ(e.editor->drawView()->canvas().smartMarkModeOn, c.smartMark);
+    EXPECT_EQ(bool(e.editor->b2opcv), c.smartMark);
+
+    e.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e.window));
+    QTest::keyClick(e.editor, Qt::Key_Return);
+    ASSERT_TRUE(e.editor->isRepairRunning());
+    ASSERT_TRUE(e.waitForRun());
+    EXPECT_EQ(e.session().saveCurEditedImages().size(), 1u);
+    EXPECT_TRUE(e.editor->adjustControllerView());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopRunTest,
+                         ::testing::Values(StopRunCase{"EscOnTheOverlay", false, StopRunCase::EscOnOverlay},
+                                           StopRunCase{"EscOnTheEditor", false, StopRunCase::EscOnEditor},
+                                           StopRunCase{"EscWithSmartMark", true, StopRunCase::EscOnOverlay},
+                                           StopRunCase{"LeavingTheEditor", false, StopRunCase::Leave}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Esc during a try-another run: the result bar stays with the results obtained so far, and the
+// cycle goes on from the abandoned engine.
+TEST(RepairRequest, EscDuringTryAnotherKeepsTheResultBar)
+{
+    RepairEditor e(ModelDir::Contents::None);
+    e.enterSmartRemove();
+    e.paintStroke();
+    e.editor->setFocus();
+    QTest::keyClick(e.editor, Qt::Key_Return);  // GO
+    ASSERT_TRUE(e.waitForRun());
+    const QImage first = e.editor->displayedImage();
+    e.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e.window));
+    QTest::keyClick(e.editor, Qt::Key_Right);  // try another
+    ASSERT_TRUE(e.editor->isRepairRunning());
+    EXPECT_EQ(e.scaleFactor(), 1);
+    QTest::keyClick(e.editor->activityIndicatorView(), Qt::Key_Escape);
+    EXPECT_FALSE(e.editor->isRepairRunning());
+    EXPECT_FALSE(e.editor->activityIndicatorView());
+    platform::waitForGlobal();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(e.editor->adjustControllerView());
+    EXPECT_TRUE(e.editor->areBarsHidden());
+    EXPECT_EQ(e.editor->displayedImage(), first);
+    EXPECT_EQ(e.session().saveCurEditedImages().size(), 1u);
+    EXPECT_EQ(e.session().curEditedImageIndex(), 0);
+    EXPECT_FALSE(e.editor->undoAction()->isEnabled());  // still comparing results
+
+    e.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e.window));
+    QTest::keyClick(e.editor, Qt::Key_Right);
+    ASSERT_TRUE(e.waitForRun());
+    EXPECT_EQ(e.scaleFactor(), 0);
+    EXPECT_EQ(e.session().saveCurEditedImages().size(), 2u);
+    EXPECT_FALSE(e.editor->previousResultButton()->isHidden());
+}
+
+TEST(RepairRequest, ResultBarButtonsHaveAccessibleNames)
+{
+    RepairEditor e(ModelDir::Contents::None);
+    e.enterSmartRemove();
+    e.paintStroke();
+    e.editor->performGoAction();
+    ASSERT_TRUE(e.editor->progressView());
+    EXPECT_EQ(e.editor->progressView()->accessibleName(), "Repairing");
+    ASSERT_TRUE(e.waitForRun());
+    ASSERT_TRUE(e.editor->adjustControllerView());
+    EXPECT_EQ(e.editor->tryAnotherButton()->accessibleName(), "Try another");
+    EXPECT_EQ(e.editor->previousResultButton()->accessibleName(), "Previous result");
+    EXPECT_EQ(e.editor->doneButton()->accessibleName(), "Done");
 }
 
 TEST(RepairRequest, KeysCannotStartASecondRunOrLeaveTheResultBar)
@@ -283,7 +443,7 @@ TEST(RepairRequest, KeysCannotStartASecondRunOrLeaveTheResultBar)
     QTest::keyClick(e.editor, Qt::Key_Right);
     QTest::keyClick(e.editor->activityIndicatorView(), Qt::Key_Return);
     ASSERT_TRUE(e.waitForRun());
-    EXPECT_EQ(e.editor->saveCurEditedImages.size(), 1u);
+    EXPECT_EQ(e.session().saveCurEditedImages().size(), 1u);
     ASSERT_TRUE(e.editor->adjustControllerView());
     // The offscreen platform drops the active window when the loupe's window goes; a desktop
     // keeps it. The keys then reach the editor, which took the focus back from the overlay.
@@ -292,9 +452,9 @@ TEST(RepairRequest, KeysCannotStartASecondRunOrLeaveTheResultBar)
     EXPECT_TRUE(e.editor->hasFocus());
     QTest::keyClick(e.editor, Qt::Key_Right);  // try another
     ASSERT_TRUE(e.waitForRun());
-    EXPECT_EQ(e.editor->saveCurEditedImages.size(), 2u);
+    EXPECT_EQ(e.session().saveCurEditedImages().size(), 2u);
     QTest::keyClick(e.editor, Qt::Key_Left);
-    EXPECT_EQ(e.editor->curEditedImageIndex, 0);
+    EXPECT_EQ(e.session().curEditedImageIndex(), 0);
     QTest::keyClick(e.editor, Qt::Key_Return);  // done
     EXPECT_FALSE(e.editor->adjustControllerView());
 }
@@ -303,36 +463,36 @@ TEST(ToolSelection, BrushTwiceTogglesTheSizePanelAndSmartMarkKeepsOneBridge)
 {
     RepairEditor e(ModelDir::Contents::None);
     e.enterSmartRemove();
-    auto* brush = e.item(e.editor->smartRemoveToolbarItems, 5);
-    auto* move = e.item(e.editor->smartRemoveToolbarItems, 3);
-    auto* smartMark = e.item(e.editor->smartRemoveToolbarItems, 9);
+    auto* brush = e.button(Tool::Brush);
+    auto* move = e.button(Tool::MoveAndZoom);
+    auto* smartMark = e.button(Tool::SmartMark);
     EXPECT_EQ(move->tag(), 1);
     EXPECT_FALSE(e.editor->drawView()->isEnabled());
     EXPECT_TRUE(e.editor->scrollView()->isPanningEnabled());
 
-    e.editor->drawBarItemAction(brush);
+    e.choose(Tool::Brush);
     EXPECT_EQ(brush->tag(), 1);
     EXPECT_EQ(move->tag(), 0);
     EXPECT_TRUE(e.editor->setBrushSizeView()->isVisible());
     EXPECT_FALSE(e.editor->assitanceFunctionView()->isVisibleTo(e.editor));
     EXPECT_TRUE(e.editor->drawView()->isEnabled());
     EXPECT_FALSE(e.editor->scrollView()->isPanningEnabled());
-    e.editor->drawBarItemAction(brush);
+    e.choose(Tool::Brush);
     EXPECT_FALSE(e.editor->setBrushSizeView()->isVisible());
     EXPECT_EQ(brush->tag(), 1);
 
-    e.editor->smartMarkBarItemAction(smartMark);
+    e.choose(Tool::SmartMark);
     ASSERT_TRUE(e.editor->b2opcv);
     const Bridge2OpenCV* bridge = e.editor->b2opcv.get();
     EXPECT_TRUE(e.editor->drawView()->canvas().smartMarkModeOn);
     EXPECT_EQ(brush->tag(), 0);
-    e.editor->smartMarkBarItemAction(smartMark);
+    e.choose(Tool::SmartMark);
     EXPECT_EQ(e.editor->b2opcv.get(), bridge);
     EXPECT_EQ(smartMark->tag(), 1);
     EXPECT_FALSE(e.editor->setBrushSizeView()->isVisible());
     EXPECT_EQ(e.editor->setBrushSizeView()->type(), 2u);
 
-    e.editor->rubberBarItemAction(e.item(e.editor->smartRemoveToolbarItems, 7));
+    e.choose(Tool::Eraser);
     EXPECT_FALSE(e.editor->b2opcv);
     EXPECT_TRUE(e.editor->drawView()->canvas().eraseModeOn);
     EXPECT_EQ(e.editor->setBrushSizeView()->type(), 1u);
@@ -351,27 +511,27 @@ TEST(ToolSelection, LeavingAGroupDiscardsMarksAndPanels)
     EXPECT_EQ(e.editor->drawView()->canvas().touchDrawViewMaskObjects.size(), 1u);
     EXPECT_FALSE(e.editor->drawView()->isEnabled());
     EXPECT_EQ(e.editor->currentToolbarItems(), e.editor->mainToolbarItems);
-    EXPECT_FALSE(e.item(e.editor->mainToolbarItems, 2)->titleColor() != QColor(Qt::white));
+    EXPECT_FALSE(e.button(e.editor->removeObjectsAction())->titleColor() != QColor(Qt::white));
 
     // Line removal: straight line shows the width panel, a second press hides it.
     e.enterLineRemoval();
-    EXPECT_EQ(e.item(e.editor->removeLinesToolbarItems, 3)->tag(), 1);
+    EXPECT_EQ(e.button(Tool::MoveAndZoom)->tag(), 1);
     EXPECT_FALSE(e.editor->setRemoveLineWidthView()->isVisible());
-    auto* straight = e.item(e.editor->removeLinesToolbarItems, 5);
-    e.editor->removeStraightLineButtonAction(straight);
+    auto* straight = e.button(Tool::StraightLine);
+    e.choose(Tool::StraightLine);
     EXPECT_TRUE(e.editor->setRemoveLineWidthView()->isVisible());
     EXPECT_TRUE(e.editor->drawView()->canvas().findLineModeOn);
     EXPECT_EQ(e.editor->drawView()->canvas().removeLineType, 0u);
-    e.editor->removeStraightLineButtonAction(straight);
+    e.choose(Tool::StraightLine);
     EXPECT_FALSE(e.editor->setRemoveLineWidthView()->isVisible());
-    e.editor->removeCurveLineButtonAction(e.item(e.editor->removeLinesToolbarItems, 7));
+    e.choose(Tool::CurveLine);
     EXPECT_EQ(e.editor->drawView()->canvas().removeLineType, 1u);
     EXPECT_EQ(straight->tag(), 0);
 
     // Re-entering the other group starts in move and zoom with hidden panels.
     e.editor->backBarButtonItemAction(nullptr);
     e.enterSmartRemove();
-    EXPECT_EQ(e.item(e.editor->smartRemoveToolbarItems, 3)->tag(), 1);
+    EXPECT_EQ(e.button(Tool::MoveAndZoom)->tag(), 1);
     EXPECT_FALSE(e.editor->setBrushSizeView()->isVisible());
     EXPECT_FALSE(e.editor->drawView()->canvas().findLineModeOn);
 }
@@ -411,7 +571,7 @@ TEST(SmartMarkHandOver, LogsTheWidthAndAGrabCutResultAfterTwoPreviousStepsDropsT
     EXPECT_EQ(canvas.curSelectMaskIndex, index + 1);
 
     // A real smart-mark hand-over logs g before the minimum.
-    e.editor->smartMarkBarItemAction(e.item(e.editor->smartRemoveToolbarItems, 9));
+    e.choose(Tool::SmartMark);
     testsupport::LogCapture log;
     std::vector<Line> lines(1);
     lines[0].begin = QPointF(20, 30);
@@ -448,7 +608,7 @@ TEST(LineRemoval, AGuideStrokeRepairsTheWireAtOnceAndAnUndoneRepairStaysUndone)
         }
     e.editor->setDisplayedImage(wired);
     e.enterLineRemoval();
-    e.editor->removeStraightLineButtonAction(e.item(e.editor->removeLinesToolbarItems, 5));
+    e.choose(Tool::StraightLine);
     TouchDrawView* canvas = e.editor->drawView();
     const double sx = canvas->width() / double(wired.width());
     const double sy = canvas->height() / double(wired.height());

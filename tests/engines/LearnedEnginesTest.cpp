@@ -91,18 +91,18 @@ TEST(ProgressEstimate, FollowsTheTableOfDeviceAndCropSize)
         double perTick;
     };
     const Case cases[] = {
-        {512, RepairPhotoAlgorithmTypeDeepFill, {250, 200}, 0.05},
-        {512, RepairPhotoAlgorithmTypeDeepFill, {300, 200}, 0.1 / 4.5},
-        {512, RepairPhotoAlgorithmTypeAOTGAN, {1000, 900}, 0.05 / 4.5},
-        {768, RepairPhotoAlgorithmTypeAOTGAN, {600, 100}, 2.0 / 135.0},
-        {768, RepairPhotoAlgorithmTypeDeepFill, {256, 256}, 0.1},
-        {1024, RepairPhotoAlgorithmTypeDeepFill, {900, 800}, 0.02},
-        {1024, RepairPhotoAlgorithmTypeAOTGAN, {512, 10}, 0.125 / 1.5},
-        {1024, RepairPhotoAlgorithmTypeAOTGAN, {700, 10}, 0.125 / 3.5},
+        {512, RepairPhotoAlgorithmType::DeepFill, {250, 200}, 0.05},
+        {512, RepairPhotoAlgorithmType::DeepFill, {300, 200}, 0.1 / 4.5},
+        {512, RepairPhotoAlgorithmType::AOTGAN, {1000, 900}, 0.05 / 4.5},
+        {768, RepairPhotoAlgorithmType::AOTGAN, {600, 100}, 2.0 / 135.0},
+        {768, RepairPhotoAlgorithmType::DeepFill, {256, 256}, 0.1},
+        {1024, RepairPhotoAlgorithmType::DeepFill, {900, 800}, 0.02},
+        {1024, RepairPhotoAlgorithmType::AOTGAN, {512, 10}, 0.125 / 1.5},
+        {1024, RepairPhotoAlgorithmType::AOTGAN, {700, 10}, 0.125 / 3.5},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(getProgressOnProcessImage(c.crop, c.maxResolution, c.type), c.perTick)
-            << c.maxResolution << " " << c.type << " " << c.crop.width();
+            << c.maxResolution << " " << storedValue(c.type) << " " << c.crop.width();
     // 250 x 200 at 512: full after 20 ticks; AOT-GAN 600 at 768: after 68.
     const auto ticksToFill = [](double perTick) {
         double value = 0;
@@ -113,8 +113,8 @@ TEST(ProgressEstimate, FollowsTheTableOfDeviceAndCropSize)
         }
         return ticks;
     };
-    EXPECT_EQ(ticksToFill(getProgressOnProcessImage({250, 200}, 512, RepairPhotoAlgorithmTypeDeepFill)), 20);
-    EXPECT_EQ(ticksToFill(getProgressOnProcessImage({600, 100}, 768, RepairPhotoAlgorithmTypeAOTGAN)), 68);
+    EXPECT_EQ(ticksToFill(getProgressOnProcessImage({250, 200}, 512, RepairPhotoAlgorithmType::DeepFill)), 20);
+    EXPECT_EQ(ticksToFill(getProgressOnProcessImage({600, 100}, 768, RepairPhotoAlgorithmType::AOTGAN)), 68);
 }
 
 TEST(EngineCycle, SkipsNetworksThatAreNotInstalledAndStepsTheFactorAtDeepFillsPlace)
@@ -122,13 +122,13 @@ TEST(EngineCycle, SkipsNetworksThatAreNotInstalledAndStepsTheFactorAtDeepFillsPl
     testsupport::TempHome home;
     {
         ModelDir models(ModelDir::Contents::None);
-        EXPECT_EQ(firstInstalledEngine(), RepairPhotoAlgorithmTypePatchMatch);
+        EXPECT_EQ(firstInstalledEngine(), RepairPhotoAlgorithmType::PatchMatch);
         int factor = 2;
         std::vector<int> factors{factor};
         RepairPhotoAlgorithmType type = firstInstalledEngine();
         for (int i = 0; i < 4; ++i) {
             type = nextEngine(type, &factor);
-            EXPECT_EQ(type, RepairPhotoAlgorithmTypePatchMatch);
+            EXPECT_EQ(type, RepairPhotoAlgorithmType::PatchMatch);
             factors.push_back(factor);
         }
         EXPECT_EQ(factors, (std::vector<int>{2, 1, 0, 2, 1}));
@@ -142,16 +142,19 @@ TEST(EngineCycle, SkipsNetworksThatAreNotInstalledAndStepsTheFactorAtDeepFillsPl
             type = nextEngine(type, &factor);
             runs.emplace_back(type, factor);
         }
+        constexpr auto D = RepairPhotoAlgorithmType::DeepFill;
+        constexpr auto A = RepairPhotoAlgorithmType::AOTGAN;
+        constexpr auto P = RepairPhotoAlgorithmType::PatchMatch;
         const std::vector<std::pair<RepairPhotoAlgorithmType, int>> expected{
-            {0, 2}, {1, 2}, {2, 2}, {0, 1}, {1, 1}, {2, 1}, {0, 0}, {1, 0}, {2, 0}, {0, 2}};
+            {D, 2}, {A, 2}, {P, 2}, {D, 1}, {A, 1}, {P, 1}, {D, 0}, {A, 0}, {P, 0}, {D, 2}};
         EXPECT_EQ(runs, expected);
         // Only AOT-GAN installed.
         QFile::remove(models.filePath("DeepFillv2_NewOutput_quantized_fp16.onnx"));
-        EXPECT_EQ(firstInstalledEngine(), RepairPhotoAlgorithmTypeAOTGAN);
+        EXPECT_EQ(firstInstalledEngine(), RepairPhotoAlgorithmType::AOTGAN);
         factor = 2;
-        EXPECT_EQ(nextEngine(RepairPhotoAlgorithmTypePatchMatch, &factor), RepairPhotoAlgorithmTypeAOTGAN);
+        EXPECT_EQ(nextEngine(RepairPhotoAlgorithmType::PatchMatch, &factor), RepairPhotoAlgorithmType::AOTGAN);
         EXPECT_EQ(factor, 1);
-        EXPECT_EQ(nextEngine(7, &factor), 7u);
+        EXPECT_EQ(nextEngine(RepairPhotoAlgorithmType(7), &factor), RepairPhotoAlgorithmType(7));
         EXPECT_EQ(factor, 1);
     }
 }
@@ -223,7 +226,7 @@ TEST(ModelInference, KeepsTheUnmaskedPixelsAndFillsTheHoleAtAnySize)
                 mask.setPixel(x, y, qRgb(255, 255, 255));
         QImage out;
         if (size.height() >= 128) {
-            out = performNetworkInference(*model, crop, mask, 512, RepairPhotoAlgorithmTypeDeepFill);
+            out = performNetworkInference(*model, crop, mask, 512, RepairPhotoAlgorithmType::DeepFill);
         } else {
             const auto asItIs = [](QSizeF s) { return s; };
             auto x = tensors::convertUIImageToMLMultiArray(crop, false, asItIs, nullptr);
@@ -257,7 +260,7 @@ TEST(ModelInference, MissingTensorsFailThePredictionWithTheLoggedMessage)
     ASSERT_TRUE(model) << error.toStdString();
     EXPECT_FALSE(model->predictionFromInput_img(nullptr, nullptr, &error));
     testsupport::LogCapture log;
-    EXPECT_TRUE(performNetworkInference(*model, QImage(), QImage(), 512, RepairPhotoAlgorithmTypeAOTGAN).isNull());
+    EXPECT_TRUE(performNetworkInference(*model, QImage(), QImage(), 512, RepairPhotoAlgorithmType::AOTGAN).isNull());
     EXPECT_TRUE(log.contains("predition failed!,error description:"));
     // The output holder answers only for its own feature.
     auto x = tensors::convertUIImageToMLMultiArray(testsupport::uniformImage(8, 8, Qt::red), false,
@@ -322,8 +325,8 @@ TEST(RepairNetworks, AgreeWithTheReferenceAndKeepTheKnownPixelsExactly)
         auto model = LearnedRepairModel::load(*c.model, kArchitectures + c.model->name + ".onnx",
                                               repairengines::modelConfiguration(
                                                   c.model == &AOTGAN_ImageType_NewOutput_quantized_fp16::kDescription
-                                                      ? RepairPhotoAlgorithmTypeAOTGAN
-                                                      : RepairPhotoAlgorithmTypeDeepFill),
+                                                      ? RepairPhotoAlgorithmType::AOTGAN
+                                                      : RepairPhotoAlgorithmType::DeepFill),
                                               &error);
         ASSERT_TRUE(model) << error.toStdString();
         const QString stem = kArchitectures + QStringLiteral("%1.%2x%3.").arg(c.model->name).arg(c.height).arg(c.width);
@@ -422,7 +425,7 @@ TEST(RepairNetworks, RunOnInputsBelowTheirMinimumSide)
         for (int x = 40; x < 80; ++x)
             for (int y = 2; y < 10; ++y)
                 mask.setPixel(x, y, qRgb(255, 255, 255));
-        const QImage out = performNetworkInference(*model, crop, mask, 512, RepairPhotoAlgorithmTypeAOTGAN);
+        const QImage out = performNetworkInference(*model, crop, mask, 512, RepairPhotoAlgorithmType::AOTGAN);
         // Through the editor's road the crop is first brought to a 128-pixel shorter side, and back.
         EXPECT_EQ(out.size(), crop.size());
         // Fed as it is, 12 pixels high, it is below the minimum.

@@ -138,7 +138,7 @@ TEST(PatchMatchRepair, TheNineSeedsOfACycleGiveDistinctFills)
     std::vector<QImage> fills;
     for (int position = 0; position < 9; ++position) {
         seeds.insert(patchmatchrepair::seedForAlternative(position));
-        const QImage fill = patchmatchrepair::performPatchmatchAlgorithm(crop, mask, nullptr,
+        const QImage fill = patchmatchrepair::performPatchmatchAlgorithm(crop, mask, nullptr, nullptr,
                                                                          patchmatchrepair::seedForAlternative(position));
         ASSERT_EQ(fill.size(), crop.size());
         fills.push_back(fill);
@@ -150,8 +150,26 @@ TEST(PatchMatchRepair, TheNineSeedsOfACycleGiveDistinctFills)
         distinct += std::none_of(fills.begin(), fills.begin() + long(i), [&](const QImage& f) { return f == fills[i]; });
     EXPECT_GE(distinct, 7);
     // The same seed again gives the same fill.
-    EXPECT_EQ(patchmatchrepair::performPatchmatchAlgorithm(crop, mask, nullptr, patchmatchrepair::seedForAlternative(4)),
+    EXPECT_EQ(patchmatchrepair::performPatchmatchAlgorithm(crop, mask, nullptr, nullptr,
+                                                           patchmatchrepair::seedForAlternative(4)),
               fills[4]);
+}
+
+// Both roads hand the cancel flag to the engine: raised, they give nothing, both at the engine's
+// own size and through the resizing of a large crop.
+TEST(PatchMatchRepair, ARaisedCancelFlagGivesNothingOnBothRoads)
+{
+    for (const QSize size : {QSize(300, 200), QSize(900, 600)}) {
+        QImage mask;
+        const QImage crop = cropWithObject(size, {size.width() / 2 - 20, size.height() / 2 - 15, 40, 30}, &mask);
+        const std::atomic<bool> raised{true};
+        const std::atomic<bool> lowered{false};
+        EXPECT_TRUE(patchmatchrepair::performPatchmatchAlgorithm(crop, mask, nullptr, &raised).isNull()) << size.width();
+        EXPECT_TRUE(patchmatchrepair::performQuickRepair(crop, mask, nullptr, &raised).isNull()) << size.width();
+        EXPECT_EQ(patchmatchrepair::performPatchmatchAlgorithm(crop, mask, nullptr, &lowered),
+                  patchmatchrepair::performPatchmatchAlgorithm(crop, mask, nullptr))
+            << size.width();
+    }
 }
 
 struct RecordingHost : QuickRepairHost

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -156,6 +158,55 @@ TEST(PatchMatch, ProgressRisesFromZeroToHundred)
     EXPECT_EQ(reports.back(), 100);
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
 }
+
+struct CancelCase
+{
+    const char* name;
+    int raiseAt;  // the flag goes up at the first report at or above this percent; -1 never, -2 before the run
+};
+
+class PatchMatchCancelTest : public ::testing::TestWithParam<CancelCase>
+{};
+
+// A raised flag ends the run at its next level, step or pass with nothing; a flag that stays down
+// changes nothing in the result.
+TEST_P(PatchMatchCancelTest, StopsEarlyWithNothing)
+{
+    const cv::Mat input = periodicTexture({320, 240});
+    const cv::Mat hole = holeMask(input.size(), {100, 80, 90, 70});
+    std::atomic<bool> cancel{GetParam().raiseAt == -2};
+    std::vector<int> reports;
+    int reportsAfterRaise = 0;
+    const cv::Mat result = PatchMatch::completeMat(
+        input, hole, {},
+        [&](const cv::Mat&, int percent) {
+            reports.push_back(percent);
+            if (cancel.load()) {
+                ++reportsAfterRaise;
+                return;
+            }
+            if (GetParam().raiseAt >= 0 && percent >= GetParam().raiseAt)
+                cancel.store(true);
+        },
+        false, &cancel);
+    if (GetParam().raiseAt == -1) {
+        EXPECT_EQ(cv::norm(result, PatchMatch::completeMat(input, hole, {}), cv::NORM_INF), 0);
+        EXPECT_EQ(reports.back(), 100);
+        return;
+    }
+    EXPECT_TRUE(result.empty());
+    EXPECT_TRUE(std::find(reports.begin(), reports.end(), 100) == reports.end());
+    // At most the report that closes the level under way.
+    EXPECT_LE(reportsAfterRaise, 1);
+    if (GetParam().raiseAt == -2) {
+        EXPECT_TRUE(reports.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PatchMatchCancelTest,
+                         ::testing::Values(CancelCase{"NeverRaised", -1}, CancelCase{"RaisedBeforeTheRun", -2},
+                                           CancelCase{"RaisedAtTheStart", 0}, CancelCase{"RaisedHalfway", 50}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The QImage entry point: RGB in and out, white mask = hole, the caller's step counts of 0 mean
 // the defaults, and a mask of another size is refused.

@@ -75,7 +75,8 @@ TEST_F(UndoImagesQueueTest, NewQueueIsAtBothEnds)
     EXPECT_TRUE(queue.images().isEmpty());
 }
 
-// The worked example: A -> B -> C, undo, redo, leave.
+// The worked example: A -> B -> C, undo, redo, leave. The list file follows every step and every
+// move of the cursor, naming the states up to the one shown.
 TEST_F(UndoImagesQueueTest, TwoStepsUndoRedoAndLeave)
 {
     CountingDelegate delegate;
@@ -85,27 +86,35 @@ TEST_F(UndoImagesQueueTest, TwoStepsUndoRedoAndLeave)
     queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(0), stateImage(1));
     EXPECT_EQ(fileNames(queue.images()), QStringList{"image_1"});
     EXPECT_EQ(queue.currentObjIndex(), 1);
+    EXPECT_EQ(fileNames(readList(home.path())), (QStringList{"image_1", "image_2"}));
     queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(1), stateImage(2));
     EXPECT_EQ(fileNames(queue.images()), (QStringList{"image_1", "image_2"}));
     EXPECT_EQ(queue.currentObjIndex(), 2);
     EXPECT_FALSE(queue.isToTheHead());
     EXPECT_TRUE(queue.isToTheEnd());
+    // The state that started the second step was already stored as the newest one: no new file.
+    EXPECT_EQ(fileNames(readList(home.path())), (QStringList{"image_1", "image_2", "image_3"}));
 
     EXPECT_TRUE(isNearColor(queue.getPreviousImageFromQueue(), stateColor(1), kJpegTolerance));
     EXPECT_EQ(queue.currentObjIndex(), 1);
     EXPECT_FALSE(queue.isToTheEnd());
+    queue.waitForWrites();
+    EXPECT_EQ(fileNames(readList(home.path())), (QStringList{"image_1", "image_2"}));
     EXPECT_TRUE(isNearColor(queue.getPreviousImageFromQueue(), stateColor(0), kJpegTolerance));
     EXPECT_TRUE(queue.isToTheHead());
+    queue.waitForWrites();
+    EXPECT_EQ(fileNames(readList(home.path())), QStringList{"image_1"});
 
     EXPECT_TRUE(isNearColor(queue.getNextImageFromQueue(), stateColor(1), kJpegTolerance));
     // The newest state comes from memory, not from a file: exactly the image recorded.
     EXPECT_EQ(queue.getNextImageFromQueue(), stateImage(2));
     EXPECT_TRUE(queue.isToTheEnd());
+    queue.waitForWrites();
+    EXPECT_EQ(fileNames(readList(home.path())), (QStringList{"image_1", "image_2", "image_3"}));
 
-    EXPECT_FALSE(QFile::exists(QDir(home.path()).filePath("images.plist")));
     queue.saveQueueInfoToDisk();
     EXPECT_EQ(fileNames(readList(home.path())), (QStringList{"image_1", "image_2", "image_3"}));
-    EXPECT_EQ(queue.currentObjIndex(), 3);
+    EXPECT_EQ(queue.currentObjIndex(), 2);
     EXPECT_TRUE(isNearColor(DeepFillUndoImagesQueue::getRecentEditedImage(QDir(recent()).filePath("image_3")),
                             stateColor(2), kJpegTolerance));
     EXPECT_EQ(delegate.calls.load(), 3);
@@ -136,35 +145,44 @@ struct BranchCase
 class UndoImagesQueueBranchTest : public UndoImagesQueueTest, public ::testing::WithParamInterface<BranchCase>
 {};
 
-// A new step is appended wherever the cursor stood; the newest state C is lost.
-TEST_P(UndoImagesQueueBranchTest, RecordingAfterUndoAppendsTheShownState)
+// A new step made after undoing starts from the state shown: the undone states are dropped (no
+// redo after it, their files deleted) and the shown state is not stored a second time.
+TEST_P(UndoImagesQueueBranchTest, RecordingAfterUndoDropsTheUndoneStates)
 {
     const BranchCase& c = GetParam();
     DeepFillUndoImagesQueue queue;
     queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(0), stateImage(1));
     queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(1), stateImage(2));
+    const QStringList before = queue.listEntries();
     QImage shown;
     for (int i = 0; i < c.undos; ++i)
         shown = queue.getPreviousImageFromQueue();
+    EXPECT_FALSE(queue.isToTheEnd());
     const int news = 9;
     queue.putImageToQueueAndSaveCurrentImageViewImage(shown, stateImage(news));
+    EXPECT_TRUE(queue.isToTheEnd());
 
     const QStringList images = queue.images();
     ASSERT_EQ(images.size(), qsizetype(c.storedStates.size()));
     for (size_t i = 0; i < c.storedStates.size(); ++i)
         EXPECT_TRUE(isNearColor(DeepFillUndoImagesQueue::getRecentEditedImage(images[i]), stateColor(c.storedStates[i]),
-                                2 * kJpegTolerance))
+                                kJpegTolerance))
             << "entry " << i;
     EXPECT_EQ(queue.currentImageViewImage(), stateImage(news));
+    EXPECT_EQ(readList(home.path()), queue.listEntries());
+    EXPECT_EQ(readList(home.path()).size(), qsizetype(c.storedStates.size()) + 1);
+    // The files of the dropped states are gone.
+    for (qsizetype i = images.size(); i < before.size(); ++i)
+        EXPECT_FALSE(QFile::exists(before[i])) << before[i].toStdString();
 
     // Undo from N walks the stored files newest first.
     for (auto it = c.storedStates.rbegin(); it != c.storedStates.rend(); ++it)
-        EXPECT_TRUE(isNearColor(queue.getPreviousImageFromQueue(), stateColor(*it), 2 * kJpegTolerance));
+        EXPECT_TRUE(isNearColor(queue.getPreviousImageFromQueue(), stateColor(*it), kJpegTolerance));
     EXPECT_TRUE(queue.isToTheHead());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UndoImagesQueueBranchTest,
-                         ::testing::Values(BranchCase{"BackToB", 1, {0, 1, 1}}, BranchCase{"BackToA", 2, {0, 1, 0}}),
+                         ::testing::Values(BranchCase{"BackToB", 1, {0, 1}}, BranchCase{"BackToA", 2, {0}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UndoImagesQueueTest, LeavingWithoutStepsKeepsAnExistingListFile)
@@ -178,9 +196,10 @@ TEST_F(UndoImagesQueueTest, LeavingWithoutStepsKeepsAnExistingListFile)
     EXPECT_EQ(file.readAll(), earlier);
 }
 
-// A list written under another documents path restores by file name; the reopened image is the
-// newest state, so the first undo shows it again.
-TEST_F(UndoImagesQueueTest, RestoreUsesOnlyFileNamesAndReopeningAddsOneEntry)
+// A list written under another documents path restores by file name. The reopened image is the
+// list's last entry, the newest state: the first undo shows the state before it, and reopening
+// and leaving without a step adds nothing.
+TEST_F(UndoImagesQueueTest, RestoreUsesOnlyFileNamesAndShowsEachStateOnce)
 {
     QDir().mkpath(recent());
     for (int i = 1; i <= 3; ++i)
@@ -189,21 +208,47 @@ TEST_F(UndoImagesQueueTest, RestoreUsesOnlyFileNamesAndReopeningAddsOneEntry)
     writeList(home.path(), history::arrayOfStringsToPropertyList(
                                {"/var/mobile/Documents/recent/image_1", "/elsewhere/recent/image_2", "image_3"}));
 
-    DeepFillUndoImagesQueue queue;
-    queue.initInfoFromDiskWithInitImage(stateImage(3));
-    EXPECT_EQ(queue.images(), (QStringList{QDir(recent()).filePath("image_1"), QDir(recent()).filePath("image_2"),
-                                           QDir(recent()).filePath("image_3")}));
-    EXPECT_EQ(queue.currentObjIndex(), 3);
-    EXPECT_EQ(queue.subIndex(), 3);
-    EXPECT_TRUE(queue.isToTheEnd());
-    EXPECT_FALSE(queue.isToTheHead());
-    EXPECT_TRUE(isNearColor(queue.getPreviousImageFromQueue(), stateColor(3), kJpegTolerance));
-    EXPECT_TRUE(isNearColor(queue.getPreviousImageFromQueue(), stateColor(2), kJpegTolerance));
-    queue.getNextImageFromQueue();
-    queue.getNextImageFromQueue();
+    for (int reopen = 0; reopen < 3; ++reopen) {
+        DeepFillUndoImagesQueue queue;
+        queue.initInfoFromDiskWithInitImage(stateImage(3));
+        EXPECT_EQ(queue.images(), (QStringList{QDir(recent()).filePath("image_1"), QDir(recent()).filePath("image_2")}));
+        EXPECT_EQ(queue.newestImagePath(), QDir(recent()).filePath("image_3"));
+        EXPECT_EQ(queue.currentObjIndex(), 2);
+        EXPECT_EQ(queue.subIndex(), 3);
+        EXPECT_TRUE(queue.isToTheEnd());
+        EXPECT_FALSE(queue.isToTheHead());
+        EXPECT_TRUE(isNearColor(queue.getPreviousImageFromQueue(), stateColor(2), kJpegTolerance));
+        EXPECT_TRUE(isNearColor(queue.getPreviousImageFromQueue(), stateColor(1), kJpegTolerance));
+        EXPECT_TRUE(queue.isToTheHead());
+        queue.getNextImageFromQueue();
+        EXPECT_EQ(queue.getNextImageFromQueue(), stateImage(3));
 
-    queue.saveQueueInfoToDisk();
-    EXPECT_EQ(fileNames(readList(home.path())), (QStringList{"image_1", "image_2", "image_3", "image_4"}));
+        queue.saveQueueInfoToDisk();
+        EXPECT_EQ(fileNames(readList(home.path())), (QStringList{"image_1", "image_2", "image_3"}));
+    }
+    EXPECT_EQ(QDir(recent()).entryList(QDir::Files).size(), 3);
+}
+
+// The history as the program leaves it: steps recorded, nothing left through the leave path. A
+// reopen walks back through every state once, each a different picture.
+TEST_F(UndoImagesQueueTest, ReopenedHistoryWalksEveryStateOnce)
+{
+    {
+        DeepFillUndoImagesQueue queue;
+        for (int step = 0; step < 4; ++step)
+            queue.recordStepInBackground(stateImage(step), stateImage(step + 1));
+        queue.waitForWrites();
+    }
+    const QStringList entries = readList(home.path());
+    ASSERT_EQ(entries.size(), 5);
+    DeepFillUndoImagesQueue queue;
+    queue.initInfoFromDiskWithInitImage(DeepFillUndoImagesQueue::getRecentEditedImage(
+        DeepFillUndoImagesQueue::recentPathForListEntry(entries.last())));
+    for (int state = 3; state >= 0; --state) {
+        ASSERT_FALSE(queue.isToTheHead()) << state;
+        EXPECT_TRUE(isNearColor(queue.getPreviousImageFromQueue(), stateColor(state), kJpegTolerance)) << state;
+    }
+    EXPECT_TRUE(queue.isToTheHead());
 }
 
 TEST_F(UndoImagesQueueTest, MissingListFileRestoresOnlyTheReopenedImage)
@@ -232,10 +277,12 @@ TEST_F(UndoImagesQueueTest, TrimmedHistoryNeverOverwritesAListedFile)
     ASSERT_EQ(queue.subIndex(), 30);
     queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(31), stateImage(40));
 
+    // The reopened state image_31 becomes the newest earlier state; the new one needs a name.
     const QStringList names = fileNames(queue.images());
     EXPECT_EQ(names.size(), 30);
-    EXPECT_EQ(names.first(), "image_3");
-    EXPECT_EQ(names.last(), "image_32");
+    EXPECT_EQ(names.first(), "image_2");
+    EXPECT_EQ(names.last(), "image_31");
+    EXPECT_EQ(QFileInfo(queue.newestImagePath()).fileName(), "image_32");
     EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 30);
     // image_30 is still the state it was, not overwritten by the new step.
     EXPECT_TRUE(isNearColor(DeepFillUndoImagesQueue::getRecentEditedImage(QDir(recent()).filePath("image_30")),
@@ -254,9 +301,9 @@ TEST_F(UndoImagesQueueTest, UnsafeListEntriesAreSkippedAndNothingOutsideIsTouche
                                 "image_4", "/some/where/image_5/", "image_1\n"}));
     DeepFillUndoImagesQueue queue;
     queue.initInfoFromDiskWithInitImage(stateImage(2));
-    EXPECT_EQ(fileNames(queue.images()), QStringList{"image_4"});
-    for (const QString& path : queue.images())
-        EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(recent()).absolutePath());
+    // image_4 is the only safe entry, so it would be the newest state; its file does not exist.
+    EXPECT_TRUE(queue.images().isEmpty());
+    EXPECT_TRUE(queue.newestImagePath().isEmpty());
 
     // Fill to capacity and beyond: trimming deletes only files inside "recent".
     for (int step = 0; step < 35; ++step)
@@ -340,30 +387,55 @@ TEST_F(UndoImagesQueueTest, MissingFileGivesNoImageButMovesTheCursor)
     EXPECT_EQ(queue.currentObjIndex(), -1);
 }
 
-// Steps recorded from the pool while undo and redo run here: every step is stored once under
-// its own name, and the cursor ends on the newest state.
-TEST_F(UndoImagesQueueTest, StepsFromThePoolWhileUndoAndRedoRun)
+// Steps handed to the history's writer are stored in the order they were handed over, each once
+// under its own name, and an undo right after them waits for them.
+TEST_F(UndoImagesQueueTest, StepsHandedToTheWriterKeepTheirOrder)
 {
     DeepFillUndoImagesQueue queue;
     constexpr int kSteps = 20;
     for (int step = 0; step < kSteps; ++step)
-        platform::dispatchGlobal([&queue, step] {
-            queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(step), stateImage(step + 1));
-        });
-    for (int i = 0; i < 200; ++i) {
-        if (!queue.isToTheHead())
-            queue.getPreviousImageFromQueue();
-        if (!queue.isToTheEnd())
-            queue.getNextImageFromQueue();
-    }
-    platform::waitForGlobal();
+        queue.recordStepInBackground(stateImage(step), stateImage(step + 1));
+    EXPECT_FALSE(queue.isToTheHead());
+    EXPECT_TRUE(isNearColor(queue.getPreviousImageFromQueue(), stateColor(kSteps - 1), kJpegTolerance));
+    EXPECT_EQ(queue.getNextImageFromQueue(), stateImage(kSteps));
+    queue.waitForWrites();
 
-    const QStringList names = fileNames(queue.images());
-    EXPECT_EQ(names.size(), kSteps);
+    const QStringList images = queue.images();
+    const QStringList names = fileNames(images);
+    ASSERT_EQ(names.size(), kSteps);
     EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), kSteps);
-    for (const QString& path : queue.images())
-        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    for (int step = 0; step < kSteps; ++step)
+        EXPECT_TRUE(isNearColor(DeepFillUndoImagesQueue::getRecentEditedImage(images[step]), stateColor(step),
+                                kJpegTolerance))
+            << step;
     EXPECT_EQ(queue.currentObjIndex(), kSteps);
+    EXPECT_EQ(readList(home.path()), queue.listEntries());
+}
+
+// The pool's threads take work in no particular order; the writer's queue keeps it.
+TEST(SerialQueue, RunsWorkInOrderOneAtATime)
+{
+    std::vector<int> order;
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    {
+        platform::SerialQueue queue;
+        for (int i = 0; i < 200; ++i)
+            queue.dispatch([&, i] {
+                if (running.fetch_add(1) != 0)
+                    overlapped = true;
+                order.push_back(i);
+                running.fetch_sub(1);
+            });
+        queue.waitForIdle();
+        EXPECT_EQ(order.size(), 200u);
+        for (int i = 0; i < 100; ++i)
+            queue.dispatch([&, i] { order.push_back(200 + i); });
+    }  // the queue's end waits for the rest
+    ASSERT_EQ(order.size(), 300u);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(order[size_t(i)], i);
+    EXPECT_FALSE(overlapped.load());
 }
 
 }  // namespace
@@ -386,7 +458,8 @@ TEST_F(UndoImagesQueueTest, MangledListFilesStayInsideRecent)
         writeList(home.path(), binary);
         DeepFillUndoImagesQueue queue;
         queue.initInfoFromDiskWithInitImage(stateImage(1));
-        EXPECT_EQ(fileNames(queue.images()), (QStringList{"image_1", "image_2"}));
+        // The last safe entry is the newest state (whose file is missing here), not an earlier one.
+        EXPECT_EQ(fileNames(queue.images()), QStringList{"image_1"});
     }
     QRandomGenerator random(99);
     for (int round = 0; round < 800; ++round) {
@@ -404,7 +477,10 @@ TEST_F(UndoImagesQueueTest, MangledListFilesStayInsideRecent)
         writeList(home.path(), data);
         DeepFillUndoImagesQueue queue;
         queue.initInfoFromDiskWithInitImage(stateImage(1));
-        for (const QString& path : queue.images()) {
+        QStringList restored = queue.images();
+        if (!queue.newestImagePath().isEmpty())
+            restored << queue.newestImagePath();
+        for (const QString& path : restored) {
             EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(recent()).absolutePath()) << path.toStdString();
             EXPECT_TRUE(DeepFillUndoImagesQueue::isHistoryFileName(QFileInfo(path).fileName()));
         }

@@ -4,15 +4,20 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Dispatch.h"
 #include "platform/ImageFiles.h"
+#include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 #include "shell/DeepFillNavigationController.h"
 #include "shell/PhotoIntake.h"
 #include "shell/SceneDelegate.h"
 #include "support/TestSupport.h"
 #include "shell/StartupIntroduction.h"
+#include "shell/VellumoSettingViewController.h"
+#include "editor/ShareSheet.h"
+#include "history/PropertyList.h"
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +27,18 @@ struct RecordingAlerts : platform::AlertPresenter
 {
     std::vector<platform::Alert> alerts;
     void present(const platform::Alert& alert) override { alerts.push_back(alert); }
+    // Answers the newest alert as a person would, by the button's text.
+    void choose(const QString& title)
+    {
+        ASSERT_FALSE(alerts.empty());
+        for (const auto& action : alerts.back().actions)
+            if (action.title == title) {
+                if (action.handler)
+                    action.handler();
+                return;
+            }
+        FAIL() << "no button " << title.toStdString();
+    }
 };
 
 // A temporary home whose library holds a landscape and a tall photo.
@@ -153,3 +170,217 @@ TEST(AppFlow, AnEmptyLibraryOffersTheSamplePhotos)
     EXPECT_EQ(model->rowCount(), 1);
     EXPECT_EQ(QImage(":/samples/coffee.jpg").size(), QSize(600, 400));
 }
+
+namespace {
+
+QImage flat(const DeepFillEditPhotoViewController* editor, QColor colour)
+{
+    return testsupport::uniformImage(editor->sourceImage.width(), editor->sourceImage.height(), colour);
+}
+
+// What a finished quick line repair does to the editor: the step goes to the history's writer and
+// the repaired photo is handed back.
+void finishQuickRepair(DeepFillEditPhotoViewController* editor, const QImage& repaired)
+{
+    editor->undoImagesQueue()->recordStepInBackground(editor->displayedImage(), repaired);
+    editor->quickRepairDidFinish(repaired);
+}
+
+// The window shows, active, so that its keys reach the shortcuts.
+void activate(App& app)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    app.scene.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.scene.window()));
+}
+
+QStringList listedNames(const App& app)
+{
+    QFile file(app.home.filePath("images.plist"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    for (const QString& entry : history::arrayOfStringsFromPropertyList(file.readAll()).value_or(QStringList()))
+        names << QFileInfo(entry).fileName();
+    return names;
+}
+
+// Closing the window over an unsaved repair asks as leaving the editor does: Cancel keeps the
+// window and the editor, "Don't save" leaves and closes. The history is written either way.
+TEST(AppWindow, ClosingOverAnUnsavedRepairAsksFirst)
+{
+    App app;
+    DeepFillEditPhotoViewController* editor = app.openRow(0);
+    ASSERT_NE(editor, nullptr);
+    activate(app);
+    finishQuickRepair(editor, flat(editor, Qt::green));
+    ASSERT_TRUE(editor->imageEdited);
+    const size_t before = app.alerts.alerts.size();
+
+    EXPECT_FALSE(app.scene.window()->close());
+    ASSERT_EQ(app.alerts.alerts.size(), before + 1);
+    EXPECT_EQ(app.alerts.alerts.back().message, platform::localizedString("alertSavePhotoString"));
+    EXPECT_EQ(listedNames(app).size(), 2);
+    app.alerts.choose("Cancel");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(app.scene.window()->isVisible());
+    EXPECT_EQ(app.scene.window()->topViewController(), editor);
+
+    // Alt+F4 and the close button both arrive as a close event.
+    QCloseEvent close;
+    QApplication::sendEvent(app.scene.window(), &close);
+    EXPECT_FALSE(close.isAccepted());
+    ASSERT_EQ(app.alerts.alerts.size(), before + 2);
+    app.alerts.choose("Don't save");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.scene.window()->isVisible(); }, 5000));
+    EXPECT_EQ(app.scene.window()->viewControllers().size(), 1);
+}
+
+// Without an unsaved repair the window closes at once, over the editor or the picker.
+TEST(AppWindow, ClosingWithNothingUnsavedClosesAtOnce)
+{
+    App app;
+    DeepFillEditPhotoViewController* editor = app.openRow(0);
+    ASSERT_NE(editor, nullptr);
+    activate(app);
+    const size_t before = app.alerts.alerts.size();
+    app.scene.window()->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.scene.window()->isVisible(); }, 5000));
+    EXPECT_EQ(app.alerts.alerts.size(), before);
+
+    App other;
+    activate(other);
+    EXPECT_TRUE(other.scene.window()->close());
+    EXPECT_FALSE(other.scene.window()->isVisible());
+}
+
+// After undo and a new edit there is nothing to redo; Ctrl+Y redoes like the standard key.
+TEST(AppWindow, RedoFollowsTheHistoryAndCtrlYRedoes)
+{
+    App app;
+    DeepFillEditPhotoViewController* editor = app.openRow(0);
+    ASSERT_NE(editor, nullptr);
+    activate(app);
+    QWidget* window = app.scene.window();
+    const QColor photo = testsupport::meanColor(editor->displayedImage());
+    EXPECT_FALSE(editor->redoAction()->isEnabled());
+    finishQuickRepair(editor, flat(editor, Qt::green));
+    finishQuickRepair(editor, flat(editor, Qt::blue));
+    EXPECT_FALSE(editor->redoAction()->isEnabled());
+    EXPECT_EQ(editor->redoButtonImage(), "undo_right_gray");
+
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::isNearColor(editor->displayedImage(), Qt::green, 4));
+    EXPECT_TRUE(editor->redoAction()->isEnabled());
+    QTest::keyClick(window, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(editor->displayedImage(), flat(editor, Qt::blue));
+    EXPECT_FALSE(editor->redoAction()->isEnabled());
+
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::isNearColor(editor->displayedImage(), Qt::green, 4));
+    finishQuickRepair(editor, flat(editor, Qt::yellow));
+    EXPECT_FALSE(editor->redoAction()->isEnabled());
+    EXPECT_EQ(editor->redoButtonImage(), "undo_right_gray");
+    EXPECT_TRUE(editor->undoImagesQueue()->isToTheEnd());
+    QTest::keyClick(window, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(editor->displayedImage(), flat(editor, Qt::yellow));
+    // Back through the history: green, then the photo; blue is gone.
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::isNearColor(editor->displayedImage(), Qt::green, 4));
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::isNearColor(editor->displayedImage(), photo, 4));
+    EXPECT_TRUE(editor->undoImagesQueue()->isToTheHead());
+    EXPECT_EQ(listedNames(app).size(), 1);
+}
+
+TEST(AppWindow, CtrlCommaOpensTheSettings)
+{
+    App app;
+    activate(app);
+    QTest::keyClick(app.scene.window(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_NE(qobject_cast<VellumoSettingViewController*>(app.scene.window()->topViewController()), nullptr);
+}
+
+struct CountingReview : ReviewRequester
+{
+    int requests = 0;
+    void requestReview(QWidget*) override { ++requests; }
+};
+
+// "Save" in the prompt of a closing window: the photo is written after the editor has gone, and
+// the review request, which could not be shown, is kept for a later save.
+TEST(AppWindow, ASaveFinishingAfterTheEditorWentKeepsTheReviewRequest)
+{
+    App app;
+    platform::UserDefaults::setInteger("SavedImageNumber", 1);  // the next counted save would ask
+    CountingReview review;
+    {
+        DeepFillEditPhotoViewController* editor = app.openRow(0);
+        ASSERT_NE(editor, nullptr);
+        editor->setReviewRequester(&review);
+        activate(app);
+        finishQuickRepair(editor, flat(editor, Qt::green));
+        app.scene.window()->close();
+        app.alerts.choose("Save");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.scene.window()->isVisible(); }, 5000));
+    }
+    const QDir library(app.home.filePath("Pictures"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.entryList(QDir::Files).size() == 3; }, 20000));
+    platform::waitForGlobal();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(review.requests, 0);
+    EXPECT_FALSE(platform::UserDefaults::boolForKey("StoreReview"));
+    EXPECT_EQ(platform::UserDefaults::integerForKey("SavedImageNumber"), 1);
+
+    // A save in an open editor does ask.
+    app.scene.window()->show();
+    DeepFillEditPhotoViewController* editor = app.openRow(1);
+    ASSERT_NE(editor, nullptr);
+    editor->setReviewRequester(&review);
+    QSignalSpy asked(editor, &DeepFillEditPhotoViewController::reviewRequested);
+    editor->saveDisplayedImage();
+    ASSERT_TRUE(asked.wait(20000));
+    EXPECT_EQ(review.requests, 1);
+    EXPECT_TRUE(platform::UserDefaults::boolForKey("StoreReview"));
+}
+
+// Steps recorded and the program gone without leaving the editor: the next start's recent-edit
+// cell reopens the newest state, and each undo shows the state before, once.
+TEST(AppWindow, TheNextStartReopensEveryStepOnce)
+{
+    App app;
+    QColor photo;
+    {
+        DeepFillEditPhotoViewController* editor = app.openRow(0);
+        ASSERT_NE(editor, nullptr);
+        photo = testsupport::meanColor(editor->displayedImage());
+        finishQuickRepair(editor, flat(editor, Qt::green));
+        finishQuickRepair(editor, flat(editor, Qt::blue));
+        editor->undoImagesQueue()->waitForWrites();
+    }
+
+    SceneDelegate next;
+    next.setAlertPresenter(&app.alerts);
+    next.sceneWillConnect(QString());
+    next.window()->resize(390, 844);
+    next.window()->show();
+    next.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(next.window()));
+    PhotoLibraryModel* model = next.imagePickerController()->model();
+    ASSERT_TRUE(model->index(0).data(PhotoLibraryModel::IsRecentEditRole).toBool());
+    QSignalSpy opened(&next, &SceneDelegate::editorOpened);
+    next.imagePickerController()->selectIndex(model->index(0));
+    ASSERT_EQ(opened.size(), 1);
+    auto* editor = opened.takeFirst().at(0).value<DeepFillEditPhotoViewController*>();
+    EXPECT_TRUE(testsupport::isNearColor(editor->displayedImage(), Qt::blue, 4));
+
+    QTest::keyClick(next.window(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::isNearColor(editor->displayedImage(), Qt::green, 4));
+    QTest::keyClick(next.window(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::isNearColor(editor->displayedImage(), photo, 4));
+    EXPECT_TRUE(editor->undoImagesQueue()->isToTheHead());
+    EXPECT_EQ(editor->undoButtonImage(), "undo_left_gray");
+}
+
+}  // namespace

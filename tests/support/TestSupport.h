@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/RepairEngines.h"
+
 #include <QColor>
 #include <QImage>
 #include <QStringList>
@@ -8,6 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
+
+namespace repairengines {
+// Failure messages show an engine by its stored number.
+inline void PrintTo(RepairPhotoAlgorithmType type, std::ostream* os)
+{
+    *os << storedValue(type);
+}
+}  // namespace repairengines
 
 namespace testsupport {
 

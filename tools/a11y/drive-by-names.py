@@ -79,6 +79,16 @@ def control(name, need_enabled=True):
     return wait_for(f'a control named "{name}"', probe)
 
 
+def gone(name):
+    """Waits until no control of that name shows (the busy overlay of a run)."""
+    def probe():
+        app = find_app()
+        if app is None:
+            return None
+        return all(not (node.name == name and showing(node)) for node in walk(app))
+    wait_for(f'"{name}" to go', probe)
+
+
 def press(name):
     node = control(name)
     action = node.queryAction()
@@ -151,10 +161,11 @@ def main():
     screenshot("stroke")
 
     press("GO")
+    gone("Repairing")
     control("Try another")
     screenshot("first-result")
     press("Try another")
-    time.sleep(0.5)
+    gone("Repairing")
     control("Done")
     screenshot("second-result")
     press("Done")

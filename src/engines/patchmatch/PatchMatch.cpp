@@ -528,13 +528,16 @@ cv::Mat fillByDiffusion(const cv::Mat& image, const cv::Mat& hole, int radius)
 }  // namespace
 
 cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, const Parameters& parameters,
-                                const MatProgress& progress, bool wantsEstimate)
+                                const MatProgress& progress, bool wantsEstimate, const std::atomic<bool>* cancel)
 {
     CV_Assert(image.type() == CV_8UC3 && holeIn.type() == CV_8UC1 && image.size() == holeIn.size());
     const auto report = [&](int percent, const cv::Mat& estimate) {
         if (progress)
             progress(wantsEstimate ? estimate : cv::Mat(), percent);
     };
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    if (cancelled())
+        return {};
     report(0, image);
 
     cv::Mat hole = holeIn != 0;
@@ -609,6 +612,8 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
     double finishedWork = 0;  // planned work of the finished levels
     std::unique_ptr<LevelSolver> previous;
     for (int l = coarsest; l >= 0; --l) {
+        if (cancelled())
+            return {};
         Level& level = levels[l];
         if (l < coarsest)
             resizeChannels(levels[l + 1].image, level.image.size(), cv::INTER_LINEAR).copyTo(level.image, level.hole);
@@ -621,14 +626,22 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
         } else {
             solver->initialiseRandom();
             solver->setKnownOnly(true);
-            for (int pass = 0; pass < 2 * passes; ++pass)
+            for (int pass = 0; pass < 2 * passes; ++pass) {
+                if (cancelled())
+                    return {};
                 solver->search(1000 + pass);
+            }
             solver->setKnownOnly(false);
             solver->vote();
         }
         for (int s = 0; s < stepsAt(l); ++s) {
-            for (int pass = 0; pass < passes; ++pass)
+            for (int pass = 0; pass < passes; ++pass) {
+                if (cancelled())
+                    return {};
                 solver->search(s * passes + pass);
+            }
+            if (cancelled())
+                return {};
             const double change = solver->vote();
             reportWork(finishedWork + double(s + 1) * double(level.image.total()), level);
             if (change < kSettled)
@@ -638,6 +651,8 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
         reportWork(finishedWork, level);
         previous = std::move(solver);
     }
+    if (cancelled())
+        return {};
 
     cv::Mat result = image.clone();
     colourOf(levels[0].image).copyTo(result, hole);
@@ -646,7 +661,7 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
 }
 
 QImage PatchMatch::complete(const QImage& original, const QImage& mask, const Parameters& parameters,
-                            const Callback& callback, bool isNeededImageOnProgress)
+                            const Callback& callback, bool isNeededImageOnProgress, const std::atomic<bool>* cancel)
 {
     if (original.isNull() || mask.isNull() || original.size() != mask.size())
         return {};
@@ -666,7 +681,9 @@ QImage PatchMatch::complete(const QImage& original, const QImage& mask, const Pa
                 callback(shown, percent);
             };
         }
-        cv::Mat result = completeMat(image, hole, parameters, progress, isNeededImageOnProgress);
+        cv::Mat result = completeMat(image, hole, parameters, progress, isNeededImageOnProgress, cancel);
+        if (result.empty())
+            return {};
         return OpenCV2HoughLineDetectUtility::UIImageFromCVMat(result);
     } catch (const cv::Exception& e) {
         qCWarning(lcEngines) << "image completion failed:" << e.what();
@@ -676,12 +693,12 @@ QImage PatchMatch::complete(const QImage& original, const QImage& mask, const Pa
 
 QImage PatchMatch::imageCompleteWithOriginal(const QImage& original, const QImage& mask, int imageCompletionSteps,
                                              int patchMatchingSteps, const Callback& callback,
-                                             bool isNeededImageOnProgress)
+                                             bool isNeededImageOnProgress, const std::atomic<bool>* cancel)
 {
     Parameters parameters;
     if (imageCompletionSteps > 0)
         parameters.imageCompletionSteps = imageCompletionSteps;
     if (patchMatchingSteps > 0)
         parameters.patchMatchingSteps = patchMatchingSteps;
-    return complete(original, mask, parameters, callback, isNeededImageOnProgress);
+    return complete(original, mask, parameters, callback, isNeededImageOnProgress, cancel);
 }

@@ -4,6 +4,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -14,7 +15,9 @@
 //
 // Promises: the result has the input's size; every pixel outside the hole is the input's; any
 // hole has a result (one touching the border, one covering most of the image, an empty one);
-// the same input and seed give the same result, however many threads run.
+// the same input and seed give the same result, however many threads run. A run whose cancel
+// flag is raised stops at its next pyramid level, completion step or search pass and gives
+// nothing (null, or an empty matrix); the flag may be raised from any thread.
 class PatchMatch
 {
 public:
@@ -49,14 +52,16 @@ public:
     // Step counts of 0 take the defaults. Null for a null image or a mask of another size.
     static QImage imageCompleteWithOriginal(const QImage& original, const QImage& mask, int imageCompletionSteps,
                                             int patchMatchingSteps, const Callback& callback,
-                                            bool isNeededImageOnProgress);
+                                            bool isNeededImageOnProgress, const std::atomic<bool>* cancel = nullptr);
 
     static QImage complete(const QImage& original, const QImage& mask, const Parameters& parameters,
-                           const Callback& callback = {}, bool isNeededImageOnProgress = false);
+                           const Callback& callback = {}, bool isNeededImageOnProgress = false,
+                           const std::atomic<bool>* cancel = nullptr);
 
     // The same on matrices: image 8-bit BGR, hole 8-bit with non-zero = hole. The progress function
     // may be empty; its image argument is the current estimate (BGR) or empty when not wanted.
     using MatProgress = std::function<void(const cv::Mat& estimate, int percent)>;
     static cv::Mat completeMat(const cv::Mat& image, const cv::Mat& hole, const Parameters& parameters,
-                               const MatProgress& progress = {}, bool wantsEstimate = false);
+                               const MatProgress& progress = {}, bool wantsEstimate = false,
+                               const std::atomic<bool>* cancel = nullptr);
 };

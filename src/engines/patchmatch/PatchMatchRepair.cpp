@@ -11,7 +11,8 @@ namespace {
 
 using Utility = OpenCV2HoughLineDetectUtility;
 
-QImage complete(const QImage& crop, const QImage& mask, Road road, std::atomic<double>* progress, std::uint64_t seed)
+QImage complete(const QImage& crop, const QImage& mask, Road road, std::atomic<double>* progress,
+                const std::atomic<bool>* cancel, std::uint64_t seed)
 {
     if (crop.isNull() || mask.isNull() || crop.size() != mask.size())
         return {};
@@ -30,7 +31,7 @@ QImage complete(const QImage& crop, const QImage& mask, Road road, std::atomic<d
             if (progress)
                 progress->store(progressFraction(percent));
         },
-        false);
+        false, cancel);
 }
 
 }  // namespace
@@ -84,17 +85,18 @@ double progressFraction(std::int64_t percent)
 }
 
 QImage performPatchmatchAlgorithm(const QImage& crop, const QImage& mask, std::atomic<double>* progress,
-                                  std::uint64_t seed)
+                                  const std::atomic<bool>* cancel, std::uint64_t seed)
 {
     QImage binary = Utility::getThreshedMaskImage(mask);
     if (binary.isNull())
         binary = mask;
-    return complete(crop, binary, Road::EngineRun, progress, seed);
+    return complete(crop, binary, Road::EngineRun, progress, cancel, seed);
 }
 
-QImage performQuickRepair(const QImage& crop, const QImage& lineMask, std::atomic<double>* progress)
+QImage performQuickRepair(const QImage& crop, const QImage& lineMask, std::atomic<double>* progress,
+                          const std::atomic<bool>* cancel)
 {
-    return complete(crop, lineMask, Road::QuickRepair, progress, PatchMatch::Parameters{}.seed);
+    return complete(crop, lineMask, Road::QuickRepair, progress, cancel, PatchMatch::Parameters{}.seed);
 }
 
 }  // namespace patchmatchrepair

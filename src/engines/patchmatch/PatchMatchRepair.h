@@ -32,11 +32,14 @@ std::uint64_t seedForAlternative(int position);
 // Repairs the white part of mask in crop (an engine run: the mask is binarised at luminance 100)
 // and returns the result at the crop's size, or null when the engine gives nothing. The fill is
 // solved at engineSize() and finished at the crop's own resolution. progress receives the
-// fraction done, from the engine's threads; seed picks one of the engine's reproducible results.
+// fraction done, from the engine's threads. A raised cancel flag (either may be null) ends the run
+// early with a null result. seed picks one of the engine's reproducible results.
 QImage performPatchmatchAlgorithm(const QImage& crop, const QImage& mask, std::atomic<double>* progress,
+                                  const std::atomic<bool>* cancel = nullptr,
                                   std::uint64_t seed = seedForAlternative(0));
 
 // The same for a quick repair: the line mask is used as it is.
-QImage performQuickRepair(const QImage& crop, const QImage& lineMask, std::atomic<double>* progress);
+QImage performQuickRepair(const QImage& crop, const QImage& lineMask, std::atomic<double>* progress,
+                          const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace patchmatchrepair
