@@ -111,7 +111,7 @@ void DeepFillEditPhotoViewController::updateToolActionsEnabled()
     // nothing changes the canvas or the face under the run.
     const bool busy = isRepairRunning() || m_adjustControllerView || (m_quickRepair && m_quickRepair->isRunning());
     if (m_cancelRunShortcut)
-        m_cancelRunShortcut->setEnabled(isRepairRunning());
+        m_cancelRunShortcut->setEnabled(isRepairRunning() || m_adjustControllerView);
     const QList<QWidget*> face = currentToolbarItems();
     const bool onMain = face == mainToolbarItems;
     m_removeObjectsAction->setEnabled(!busy && onMain);
@@ -469,8 +469,6 @@ void DeepFillEditPhotoViewController::cuttedImageForGrabcut(const QImage& crop, 
     if (!b2opcv)
         return;
     b2opcv->setCalculateImage(crop, QSizeF(displayedImage().size()), origin);
-    // The whole photo, so that an object reaching past the stroke's crop is still found whole.
-    b2opcv->setWorkingImage(displayedImage());
     int g = 0;
     const int width = smartMarkLineWidth(crop.size(), &g);
     qCInfo(lcEditor).noquote() << QString::asprintf("lineiwdth == %d", g);
