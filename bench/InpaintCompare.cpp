@@ -1,4 +1,5 @@
-// Compares our completion engine with other inpainting tools on real photos with generated holes.
+// Compares our completion engine, alone and on the editor's GO road, with other inpainting tools
+// on real photos with generated holes.
 // The photo before the hole is the ground truth; the engine's input has the hole painted over in
 // a flat colour. Per family of holes (objects, wires, a large hole) it reports the median time
 // and, inside the hole, PSNR, SSIM and the detail ratio (gradient magnitude of the output over the
@@ -181,6 +182,14 @@ int main(int argc, char** argv)
              cv::imwrite(in.toStdString(), input);
              cv::imwrite(mask.toStdString(), hole);
              return runProcess(cli, {"complete", in, mask, out}, out);
+         }},
+        // The editor's GO road: a crop around the marks at factor 2, PatchMatch at the size class's
+        // size finished at full resolution, pasted back through the feathered mask.
+        {"vellumo-go", [&](const cv::Mat& input, const cv::Mat& hole, const QString& dir) {
+             const QString in = dir + "/in.png", mask = dir + "/mask.png", out = dir + "/vellumo-go.png";
+             cv::imwrite(in.toStdString(), input);
+             cv::imwrite(mask.toStdString(), hole);
+             return runProcess(cli, {"repair", in, mask, "-o", out, "--engine", "patchmatch"}, out);
          }},
         {"telea", [](const cv::Mat& input, const cv::Mat& hole, const QString&) {
              cv::Mat out;

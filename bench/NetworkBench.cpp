@@ -131,7 +131,7 @@ int main(int argc, char** argv)
         decode.push_back(timer.nsecsElapsed() / 1e9);
         timer.restart();
         QImage patch;
-        const QImage composed = composeRepairedPatch(photo, repaired, origin, texture, &patch);
+        const QImage composed = composeRepairedPatch(photo, repaired, maskCrop, origin, texture, &patch);
         const QByteArray stored = repairregion::encodePatch(patch);
         compose.push_back(timer.nsecsElapsed() / 1e9);
         if (i == 0)

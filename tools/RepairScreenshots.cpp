@@ -1,5 +1,6 @@
 // Pictures of a repair request on the real editor: painting with the brush, the busy overlay with
-// its progress, and the result bar after the second result.
+// its progress, and the result bar after the second result; the first and second results also at
+// the photo's own size.
 //   vellumo_repair_screenshots PHOTO OUT_PREFIX [STROKES]
 // STROKES: polylines in fractions of the photo's width and height, "x,y x,y ...|x,y ..."; by
 // default one down the middle.
@@ -85,11 +86,14 @@ int main(int argc, char** argv)
     settle(300);
     if (qEnvironmentVariableIsSet("VELLUMO_SHOT_FIRST"))
         scene.window()->grab().save(prefix + "-first-result.png");
+    // The repaired photo at its own size, to look for seams the window's scaling would hide.
+    editor->displayedImage().save(prefix + "-first-result-photo.png");
     editor->adjustButtonAction();
     while (editor->isRepairRunning())
         settle(50);
     settle(1500);  // the buttons slide apart, the balloon comes up
     scene.window()->grab().save(prefix + "-result-bar.png");
+    editor->displayedImage().save(prefix + "-second-result-photo.png");
     editor->doneButtonAction();
     platform::waitForGlobal();
     return 0;

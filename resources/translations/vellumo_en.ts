@@ -51,6 +51,11 @@
         <source>Cancel</source>
         <translation>Cancel</translation>
     </message>
+    <message id="ResultCounter">
+        <extracomment>Which of the repair request's results is shown, of how many there can be: %1 the result, %2 the most.</extracomment>
+        <source>%1 / %2</source>
+        <translation>%1 / %2</translation>
+    </message>
     <message id="TryOtherAlgorithm">
         <source>Not quite right? Tap here for another result.</source>
         <translation>Not quite right? Tap here for another result.</translation>

@@ -58,7 +58,8 @@ int run(const QStringList& arguments)
     canvas.findLineOnSourceImage(photo, frame, [&](const QImage& crop, const QImage& mask, QRectF rect) {
         detectMs = timer.elapsed();
         const QImage filled = patchmatchrepair::performQuickRepair(crop, mask, nullptr);
-        result = composeRepairedPatch(photo, filled, QPointF(0, 0), rect);
+        result = composeRepairedPatch(photo, filled, mask, QPointF(0, 0), rect, nullptr,
+                                      repaircomposition::Sharpening::None);
         repaired = rect;
     });
     const qint64 totalMs = timer.elapsed();

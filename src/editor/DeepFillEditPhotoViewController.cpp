@@ -289,9 +289,14 @@ void DeepFillEditPhotoViewController::viewDidLoad()
     m_toolbar->show();
 
     // Keys a desktop user reaches for: the tools by letter (the actions' own shortcuts), GO and
-    // done with Enter, the results with the arrow keys, Esc to stop a run (here, while the back
-    // action that otherwise owns Esc waits) or back to the tool groups.
-    m_cancelRunShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this, [this] { cancelRepair(); });
+    // done with Enter, the results with the arrow keys, Esc to stop a run or drop the results (here,
+    // while the back action that otherwise owns Esc waits) or back to the tool groups.
+    m_cancelRunShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this, [this] {
+        if (isRepairRunning())
+            cancelRepair();
+        else
+            discardRepairResults();
+    });
     m_cancelRunShortcut->setContext(Qt::WidgetWithChildrenShortcut);
     m_cancelRunShortcut->setEnabled(false);
     const auto enter = [this] {

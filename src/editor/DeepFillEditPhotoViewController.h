@@ -199,6 +199,9 @@ public:
     void adjustLeftButtonAction();
     void adjustButtonAction();
     void doneButtonAction();
+    // Esc on the result bar: every result is dropped, the photo shows as before GO and the marks
+    // come back for another try. No history step.
+    void discardRepairResults();
     // True from the start of an engine run (including its model load) to its hand-back.
     bool isRepairRunning() const;
     QWidget* adjustControllerView() const { return m_adjustControllerView; }
@@ -335,7 +338,12 @@ private:
     RepairSession* m_repairSession = nullptr;
     QPointer<ActivityIndicatorView> m_activityIndicatorView;
     QPointer<CircularProgressView> m_progressView;
+    void showResultCounter();
+    void closeResultBar();
     QPointer<QWidget> m_adjustControllerView;
+    // The marks and tool of the request on show, for discardRepairResults.
+    std::vector<TouchDrawViewMaskObject> m_marksOfRequest;
+    Tool m_toolOfRequest = Tool::MoveAndZoom;
     QPointer<BalloonTipView> m_adjustBtnBalloon;
     QTimer m_slideTimer;
     int m_slideTicks = 0;

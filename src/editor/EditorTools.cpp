@@ -111,7 +111,7 @@ void DeepFillEditPhotoViewController::updateToolActionsEnabled()
     // nothing changes the canvas or the face under the run.
     const bool busy = isRepairRunning() || m_adjustControllerView || (m_quickRepair && m_quickRepair->isRunning());
     if (m_cancelRunShortcut)
-        m_cancelRunShortcut->setEnabled(isRepairRunning());
+        m_cancelRunShortcut->setEnabled(isRepairRunning() || m_adjustControllerView);
     const QList<QWidget*> face = currentToolbarItems();
     const bool onMain = face == mainToolbarItems;
     m_removeObjectsAction->setEnabled(!busy && onMain);

@@ -39,8 +39,9 @@ void QuickRepair::performQuickRepairImageComplete(const QImage& photo, const QIm
     auto history = m_history;
     platform::dispatchGlobal([self, guard, progress, history, photo, crop, mask, rect] {
         const QImage repaired = patchmatchrepair::performQuickRepair(crop, mask, progress.get());
-        // The whole crop is the texture rectangle: all of it, sharpened, goes back at rect.
-        const QImage composed = composeRepairedPatch(photo, repaired, QPointF(0, 0), rect);
+        // The whole crop is the texture rectangle; only the line and its feathered edge go back.
+        const QImage composed =
+            composeRepairedPatch(photo, repaired, mask, QPointF(0, 0), rect, nullptr, repaircomposition::Sharpening::None);
         // Handed to the history's writer before the result shows, so an undo pressed at once
         // already finds the step.
         if (history)

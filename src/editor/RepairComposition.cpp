@@ -3,21 +3,109 @@
 #include "linedetect/OpenCV2HoughLineDetectUtility.h"
 #include "platform/ImageFiles.h"
 
-#include <QPainter>
+#include <opencv2/imgproc.hpp>
 
-QImage composeRepairedPatch(const QImage& base, const QImage& repaired, QPointF originInCrop, QRectF textureRect,
-                            QImage* sharpenedPatch)
+#include <algorithm>
+#include <cmath>
+
+namespace repaircomposition {
+
+QRect pasteRect(QRectF textureRect, QSize imageSize)
 {
-    const QImage cut = platform::cropImage(repaired, QRectF(originInCrop, textureRect.size()));
-    const QImage patch = OpenCV2HoughLineDetectUtility::unsharpMask(cut);
-    if (sharpenedPatch)
-        *sharpenedPatch = patch;
+    if (textureRect.isEmpty() || imageSize.isEmpty())
+        return {};
+    const int x0 = int(std::floor(textureRect.left()));
+    const int y0 = int(std::floor(textureRect.top()));
+    const int x1 = int(std::ceil(textureRect.right()));
+    const int y1 = int(std::ceil(textureRect.bottom()));
+    // The narrowest crop (factor 2) has a margin of (w + h) / 2: the paste must stay inside every
+    // crop an alternative was made from.
+    const int grow = std::min(kPasteReach, int(std::floor((textureRect.width() + textureRect.height()) / 2.0)));
+    return QRect(QPoint(x0 - grow, y0 - grow), QPoint(x1 + grow - 1, y1 + grow - 1))
+        .intersected(QRect(QPoint(0, 0), imageSize));
+}
 
+QImage pasteWeights(const QImage& maskRegion)
+{
+    if (maskRegion.isNull())
+        return {};
+    const QImage rgb = maskRegion.convertToFormat(QImage::Format_RGB32);
+    cv::Mat unmarked(rgb.height(), rgb.width(), CV_8UC1);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        uchar* out = unmarked.ptr<uchar>(y);
+        for (int x = 0; x < rgb.width(); ++x)
+            out[x] = (line[x] & 0xffffff) ? 0 : 255;
+    }
+    // Euclidean distance of every pixel to the nearest marked one (0 on the marks).
+    cv::Mat distance;
+    cv::distanceTransform(unmarked, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+    QImage weights(rgb.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const float* d = distance.ptr<float>(y);
+        uchar* w = weights.scanLine(y);
+        for (int x = 0; x < rgb.width(); ++x) {
+            const float t = std::clamp((float(kPasteReach) - d[x]) / float(kMaskFeather), 0.0f, 1.0f);
+            // Smooth at both ends of the fade, so that it shows no edge of its own.
+            w[x] = uchar(std::lround(255.0f * t * t * (3.0f - 2.0f * t)));
+        }
+    }
+    return weights;
+}
+
+QImage blendThrough(const QImage& base, const QImage& patch, const QImage& weights, QPoint at)
+{
     QImage composed = base.convertToFormat(QImage::Format_RGB32);
-    if (!patch.isNull() && !composed.isNull()) {
-        QPainter painter(&composed);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(textureRect, patch);
+    if (composed.isNull() || patch.isNull() || weights.size() != patch.size())
+        return composed;
+    const QImage source = patch.convertToFormat(QImage::Format_RGB32);
+    const QRect area = QRect(at, patch.size()).intersected(composed.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(composed.scanLine(y));
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y - at.y()));
+        const uchar* w = weights.constScanLine(y - at.y());
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int a = w[x - at.x()];
+            if (a == 0)
+                continue;
+            const QRgb p = in[x - at.x()];
+            if (a == 255) {
+                out[x] = p | 0xff000000u;
+                continue;
+            }
+            const QRgb b = out[x];
+            const auto mix = [a](int f, int g) { return (f * a + g * (255 - a) + 127) / 255; };
+            out[x] = qRgb(mix(qRed(p), qRed(b)), mix(qGreen(p), qGreen(b)), mix(qBlue(p), qBlue(b)));
+        }
     }
     return composed;
+}
+
+}  // namespace repaircomposition
+
+QImage composeRepairedPatch(const QImage& base, const QImage& repaired, const QImage& maskCrop, QPointF originInCrop,
+                            QRectF textureRect, QImage* patchOut, repaircomposition::Sharpening sharpening)
+{
+    using namespace repaircomposition;
+    if (patchOut)
+        *patchOut = QImage();
+    const QImage unchanged = base.convertToFormat(QImage::Format_RGB32);
+    if (repaired.isNull() || maskCrop.isNull() || base.isNull() || repaired.size() != maskCrop.size())
+        return unchanged;
+    // Pixel (0, 0) of the crop is the whole pixel its rectangle was widened to. A quick repair's
+    // crop is its texture rectangle, with no margin to grow into.
+    const QPoint cropOrigin(int(std::floor(textureRect.x() - originInCrop.x())),
+                            int(std::floor(textureRect.y() - originInCrop.y())));
+    const QRect paste = pasteRect(textureRect, base.size()).intersected(QRect(cropOrigin, repaired.size()));
+    const QRect inCrop = paste.translated(-cropOrigin);
+    if (paste.isEmpty())
+        return unchanged;
+    QImage patch = repaired.copy(inCrop).convertToFormat(QImage::Format_RGB32);
+    if (sharpening == Sharpening::Filled)
+        patch = OpenCV2HoughLineDetectUtility::unsharpMask(patch).convertToFormat(QImage::Format_RGB32);
+    if (patch.isNull())
+        return unchanged;
+    if (patchOut)
+        *patchOut = patch;
+    return blendThrough(unchanged, patch, pasteWeights(maskCrop.copy(inCrop)), paste.topLeft());
 }

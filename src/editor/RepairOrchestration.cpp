@@ -12,6 +12,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Localization.h"
 
+#include <QLabel>
 #include <QToolButton>
 
 using namespace repairengines;
@@ -157,6 +158,8 @@ void DeepFillEditPhotoViewController::goBarItemAction()
         return;
     b2opcv.reset();
     sourceImage = shown;
+    m_marksOfRequest = m_drawView->canvas().touchDrawViewMaskObjects;
+    m_toolOfRequest = m_drawView->canvas().tool();
 }
 
 void DeepFillEditPhotoViewController::finishRun()
@@ -218,6 +221,11 @@ void DeepFillEditPhotoViewController::arrangeAdjustControllerView()
         connect(previous, &QToolButton::clicked, this, &DeepFillEditPhotoViewController::adjustLeftButtonAction);
         connect(another, &QToolButton::clicked, this, &DeepFillEditPhotoViewController::adjustButtonAction);
         connect(done, &QToolButton::clicked, this, &DeepFillEditPhotoViewController::doneButtonAction);
+        auto* counter = new QLabel(bar);
+        counter->setObjectName(QStringLiteral("resultCounter"));
+        counter->setAlignment(Qt::AlignCenter);
+        counter->setGeometry(width() / 2 - 45, 32, 90, 26);
+        counter->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 77); border-radius: 13px; }"));
         m_adjustControllerView = bar;
         bar->show();
         if (m_adjustBtnBalloon)
@@ -234,6 +242,7 @@ void DeepFillEditPhotoViewController::arrangeAdjustControllerView()
         m_adjustControllerView->show();
         m_adjustControllerView->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     }
+    showResultCounter();
     m_adjustControllerView->raise();
     setBarsHidden(true);
     moveBarItemAction(nullptr);
@@ -277,6 +286,7 @@ void DeepFillEditPhotoViewController::adjustButtonAction()
     tintResultButton(tryAnotherButton(), n == kMaximumAlternatives && i == n - 1 ? kEndOfListGrey : QColor(Qt::white));
     tintResultButton(previousResultButton(), Qt::white);
     recompositeImageWithCuttedImage(std::uint64_t(i));
+    showResultCounter();
 }
 
 void DeepFillEditPhotoViewController::adjustLeftButtonAction()
@@ -289,12 +299,24 @@ void DeepFillEditPhotoViewController::adjustLeftButtonAction()
     tintResultButton(previousResultButton(), i == 0 ? kEndOfListGrey : QColor(Qt::white));
     tintResultButton(tryAnotherButton(), Qt::white);
     recompositeImageWithCuttedImage(std::uint64_t(i));
+    showResultCounter();
 }
 
-void DeepFillEditPhotoViewController::doneButtonAction()
+void DeepFillEditPhotoViewController::showResultCounter()
 {
-    if (isRepairRunning())
+    auto* counter = m_adjustControllerView ? m_adjustControllerView->findChild<QLabel*>(QStringLiteral("resultCounter"))
+                                           : nullptr;
+    if (!counter)
         return;
+    const bool any = !m_repairSession->saveCurEditedImages().empty();
+    counter->setText(platform::localizedString("ResultCounter")
+                         .arg(any ? m_repairSession->curEditedImageIndex() + 1 : 0)
+                         .arg(kMaximumAlternatives));
+    counter->setAccessibleName(counter->text());
+}
+
+void DeepFillEditPhotoViewController::closeResultBar()
+{
     if (m_adjustBtnBalloon) {
         m_adjustBtnBalloon->deleteLater();
         m_adjustBtnBalloon = nullptr;
@@ -305,6 +327,33 @@ void DeepFillEditPhotoViewController::doneButtonAction()
         m_adjustControllerView->deleteLater();
         m_adjustControllerView = nullptr;
     }
+}
+
+void DeepFillEditPhotoViewController::discardRepairResults()
+{
+    if (isRepairRunning() || !m_adjustControllerView)
+        return;
+    closeResultBar();
+    const QImage photo = m_repairSession->discard();
+    sourceImage = QImage();
+    setDisplayedImage(photo);
+    m_drawView->setSourceImage(photo);
+    m_drawView->canvas().touchDrawViewMaskObjects = std::move(m_marksOfRequest);
+    m_drawView->canvas().curSelectMaskIndex = m_drawView->canvas().touchDrawViewMaskObjects.size() - 1;
+    m_marksOfRequest.clear();
+    setBarsHidden(false);
+    updateHistoryActionsEnabled();
+    if (QAction* tool = toolAction(m_toolOfRequest))
+        selectTool(tool);
+    m_drawView->update();
+}
+
+void DeepFillEditPhotoViewController::doneButtonAction()
+{
+    if (isRepairRunning())
+        return;
+    closeResultBar();
+    m_marksOfRequest.clear();
     updateHistoryActionsEnabled();
     setBarsHidden(false);
     moveBarItemAction(itemAt(currentToolbarItems(), 3));

@@ -1,8 +1,7 @@
 #include "editor/RepairRegion.h"
 
+#include "editor/RepairComposition.h"
 #include "platform/ImageFiles.h"
-
-#include <QPainter>
 
 #include <algorithm>
 
@@ -39,16 +38,16 @@ QByteArray encodePatch(const QImage& patch)
     return isLosslessPatch(patch.size()) ? platform::pngData(patch) : platform::jpegData(patch, 0.95);
 }
 
-QImage recomposite(const QImage& source, const QByteArray& encodedPatch, QRectF texture)
+QImage recomposite(const QImage& source, const QByteArray& encodedPatch, QRectF texture, const QImage& mask)
 {
     QImage patch;
-    if (!patch.loadFromData(encodedPatch) || source.isNull())
+    if (!patch.loadFromData(encodedPatch) || source.isNull() || mask.size() != source.size())
         return {};
-    QImage composed = source.convertToFormat(QImage::Format_RGB32);
-    QPainter painter(&composed);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(texture, patch);
-    return composed;
+    const QRect paste = repaircomposition::pasteRect(texture, source.size());
+    if (patch.size() != paste.size())
+        return {};
+    return repaircomposition::blendThrough(source, patch, repaircomposition::pasteWeights(mask.copy(paste)),
+                                           paste.topLeft());
 }
 
 }  // namespace repairregion

@@ -23,7 +23,10 @@ QImage getCroppedImage(const QImage& bitmap, QRectF textureRect, double scaleFac
 QByteArray encodePatch(const QImage& patch);
 bool isLosslessPatch(QSize patch);
 
-// source with the stored patch drawn into textureRect; null when the patch cannot be decoded.
-QImage recomposite(const QImage& source, const QByteArray& encodedPatch, QRectF textureRect);
+// source with a stored patch pasted back through mask (the RGB canvas mask at source's size), as
+// composeRepairedPatch pasted it: the patch covers repaircomposition::pasteRect(textureRect) and
+// only the pixels the mask's weights select change. Null when the patch cannot be decoded or does
+// not fit that rectangle.
+QImage recomposite(const QImage& source, const QByteArray& encodedPatch, QRectF textureRect, const QImage& mask);
 
 }  // namespace repairregion

@@ -136,6 +136,15 @@ void RepairSession::done()
     m_maskImage = QImage();
 }
 
+QImage RepairSession::discard()
+{
+    if (m_running)
+        return {};
+    const QImage photo = m_sourceImage;
+    done();
+    return photo;
+}
+
 void RepairSession::cancel()
 {
     if (!m_running)
@@ -151,7 +160,7 @@ QImage RepairSession::recomposite(std::uint64_t index) const
 {
     if (index >= m_alternatives.size())
         return {};
-    return repairregion::recomposite(m_sourceImage, m_alternatives[index], m_textureRect);
+    return repairregion::recomposite(m_sourceImage, m_alternatives[index], m_textureRect, m_maskImage);
 }
 
 bool RepairSession::magicPerformProcessWithScaleFactor(double scaleFactor, AlgorithmType type)
@@ -251,6 +260,9 @@ void RepairSession::beginModelInference(AlgorithmType type)
     const QPointF originInCrop = m_originInCrop;
     const QRectF texture = m_textureRect;
     const std::uint64_t run = m_run;
+    // Fixed per place among the request's results, so that a request gives the same results every
+    // time and a run on the same crop as an earlier one still gives a different fill.
+    const std::uint64_t seed = patchmatchrepair::seedForAlternative(int(m_alternatives.size()));
     auto engineProgress = m_engineProgress;
     auto cancel = m_cancel;
     const QPointer<QObject> guard(this);
@@ -259,7 +271,7 @@ void RepairSession::beginModelInference(AlgorithmType type)
         QImage repaired;
         if (type == AlgorithmType::PatchMatch)
             repaired = patchmatchrepair::performPatchmatchAlgorithm(sourceCrop, maskCrop, engineProgress.get(),
-                                                                    cancel.get());
+                                                                    cancel.get(), seed);
         else if (model && type == AlgorithmType::DeepFill)
             repaired = repairengines::performInferenceWithSourceImage(*model, sourceCrop, maskCrop, maxResolution);
         else if (model && type == AlgorithmType::AOTGAN)
@@ -269,7 +281,9 @@ void RepairSession::beginModelInference(AlgorithmType type)
         if (cancel->load())
             return;
         QImage patch;
-        const QImage composed = composeRepairedPatch(base, repaired, originInCrop, texture, &patch);
+        const QImage composed = composeRepairedPatch(base, repaired, maskCrop, originInCrop, texture, &patch,
+                                                     network ? repaircomposition::Sharpening::Filled
+                                                             : repaircomposition::Sharpening::None);
         const QByteArray encoded =
             patch.isNull() || repaired.isNull() ? QByteArray() : repairregion::encodePatch(patch);
         platform::dispatchMainIfAlive(guard, [self, run, composed, encoded] { self->handBack(run, composed, encoded); });

@@ -65,6 +65,9 @@ public:
     // Accepts the shown result: the alternatives, the mask and the photo of the request are
     // dropped and the cap returns to the device's. The caller records the history step.
     void done();
+    // Rejects every result: the request ends as with done() and its photo, as it was before GO, is
+    // returned for the caller to show again; no history step. Null while a run is under way.
+    QImage discard();
     // Ends the run under way at once: the engines stop early (PatchMatch) or their answer is
     // dropped (networks), and runCancelled is emitted before this returns. Like a failed run it
     // stores nothing and leaves the cycle advanced, so that trying again offers the next engine

@@ -1,4 +1,5 @@
 #include "linedetect/OpenCV2HoughLineDetectUtility.h"
+#include "editor/RepairComposition.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -150,8 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// The editor's GO road from the command line: only the marked rectangle changes.
-TEST(CliRepair, RepairsTheMarkedRectangleOnly)
+// The editor's GO road from the command line: only the marked pixels change. (This allowed the
+// whole marked rectangle to change before; the mark here is the rectangle's left half.)
+TEST(CliRepair, RepairsTheMarkedPixelsOnly)
 {
     testsupport::TempHome home;
     const QImage photo = testsupport::noiseImage(300, 200, 6);
@@ -160,7 +162,7 @@ TEST(CliRepair, RepairsTheMarkedRectangleOnly)
     mask.fill(Qt::black);
     for (int y = 80; y < 110; ++y)
         for (int x = 120; x < 170; ++x)
-            mask.setPixel(x, y, qRgb(255, 255, 255));
+            mask.setPixel(x, y, x < 145 || y == 80 || y == 109 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
     ASSERT_TRUE(mask.save(home.filePath("mask.png")));
 
     const CliRun run = runCli({"repair", home.filePath("photo.png"), home.filePath("mask.png"), "-o", home.filePath("out.png")});
@@ -168,11 +170,20 @@ TEST(CliRepair, RepairsTheMarkedRectangleOnly)
     EXPECT_TRUE(run.out.contains("marks 120,80 50x30"));
     const QImage out = QImage(home.filePath("out.png")).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(out.size(), photo.size());
-    int changedOutside = 0;
+    // Farther than the feather from every marked pixel, inside the rectangle or not: the photo.
+    const int reach = repaircomposition::kPasteReach;
+    const QRect left(120 - reach, 80 - reach, 25 + 2 * reach, 30 + 2 * reach);
+    const QRect top(120 - reach, 80 - reach, 50 + 2 * reach, 1 + 2 * reach);
+    const QRect bottom(120 - reach, 109 - reach, 50 + 2 * reach, 1 + 2 * reach);
+    int changedOutside = 0, changedInside = 0;
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 300; ++x)
-            changedOutside += !(x >= 120 && x < 170 && y >= 80 && y < 110) && out.pixel(x, y) != photo.pixel(x, y);
+        for (int x = 0; x < 300; ++x) {
+            const bool changed = out.pixel(x, y) != photo.pixel(x, y);
+            changedOutside += changed && !left.contains(x, y) && !top.contains(x, y) && !bottom.contains(x, y);
+            changedInside += changed && x >= 120 && x < 145 && y >= 80 && y < 110;
+        }
     EXPECT_EQ(changedOutside, 0);
+    EXPECT_GT(changedInside, 25 * 30 / 2);
 
     testsupport::ModelDir noModels(testsupport::ModelDir::Contents::None);
     const CliRun noModel = runCli({"repair", home.filePath("photo.png"), home.filePath("mask.png"), "-o",
@@ -186,8 +197,8 @@ TEST(CliRepair, RepairsTheMarkedRectangleOnly)
     EXPECT_TRUE(nothing.err.contains("marks nothing"));
 }
 
-// The whole chain (crop, tensors, network, decoding, sharpened paste) against a network of known
-// answer: the image where the mask is 0, magenta where it is 1.
+// The whole chain (crop, tensors, network, decoding, sharpened paste through the mask) against a
+// network of known answer: the image where the mask is 0, magenta where it is 1.
 TEST(CliRepair, AKnownFunctionNetworkGivesTheExpectedPixels)
 {
     testsupport::TempHome home;
@@ -213,15 +224,22 @@ TEST(CliRepair, AKnownFunctionNetworkGivesTheExpectedPixels)
     const QImage out = QImage(home.filePath("out.png")).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(out.size(), photo.size());
 
-    // What the network answers inside the rectangle (the hole is the whole rectangle), sharpened
-    // as every repaired patch is.
-    const QImage patch = OpenCV2HoughLineDetectUtility::unsharpMask(
-        testsupport::uniformImage(hole.width(), hole.height(), testsupport::kDeepFillTestColour));
+    // What the network answers in the hole, sharpened as a network's fill is: on the inner part,
+    // beyond the reach of the sharpening's 5 x 5 window, the flat colour exactly. Farther than the
+    // feather from the hole, the photo exactly; in between, a blend of the two.
+    const QRgb inner = OpenCV2HoughLineDetectUtility::unsharpMask(
+                           testsupport::uniformImage(8, 8, testsupport::kDeepFillTestColour))
+                           .pixel(4, 4);
+    const QRect innerPart = hole.adjusted(2, 2, -2, -2);
+    const int reach = repaircomposition::kPasteReach;
+    const QRect around = hole.adjusted(-reach, -reach, reach, reach);
     int wrong = 0;
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 300; ++x) {
-            const QRgb expected = hole.contains(x, y) ? patch.pixel(x - hole.left(), y - hole.top()) : photo.pixel(x, y);
-            wrong += (out.pixel(x, y) & 0xffffff) != (expected & 0xffffff);
+            if (innerPart.contains(x, y))
+                wrong += (out.pixel(x, y) & 0xffffff) != (inner & 0xffffff);
+            else if (!around.contains(x, y))
+                wrong += (out.pixel(x, y) & 0xffffff) != (photo.pixel(x, y) & 0xffffff);
         }
     EXPECT_EQ(wrong, 0);
 

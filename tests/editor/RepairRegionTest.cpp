@@ -1,6 +1,14 @@
 #include "editor/RepairComposition.h"
 #include "editor/RepairRegion.h"
+#include "engines/RepairEngines.h"
+#include "engines/patchmatch/PatchMatchRepair.h"
 #include "support/TestSupport.h"
+
+#include <QPainter>
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -48,14 +56,59 @@ TEST(RepairRegion, LosslessUpTo2300Squared)
     EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32), small);
 }
 
-// Only the texture rectangle changes; every alternative is the source plus one patch, so going
-// back to the first shows exactly the first composite.
-TEST(RepairRegion, ComposeAndRecompositeNeverAccumulate)
+// A mask of the photo's size with one filled rectangle marked.
+QImage maskWith(QSize size, QRect marked)
+{
+    QImage mask(size, QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    QPainter(&mask).fillRect(marked, Qt::white);
+    return mask;
+}
+
+// Euclidean distance of every pixel to the nearest marked (non-black) pixel of mask.
+cv::Mat distanceToMarks(const QImage& mask)
+{
+    const QImage rgb = mask.convertToFormat(QImage::Format_RGB32);
+    cv::Mat unmarked(rgb.height(), rgb.width(), CV_8UC1);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            unmarked.at<uchar>(y, x) = (rgb.pixel(x, y) & 0xffffff) ? 0 : 255;
+    cv::Mat distance;
+    cv::distanceTransform(unmarked, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+    return distance;
+}
+
+// The largest channel difference between a and b over the pixels farther than `reach` from every
+// marked pixel: 0 when the composition kept the photo there bit for bit.
+int changeBeyond(const QImage& a, const QImage& b, const QImage& mask, double reach)
+{
+    const cv::Mat distance = distanceToMarks(mask);
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    cv::Mat difference(x.height(), x.width(), CV_8UC1, cv::Scalar(0));
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            if (distance.at<float>(row, col) <= reach)
+                continue;
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            difference.at<uchar>(row, col) = uchar(std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                                             std::abs(qBlue(p) - qBlue(q))}));
+        }
+    return int(cv::norm(difference, cv::NORM_INF));
+}
+
+// Only the marked pixels and their feathered edge change, however much of the texture rectangle
+// the marks leave free; every alternative is the source plus one patch, so going back to the first
+// shows exactly the first composite. (This pinned the whole rectangle being pasted before: that
+// blurred unmarked pixels.)
+TEST(RepairRegion, ComposeAndRecompositeChangeOnlyTheMarksAndNeverAccumulate)
 {
     const QImage source = testsupport::noiseImage(200, 150, 1);
     const QRectF texture(60, 40, 50, 30);
+    const QImage mask = maskWith(source.size(), QRect(60, 40, 10, 30));
     QPointF origin;
     const QImage crop = repairregion::getCroppedImage(source, texture, 2, &origin);
+    const QImage maskCrop = repairregion::getCroppedImage(mask, texture, 2, &origin);
     ASSERT_EQ(crop.size(), QSize(130, 110));
     ASSERT_EQ(origin, QPointF(40, 40));
 
@@ -65,30 +118,166 @@ TEST(RepairRegion, ComposeAndRecompositeNeverAccumulate)
         QImage repaired = crop;
         repaired.fill(fill);
         QImage patch;
-        composites.push_back(composeRepairedPatch(source, repaired, origin, texture, &patch));
+        composites.push_back(composeRepairedPatch(source, repaired, maskCrop, origin, texture, &patch));
+        ASSERT_EQ(patch.size(), repaircomposition::pasteRect(texture, source.size()).size());
         alternatives.push_back(repairregion::encodePatch(patch));
     }
     const QImage& first = composites[0];
-    const QImage before = source.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < 150; ++y) {
-        for (int x = 0; x < 200; ++x) {
-            if (!texture.contains(x + 0.5, y + 0.5)) {
-                ASSERT_EQ(first.pixel(x, y), before.pixel(x, y)) << x << "," << y;
-            }
+    EXPECT_EQ(changeBeyond(first, source, mask, repaircomposition::kPasteReach), 0);
+    // Inside the texture rectangle but away from the marks: the photo's own pixel.
+    EXPECT_EQ(first.pixel(100, 55), source.pixel(100, 55));
+    EXPECT_EQ(qRed(first.pixel(65, 50)), 255);  // marked: the fill
+    EXPECT_EQ(qGreen(first.pixel(65, 50)), 1);  // 1.5 x 0 - 0.5 x 0 + 1: sharpened
+
+    EXPECT_EQ(repairregion::recomposite(source, alternatives[2], texture, mask), composites[2]);
+    EXPECT_EQ(repairregion::recomposite(source, alternatives[0], texture, mask), first);
+    EXPECT_TRUE(repairregion::recomposite(source, QByteArray("broken"), texture, mask).isNull());
+}
+
+struct WeightCase
+{
+    const char* name;
+    int distance;  // from the edge of the marked block, in pixels
+    int low;
+    int high;
+};
+
+class PasteWeightTest : public ::testing::TestWithParam<WeightCase>
+{};
+
+// Full weight on and near the marks, a fade without steps, nothing from kPasteReach on.
+TEST_P(PasteWeightTest, FallOffWithDistance)
+{
+    const QImage weights = repaircomposition::pasteWeights(maskWith({40, 20}, QRect(0, 0, 10, 20)));
+    ASSERT_EQ(weights.format(), QImage::Format_Grayscale8);
+    const int w = weights.constScanLine(10)[9 + GetParam().distance];
+    EXPECT_GE(w, GetParam().low);
+    EXPECT_LE(w, GetParam().high);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PasteWeightTest,
+                         ::testing::Values(WeightCase{"Marked", 0, 255, 255},
+                                           WeightCase{"Dilated", repaircomposition::kMaskDilation, 255, 255},
+                                           WeightCase{"HalfWay", repaircomposition::kMaskDilation + 2, 100, 155},
+                                           WeightCase{"NearTheEnd", repaircomposition::kPasteReach - 1, 1, 60},
+                                           WeightCase{"Reach", repaircomposition::kPasteReach, 0, 0},
+                                           WeightCase{"Beyond", repaircomposition::kPasteReach + 5, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A brick wall: staggered bricks of varying red with grain, grey mortar between them.
+QImage brickWall(QSize size)
+{
+    QImage wall = testsupport::noiseImage(size.width(), size.height(), 7);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(wall.scanLine(y));
+        const int row = y / 16;
+        for (int x = 0; x < size.width(); ++x) {
+            const int shifted = x + (row % 2) * 20;
+            const int grain = int(line[x] & 0x1f) - 16;
+            const bool mortar = y % 16 < 3 || shifted % 40 < 3;
+            const int tone = mortar ? 170 : 120 + ((shifted / 40 * 37 + row * 53) % 50);
+            line[x] = mortar ? qRgb(tone + grain, tone + grain, tone - 10 + grain)
+                             : qRgb(tone + 40 + grain, tone / 2 + grain, tone / 3 + grain);
         }
     }
-    EXPECT_EQ(qRed(first.pixel(80, 50)), 255);  // 1.5 x 255 - 0.5 x 255 + 1, saturated
-
-    EXPECT_EQ(repairregion::recomposite(source, alternatives[2], texture), composites[2]);
-    EXPECT_EQ(repairregion::recomposite(source, alternatives[0], texture), first);
-    EXPECT_TRUE(repairregion::recomposite(source, QByteArray("broken"), texture).isNull());
+    return wall;
 }
+
+enum class Engine { PatchMatch, DeepFill, AotGan };
+
+struct GoRoadCase
+{
+    const char* name;
+    Engine engine;
+    double factor;
+};
+
+class GoRoadTest : public ::testing::TestWithParam<GoRoadCase>
+{};
+
+// The GO road (crop, engine, paste) on a brick wall with an L-shaped mark whose bounding box is
+// mostly unmarked bricks: every pixel farther than the feather from the mark keeps the photo's
+// value exactly, and the marked pixels take the engine's fill.
+TEST_P(GoRoadTest, ChangesNothingFartherThanTheFeatherFromTheMark)
+{
+    const QImage photo = brickWall({320, 240});
+    QImage mask(photo.size(), QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF({QPointF(90, 50), QPointF(90, 180), QPointF(250, 180)}));
+    }
+    const QRectF texture(84, 44, 172, 142);  // the stroke's extent padded by half its width
+    QPointF origin;
+    const QImage crop = repairregion::getCroppedImage(photo, texture, GetParam().factor, &origin);
+    const QImage maskCrop = repairregion::getCroppedImage(mask, texture, GetParam().factor, &origin);
+    ASSERT_FALSE(crop.isNull());
+
+    QImage repaired;
+    QColor fill;
+    if (GetParam().engine == Engine::PatchMatch) {
+        repaired = patchmatchrepair::performPatchmatchAlgorithm(crop, maskCrop, nullptr);
+    } else {
+        const auto type = GetParam().engine == Engine::DeepFill ? repairengines::RepairPhotoAlgorithmType::DeepFill
+                                                                : repairengines::RepairPhotoAlgorithmType::AOTGAN;
+        const auto* description = repairengines::modelDescription(type);
+        QString error;
+        auto model = LearnedRepairModel::load(
+            *description,
+            QStringLiteral(VELLUMO_TEST_FIXTURES "/models/known-function/%1.onnx").arg(description->name),
+            repairengines::modelConfiguration(type), &error);
+        ASSERT_TRUE(model) << error.toStdString();
+        repaired = repairengines::performNetworkInference(*model, crop, maskCrop, 512, type);
+        fill = type == repairengines::RepairPhotoAlgorithmType::DeepFill ? testsupport::kDeepFillTestColour
+                                                                       : testsupport::kAotGanTestColour;
+    }
+    ASSERT_FALSE(repaired.isNull());
+    const QImage composed = composeRepairedPatch(photo, repaired, maskCrop, origin, texture, nullptr,
+                                                 fill.isValid() ? repaircomposition::Sharpening::Filled
+                                                                : repaircomposition::Sharpening::None);
+
+    EXPECT_EQ(changeBeyond(composed, photo, mask, repaircomposition::kPasteReach), 0);
+    // Nearly all of the box is unmarked: it would show any paste of the whole rectangle.
+    const cv::Mat distance = distanceToMarks(mask);
+    int farInBox = 0, marked = 0, changed = 0, filled = 0;
+    for (int y = int(texture.top()); y < int(texture.bottom()); ++y)
+        for (int x = int(texture.left()); x < int(texture.right()); ++x) {
+            const float d = distance.at<float>(y, x);
+            farInBox += d > repaircomposition::kPasteReach;
+            if (d > 0 || (mask.pixel(x, y) & 0xff) < 255)
+                continue;
+            ++marked;
+            changed += composed.pixel(x, y) != photo.pixel(x, y);
+            if (fill.isValid()) {
+                const QRgb p = composed.pixel(x, y);
+                filled += std::abs(qRed(p) - fill.red()) <= 2 && std::abs(qGreen(p) - fill.green()) <= 2
+                          && std::abs(qBlue(p) - fill.blue()) <= 2;
+            }
+        }
+    EXPECT_GT(farInBox, marked * 3);
+    EXPECT_GT(changed, marked * 9 / 10);
+    if (fill.isValid()) {
+        EXPECT_GT(filled, marked * 8 / 10);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, GoRoadTest,
+                         ::testing::Values(GoRoadCase{"PatchMatchFactor2", Engine::PatchMatch, 2},
+                                           GoRoadCase{"PatchMatchFactor0", Engine::PatchMatch, 0},
+                                           GoRoadCase{"DeepFillFactor2", Engine::DeepFill, 2},
+                                           GoRoadCase{"DeepFillFactor0", Engine::DeepFill, 0},
+                                           GoRoadCase{"AotGanFactor2", Engine::AotGan, 2},
+                                           GoRoadCase{"AotGanFactor1", Engine::AotGan, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RepairRegion, MissingRepairLeavesTheBase)
 {
     const QImage source = testsupport::noiseImage(50, 40, 2);
     QImage patch;
-    const QImage composed = composeRepairedPatch(source, QImage(), {0, 0}, {10, 10, 5, 5}, &patch);
+    const QImage composed = composeRepairedPatch(source, QImage(), maskWith(source.size(), {10, 10, 5, 5}), {0, 0},
+                                                {10, 10, 5, 5}, &patch);
     EXPECT_TRUE(patch.isNull());
     EXPECT_EQ(composed, source.convertToFormat(QImage::Format_RGB32));
     QPointF origin;

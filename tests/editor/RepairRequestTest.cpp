@@ -1,20 +1,25 @@
 #include "editor/DeepFillEditPhotoViewController.h"
 #include "editor/EditorToolbar.h"
+#include "editor/RepairComposition.h"
 #include "editor/RepairSession.h"
 #include "editor/RepairViews.h"
 #include "engines/RepairEngines.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Dispatch.h"
+#include "platform/Localization.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using testsupport::ModelDir;
 
@@ -155,8 +160,10 @@ TEST(RepairRequest, NineResultsInTheCycleOrderThenDoneRecordsOneStep)
     EXPECT_TRUE(e.editor->areBarsHidden());
     EXPECT_FALSE(e.editor->drawView()->isEnabled());
     const QImage first = e.editor->displayedImage();
-    // Nothing outside the marks' rectangle changed.
-    const QRect texture = e.session().textureRectInOriginalImg().toAlignedRect();
+    // Nothing beyond the marks' rectangle and the feathered edge around the marks changed.
+    const QRect texture = e.session().textureRectInOriginalImg().toAlignedRect().adjusted(
+        -repaircomposition::kPasteReach, -repaircomposition::kPasteReach, repaircomposition::kPasteReach,
+        repaircomposition::kPasteReach);
     int changedOutside = 0;
     for (int y = 0; y < first.height(); ++y)
         for (int x = 0; x < first.width(); ++x)
@@ -240,6 +247,61 @@ TEST(RepairRequest, WithNoModelInstalledPatchMatchRunsAtEveryFactor)
     EXPECT_EQ(runs, expected);
     EXPECT_EQ(e.session().saveCurEditedImages().size(), 4u);
     EXPECT_TRUE(e.alerts.alerts.empty());
+}
+
+// Without networks every result is PatchMatch: each place in the cycle has its own seed, so the
+// nine results differ even where factors 1 and 0 clamp to the same crop of this small photo. The
+// bar says which result shows; Esc there drops them all and gives the marks back.
+TEST(RepairRequest, NineDistinctResultsWithoutNetworksTheCounterAndEscBackToTheMarks)
+{
+    ASSERT_EQ(platform::installTranslations(QLocale(QLocale::English)), "en");
+    RepairEditor e(ModelDir::Contents::None);
+    e.enterSmartRemove();
+    e.paintStroke();
+    const size_t marks = e.editor->drawView()->canvas().touchDrawViewMaskObjects.size();
+    ASSERT_GT(marks, 1u);
+    const int historySteps = int(e.editor->undoImagesQueue()->images().size());
+    e.editor->performGoAction();
+    ASSERT_TRUE(e.waitForRun());
+    auto* counter = e.editor->adjustControllerView()->findChild<QLabel*>(QStringLiteral("resultCounter"));
+    ASSERT_TRUE(counter);
+    EXPECT_EQ(counter->text(), "1 / 9");
+    EXPECT_TRUE(counter->isVisible());
+
+    std::vector<QImage> results{e.editor->displayedImage()};
+    for (int n = 2; n <= 9; ++n) {
+        QTest::mouseClick(e.editor->tryAnotherButton(), Qt::LeftButton);
+        ASSERT_TRUE(e.waitForRun()) << n;
+        results.push_back(e.editor->displayedImage());
+        EXPECT_EQ(counter->text(), QStringLiteral("%1 / 9").arg(n));
+    }
+    EXPECT_EQ(e.session().saveCurEditedImages().size(), 9u);
+    int distinct = 0;
+    for (size_t i = 0; i < results.size(); ++i)
+        distinct += std::none_of(results.begin(), results.begin() + long(i),
+                                 [&](const QImage& r) { return r == results[i]; });
+    EXPECT_GE(distinct, 7);
+    QTest::mouseClick(e.editor->previousResultButton(), Qt::LeftButton);
+    EXPECT_EQ(counter->text(), "8 / 9");
+    EXPECT_EQ(e.editor->displayedImage(), results[7]);
+
+    e.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e.window));
+    QTest::keyClick(e.editor, Qt::Key_Escape);
+    EXPECT_FALSE(e.editor->adjustControllerView());
+    EXPECT_FALSE(e.editor->areBarsHidden());
+    EXPECT_EQ(e.editor->displayedImage(), e.photo.convertToFormat(e.editor->displayedImage().format()));
+    EXPECT_EQ(e.editor->drawView()->canvas().touchDrawViewMaskObjects.size(), marks);
+    EXPECT_EQ(e.editor->drawView()->canvas().tool(), Tool::Brush);
+    EXPECT_TRUE(e.session().saveCurEditedImages().empty());
+    e.editor->undoImagesQueue()->waitForWrites();
+    EXPECT_EQ(int(e.editor->undoImagesQueue()->images().size()), historySteps);
+
+    // The marks are the request's again: GO repairs them once more, from the first result.
+    e.editor->performGoAction();
+    ASSERT_TRUE(e.waitForRun());
+    ASSERT_TRUE(e.editor->adjustControllerView());
+    EXPECT_EQ(e.editor->displayedImage(), results[0]);
 }
 
 TEST(RepairRequest, ACorruptModelShowsTheAlertRemovesTheOverlayAndTheUserGoesOn)

@@ -1,3 +1,4 @@
+#include "editor/RepairComposition.h"
 #include "editor/RepairSession.h"
 #include "engines/RepairEngines.h"
 #include "platform/Dispatch.h"
@@ -60,12 +61,16 @@ RepairPhotoAlgorithmType engineOf(const QImage& result)
     return P;
 }
 
+// Pixels changed beyond the marked rectangle grown by the paste's feathered edge. (This counted
+// every pixel outside the rectangle itself before; the paste now fades out around the marks.)
 int changedOutside(const QImage& result, const QImage& photo, QRect texture)
 {
+    const int reach = repaircomposition::kPasteReach;
+    const QRect grown = texture.adjusted(-reach, -reach, reach, reach);
     int n = 0;
     for (int y = 0; y < photo.height(); ++y)
         for (int x = 0; x < photo.width(); ++x)
-            n += !texture.contains(x, y) && result.pixel(x, y) != photo.pixel(x, y);
+            n += !grown.contains(x, y) && result.pixel(x, y) != photo.pixel(x, y);
     return n;
 }
 

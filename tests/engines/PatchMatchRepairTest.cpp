@@ -1,4 +1,5 @@
 #include "editor/QuickRepair.h"
+#include "editor/RepairComposition.h"
 #include "engines/patchmatch/PatchMatchRepair.h"
 #include "history/DeepFillUndoImagesQueue.h"
 #include "platform/Dispatch.h"
@@ -8,6 +9,12 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <set>
 
 namespace {
 
@@ -73,6 +80,79 @@ TEST(PatchMatchRepair, EngineRunGivesTheCropSizeBack)
     const QColor centre = result.pixelColor(300, 195);
     EXPECT_LT(centre.red(), 200);
     EXPECT_LT(centre.blue(), 200);
+}
+
+// Mean absolute Laplacian of the grey image over the pixels of region (non-zero): the fine grain
+// a fill made at the photo's own resolution keeps and an upscaled one loses.
+double grainIn(const QImage& image, const cv::Mat& region)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const cv::Mat view(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()), size_t(rgb.bytesPerLine()));
+    cv::Mat grey, laplacian;
+    cv::cvtColor(view, grey, cv::COLOR_RGB2GRAY);
+    cv::Laplacian(grey, laplacian, CV_32F);
+    return cv::mean(cv::abs(laplacian), region)[0];
+}
+
+// A 700 x 500 crop is solved at 466 x 333 and finished at its own size: the fill has the grain of
+// the photo around it, not the blur of a result scaled up by 1.5; and the finishing, like the
+// solution, is the same whatever the number of threads.
+TEST(PatchMatchRepair, FinishesAtTheCropsResolutionTheSameWhateverTheThreads)
+{
+    QImage mask;
+    const QImage crop = cropWithObject({700, 500}, {300, 200, 90, 70}, &mask);
+    ASSERT_EQ(patchmatchrepair::engineSize(crop.size(), Road::EngineRun), QSize(466, 333));
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    const QImage single = patchmatchrepair::performPatchmatchAlgorithm(crop, mask, nullptr);
+    cv::setNumThreads(std::max(4, threads));
+    const QImage many = patchmatchrepair::performPatchmatchAlgorithm(crop, mask, nullptr);
+    cv::setNumThreads(threads);
+    ASSERT_EQ(single.size(), crop.size());
+    EXPECT_EQ(single, many);
+
+    cv::Mat hole = cv::Mat::zeros(500, 700, CV_8UC1), around = hole.clone();
+    hole(cv::Rect(305, 205, 80, 60)).setTo(255);
+    around(cv::Rect(100, 100, 120, 100)).setTo(255);
+    const double photoGrain = grainIn(crop, around);
+    const double fillGrain = grainIn(single, hole);
+    EXPECT_GT(fillGrain, 0.75 * photoGrain) << fillGrain << " vs " << photoGrain;
+    // Outside the hole the crop comes back exactly.
+    const QImage before = crop.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < 500; ++y) {
+        for (int x = 0; x < 700; ++x) {
+            if (!QRect(300, 200, 90, 70).contains(x, y)) {
+                ASSERT_EQ(single.pixel(x, y), before.pixel(x, y)) << x << "," << y;
+            }
+        }
+    }
+}
+
+// Each place in the cycle of alternatives has its own seed, and the seeds give different fills of
+// the same crop: a request whose factors all clamp to one crop still offers nine results.
+TEST(PatchMatchRepair, TheNineSeedsOfACycleGiveDistinctFills)
+{
+    QImage mask;
+    const QImage crop = cropWithObject({160, 120}, {60, 45, 30, 25}, &mask);
+    std::set<std::uint64_t> seeds;
+    std::vector<QImage> fills;
+    for (int position = 0; position < 9; ++position) {
+        seeds.insert(patchmatchrepair::seedForAlternative(position));
+        const QImage fill = patchmatchrepair::performPatchmatchAlgorithm(crop, mask, nullptr, nullptr,
+                                                                         patchmatchrepair::seedForAlternative(position));
+        ASSERT_EQ(fill.size(), crop.size());
+        fills.push_back(fill);
+    }
+    EXPECT_EQ(seeds.size(), 9u);
+    EXPECT_EQ(patchmatchrepair::seedForAlternative(9), patchmatchrepair::seedForAlternative(0));
+    int distinct = 0;
+    for (size_t i = 0; i < fills.size(); ++i)
+        distinct += std::none_of(fills.begin(), fills.begin() + long(i), [&](const QImage& f) { return f == fills[i]; });
+    EXPECT_GE(distinct, 7);
+    // The same seed again gives the same fill.
+    EXPECT_EQ(patchmatchrepair::performPatchmatchAlgorithm(crop, mask, nullptr, nullptr,
+                                                           patchmatchrepair::seedForAlternative(4)),
+              fills[4]);
 }
 
 // Both roads hand the cancel flag to the engine: raised, they give nothing, both at the engine's
@@ -145,10 +225,15 @@ TEST_P(QuickRepairTest, RepairsRecordsAndHandsBack)
     EXPECT_EQ(history->currentImageViewImage(), host.finished);
 
     ASSERT_EQ(host.finished.size(), photo.size());
+    // Only the line and its feathered edge change: every pixel farther from the line mask, inside
+    // the crop's rectangle or not, is the photo's own. (This allowed the whole rectangle before.)
     const QImage before = photo.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < photo.height(); y += 7) {
-        for (int x = 0; x < photo.width(); x += 7) {
-            if (!rect.contains(x, y)) {
+    const QRect line(rect.x() + size.width() / 2 - 20, rect.y() + size.height() / 2 - 3, 40, 6);
+    const QRect reach = line.adjusted(-repaircomposition::kPasteReach, -repaircomposition::kPasteReach,
+                                      repaircomposition::kPasteReach, repaircomposition::kPasteReach);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x) {
+            if (!reach.contains(x, y)) {
                 ASSERT_EQ(host.finished.pixel(x, y), before.pixel(x, y)) << x << "," << y;
             }
         }

@@ -3,6 +3,7 @@
 #include "linedetect/OpenCV2HoughLineDetectUtility.h"
 #include "platform/Logging.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
@@ -133,7 +134,7 @@ cv::Mat diffuseInto(const cv::Mat& image, const cv::Mat& hole, int radius)
     return merged;
 }
 
-Level downsample(const Level& fine)
+Level downsample(const Level& fine, cv::Size half)
 {
     cv::Mat known;
     cv::Mat(fine.hole == 0).convertTo(known, CV_32F, 1.0 / 255.0);
@@ -143,7 +144,6 @@ Level downsample(const Level& fine)
     cv::merge(std::vector<cv::Mat>(kChannels, known), knownChannels);
     image = image.mul(knownChannels);
 
-    const cv::Size half((fine.image.cols + 1) / 2, (fine.image.rows + 1) / 2);
     const cv::Mat smallImage = resizeChannels(image, half, cv::INTER_AREA);
     cv::Mat smallKnown;
     cv::resize(known, smallKnown, half, 0, 0, cv::INTER_AREA);
@@ -233,22 +233,26 @@ public:
         computeDistances();
     }
 
-    // Sources from the coarser level's field, scaled by two.
+    // Sources from the coarser level's field: each target takes the offset its coarse pixel
+    // found, scaled by the ratio of the two levels (two between halvings, any ratio up from the
+    // work size).
     void initialiseFrom(const LevelSolver& coarse)
     {
         Random random{seedFor(m_seed, m_levelIndex, 0xbeef, 0)};
+        const double sx = double(coarse.m_w) / double(m_w);
+        const double sy = double(coarse.m_h) / double(m_h);
         for (int y = m_r; y < m_h - m_r; ++y) {
             for (int x = m_r; x < m_w - m_r; ++x) {
                 const int p = y * m_w + x;
                 if (!m_isTarget[p])
                     continue;
-                const int cx = std::min(x / 2, coarse.m_w - 1);
-                const int cy = std::min(y / 2, coarse.m_h - 1);
+                const int cx = std::min(int(x * sx), coarse.m_w - 1);
+                const int cy = std::min(int(y * sy), coarse.m_h - 1);
                 const int cq = coarse.m_nnf[cy * coarse.m_w + cx];
                 int q = -1;
                 if (cq >= 0) {
-                    const int qx = (cq % coarse.m_w) * 2 + (x - cx * 2);
-                    const int qy = (cq / coarse.m_w) * 2 + (y - cy * 2);
+                    const int qx = x + int(std::lround((cq % coarse.m_w - cx) / sx));
+                    const int qy = y + int(std::lround((cq / coarse.m_w - cy) / sy));
                     if (isSource(qx, qy))
                         q = qy * m_w + qx;
                 } else if (m_isSource[p]) {
@@ -386,14 +390,40 @@ private:
             return sum;
         }
         for (int dy = -r; dy <= r; ++dy) {
-            const uchar* a = m_level.image.ptr<uchar>(py + dy) + (px - r) * kChannels;
-            const uchar* b = m_level.image.ptr<uchar>(qy + dy) + (qx - r) * kChannels;
-            for (int k = 0; k < span; ++k) {
-                const int d = int(a[k]) - int(b[k]);
-                sum += d * d;
-            }
+            sum += rowDistance(m_level.image.ptr<uchar>(py + dy) + (px - r) * kChannels,
+                               m_level.image.ptr<uchar>(qy + dy) + (qx - r) * kChannels, span);
             if (sum >= limit)
                 return sum;
+        }
+        return sum;
+    }
+
+    // Sum of squared differences of two rows of bytes. Integer arithmetic in any lane order, so the
+    // vector and scalar paths give the same sum.
+    static int rowDistance(const uchar* a, const uchar* b, int span)
+    {
+        int k = 0;
+        int sum = 0;
+#if CV_SIMD128
+        cv::v_int32x4 acc = cv::v_setzero_s32();
+        for (; k + 16 <= span; k += 16) {
+            cv::v_uint16x8 a0, a1, b0, b1;
+            cv::v_expand(cv::v_load(a + k), a0, a1);
+            cv::v_expand(cv::v_load(b + k), b0, b1);
+            const cv::v_int16x8 d0 = cv::v_reinterpret_as_s16(a0) - cv::v_reinterpret_as_s16(b0);
+            const cv::v_int16x8 d1 = cv::v_reinterpret_as_s16(a1) - cv::v_reinterpret_as_s16(b1);
+            acc += cv::v_dotprod(d0, d0) + cv::v_dotprod(d1, d1);
+        }
+        for (; k + 8 <= span; k += 8) {
+            const cv::v_int16x8 d = cv::v_reinterpret_as_s16(cv::v_load_expand(a + k))
+                                    - cv::v_reinterpret_as_s16(cv::v_load_expand(b + k));
+            acc += cv::v_dotprod(d, d);
+        }
+        sum = cv::v_reduce_sum(acc);
+#endif
+        for (; k < span; ++k) {
+            const int d = int(a[k]) - int(b[k]);
+            sum += d * d;
         }
         return sum;
     }
@@ -528,10 +558,33 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
         report(100, filled);
         return filled;
     }
-    // The pyramid goes down until the hole is a few pixels across, while whole source patches remain.
     std::vector<Level> levels{{withFeatures(image, hole), hole}};
+    const auto halfOf = [](const Level& level) { return cv::Size((level.image.cols + 1) / 2, (level.image.rows + 1) / 2); };
+    // Levels above the work size only finish the fill: halvings down to it, then the work size
+    // itself, from which the solution is carried back up level by level.
+    int firstWorkLevel = 0;
+    const cv::Size work(parameters.workWidth, parameters.workHeight);
+    if (work.width > 0 && work.height > 0 && work.width <= image.cols && work.height <= image.rows
+        && work.area() < image.size().area()) {
+        while (int(levels.size()) < kMaxLevels / 2) {
+            const cv::Size half = halfOf(levels.back());
+            if (half.width <= work.width || half.height <= work.height)
+                break;
+            levels.push_back(downsample(levels.back(), half));
+        }
+        levels.push_back(downsample(levels.back(), work));
+        firstWorkLevel = int(levels.size()) - 1;
+        if (std::min(work.width, work.height) < kMinLevelPatches * (2 * r + 1)
+            || countSources(levels.back().hole, r) < kMinimumSources) {
+            // Too small to solve in: solve at the image's own size instead.
+            levels.resize(1);
+            firstWorkLevel = 0;
+        }
+    }
+    // Below the work size the pyramid goes down until the hole is a few pixels across, while whole
+    // source patches remain.
     while (int(levels.size()) < kMaxLevels && holeRadius(levels.back().hole) > r + 1) {
-        Level next = downsample(levels.back());
+        Level next = downsample(levels.back(), halfOf(levels.back()));
         if (std::min(next.image.cols, next.image.rows) < kMinLevelPatches * (2 * r + 1)
             || countSources(next.hole, r) < kMinimumSources)
             break;
@@ -539,7 +592,10 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
     }
 
     const int coarsest = int(levels.size()) - 1;
-    const auto stepsAt = [&](int level) { return steps + 2 * level; };
+    const int finishing = std::clamp(parameters.finishingSteps, 1, Parameters::kMaxSteps);
+    const auto stepsAt = [&](int level) {
+        return level < firstWorkLevel ? finishing : steps + 2 * (level - firstWorkLevel);
+    };
     double totalWork = 0;
     for (int l = 0; l <= coarsest; ++l)
         totalWork += double(stepsAt(l)) * double(levels[l].image.total());

@@ -32,6 +32,13 @@ public:
         // PatchMatch passes (propagation and random search) per completion step.
         int patchMatchingSteps = 2;
         std::uint64_t seed = 0x5eed;
+        // The size the fill is solved at, when smaller than the image (0 x 0: the image's own).
+        // The solution is then carried up to the image's full resolution, where the last
+        // finishingSteps expectation-maximisation steps vote from full-resolution source patches,
+        // so the fill keeps the photo's grain while the work stays bounded by this size.
+        int workWidth = 0;
+        int workHeight = 0;
+        int finishingSteps = 2;
 
         static constexpr int kMinPatchRadius = 1;
         static constexpr int kMaxPatchRadius = 8;

@@ -4,6 +4,7 @@
 #include "linedetect/OpenCV2HoughLineDetectUtility.h"
 
 #include <algorithm>
+#include <array>
 
 namespace patchmatchrepair {
 namespace {
@@ -11,25 +12,26 @@ namespace {
 using Utility = OpenCV2HoughLineDetectUtility;
 
 QImage complete(const QImage& crop, const QImage& mask, Road road, std::atomic<double>* progress,
-                const std::atomic<bool>* cancel)
+                const std::atomic<bool>* cancel, std::uint64_t seed)
 {
-    if (crop.isNull() || mask.isNull())
+    if (crop.isNull() || mask.isNull() || crop.size() != mask.size())
         return {};
-    const QSize target = engineSize(crop.size(), road);
-    const bool resized = target != crop.size();
-    const QImage source = resized ? Utility::resizeImage(crop, QSizeF(target)) : Utility::transferImageToRGB(crop);
-    const QImage hole = resized ? Utility::resizeImage(mask, QSizeF(target)) : Utility::transferImageToRGB(mask);
-
-    const QImage result = PatchMatch::imageCompleteWithOriginal(
-        source, hole, 0, 0,
+    // The fill is solved at the size class's size and finished at the crop's own resolution, so
+    // it has the photo's grain instead of an upscaled blur; the crop is never scaled as a whole.
+    const QSize work = engineSize(crop.size(), road);
+    PatchMatch::Parameters parameters;
+    parameters.seed = seed;
+    if (work != crop.size()) {
+        parameters.workWidth = work.width();
+        parameters.workHeight = work.height();
+    }
+    return PatchMatch::complete(
+        Utility::transferImageToRGB(crop), Utility::transferImageToRGB(mask), parameters,
         [progress](const QImage&, std::int64_t percent) {
             if (progress)
                 progress->store(progressFraction(percent));
         },
         false, cancel);
-    if (result.isNull() || !resized)
-        return result;
-    return Utility::resizeImage(result, QSizeF(crop.size()));
 }
 
 }  // namespace
@@ -60,24 +62,41 @@ QSize engineSize(QSize crop, Road road)
     return QSize(int(tw), int(th));
 }
 
+std::uint64_t seedForAlternative(int position)
+{
+    // Fixed per place in the cycle, so that a request's results are the same every time; the
+    // first is the engine's default seed.
+    static constexpr std::array<std::uint64_t, 9> kSeeds = {0x5eed,
+                                                             0x9e3779b97f4a7c15ull,
+                                                             0xbf58476d1ce4e5b9ull,
+                                                             0x94d049bb133111ebull,
+                                                             0x2545f4914f6cdd1dull,
+                                                             0xda942042e4dd58b5ull,
+                                                             0xd6e8feb86659fd93ull,
+                                                             0x8cb92ba72f3d8dd7ull,
+                                                             0xa0761d6478bd642full};
+    const std::size_t n = kSeeds.size();
+    return kSeeds[std::size_t(((position % int(n)) + int(n)) % int(n))];
+}
+
 double progressFraction(std::int64_t percent)
 {
     return double(float(percent) / 100.0f);
 }
 
 QImage performPatchmatchAlgorithm(const QImage& crop, const QImage& mask, std::atomic<double>* progress,
-                                  const std::atomic<bool>* cancel)
+                                  const std::atomic<bool>* cancel, std::uint64_t seed)
 {
     QImage binary = Utility::getThreshedMaskImage(mask);
     if (binary.isNull())
         binary = mask;
-    return complete(crop, binary, Road::EngineRun, progress, cancel);
+    return complete(crop, binary, Road::EngineRun, progress, cancel, seed);
 }
 
 QImage performQuickRepair(const QImage& crop, const QImage& lineMask, std::atomic<double>* progress,
                           const std::atomic<bool>* cancel)
 {
-    return complete(crop, lineMask, Road::QuickRepair, progress, cancel);
+    return complete(crop, lineMask, Road::QuickRepair, progress, cancel, PatchMatch::Parameters{}.seed);
 }
 
 }  // namespace patchmatchrepair

@@ -26,12 +26,17 @@ QSize engineSize(QSize crop, Road road);
 // The fraction shown for a reported percentage: p / 100 in single precision.
 double progressFraction(std::int64_t percent);
 
+// The seed of the PatchMatch run at a position (0 to 8) of a repair request's alternatives.
+std::uint64_t seedForAlternative(int position);
+
 // Repairs the white part of mask in crop (an engine run: the mask is binarised at luminance 100)
-// and returns the result at the crop's size, or null when the engine gives nothing. progress
-// receives the fraction done, from the engine's threads. A raised cancel flag (either may be null)
-// ends the run early with a null result.
+// and returns the result at the crop's size, or null when the engine gives nothing. The fill is
+// solved at engineSize() and finished at the crop's own resolution. progress receives the
+// fraction done, from the engine's threads. A raised cancel flag (either may be null) ends the run
+// early with a null result. seed picks one of the engine's reproducible results.
 QImage performPatchmatchAlgorithm(const QImage& crop, const QImage& mask, std::atomic<double>* progress,
-                                  const std::atomic<bool>* cancel = nullptr);
+                                  const std::atomic<bool>* cancel = nullptr,
+                                  std::uint64_t seed = seedForAlternative(0));
 
 // The same for a quick repair: the line mask is used as it is.
 QImage performQuickRepair(const QImage& crop, const QImage& lineMask, std::atomic<double>* progress,
