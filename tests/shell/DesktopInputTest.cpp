@@ -222,10 +222,7 @@ TEST_P(StrokeToResults, StrokeGoNineResultsDoneAndUndoByClicking)
     const double repaired = meanDifference(d.editor->displayedImage(), before, marked);
     QToolButton* undo = d.navigationButton(d.editor->undoAction());
     ASSERT_TRUE(waitFor([&] { return undo && undo->isEnabled(); }));
-    // The accepted result reaches the history on a background thread; a person's next click comes
-    // long after it has landed.
-    platform::waitForGlobal();
-    d.editor->undoImagesQueue()->waitForWrites();
+    // Clicked at once: the step handed to the history's writer must be found all the same.
     d.click(undo);
     const double undone = meanDifference(d.editor->displayedImage(), before, marked);
     EXPECT_LT(undone, repaired / 4) << repaired;
