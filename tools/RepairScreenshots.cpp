@@ -1,9 +1,12 @@
 // Pictures of a repair request on the real editor: painting with the brush, the busy overlay with
 // its progress, and the result bar after the second result; the first and second results also at
 // the photo's own size.
-//   vellumo_repair_screenshots PHOTO OUT_PREFIX [STROKES]
+//   vellumo_repair_screenshots PHOTO OUT_PREFIX [STROKES [TOOL]]
 // STROKES: polylines in fractions of the photo's width and height, "x,y x,y ...|x,y ..."; by
-// default one down the middle.
+// default one down the middle. TOOL: brush (the default), straight, curve or smartmark; with a
+// tool other than the brush the photo is also taken before the stroke (OUT_PREFIX-before.png) and
+// the first result always (OUT_PREFIX-first-result.png), since the line and smart-mark pictures
+// are about what the stroke found and what the repair left.
 #include "editor/DeepFillEditPhotoViewController.h"
 #include "editor/EditorToolbar.h"
 #include "platform/Dispatch.h"
@@ -48,12 +51,25 @@ int main(int argc, char** argv)
     while (!editor)
         settle(50);
     settle(300);
-    editor->removeObjectsAction()->trigger();
-    while (!editor->assitanceFunctionView())
-        settle(50);
-    editor->selectTool(editor->toolAction(Tool::Brush));
-    editor->sizeValueChanged(2.5f, 0);
+    const QString toolName = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("brush");
+    const Tool tool = toolName == QLatin1String("straight")    ? Tool::StraightLine
+                      : toolName == QLatin1String("curve")     ? Tool::CurveLine
+                      : toolName == QLatin1String("smartmark") ? Tool::SmartMark
+                                                               : Tool::Brush;
+    const bool brush = tool == Tool::Brush;
+    const bool lines = tool == Tool::StraightLine || tool == Tool::CurveLine;
+    (lines ? editor->removeLinesAction() : editor->removeObjectsAction())->trigger();
+    if (lines)
+        settle(800);  // the line tools slide in
+    else
+        while (!editor->assitanceFunctionView())
+            settle(50);
+    editor->selectTool(editor->toolAction(tool));
+    if (brush)
+        editor->sizeValueChanged(2.5f, 0);
     settle(200);
+    if (!brush)
+        scene.window()->grab().save(prefix + "-before.png");
     TouchDrawView* canvas = editor->drawView();
     const double w = canvas->width(), h = canvas->height();
     const QString strokes = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("0.5,0.3 0.5,0.7");
@@ -72,6 +88,8 @@ int main(int argc, char** argv)
             for (int i = 1; i <= 12; ++i)
                 canvas->touchesMoved({points[k - 1] + (points[k] - points[k - 1]) * (i / 12.0)});
         canvas->touchesEnded();
+        // Line detection and smart mark answer after the finger lifts; the next stroke waits.
+        settle(brush ? 50 : 1500);
     }
     settle(300);
     scene.window()->grab().save(prefix + "-brush.png");
@@ -84,7 +102,7 @@ int main(int argc, char** argv)
     while (editor->isRepairRunning())
         settle(50);
     settle(300);
-    if (qEnvironmentVariableIsSet("VELLUMO_SHOT_FIRST"))
+    if (!brush || qEnvironmentVariableIsSet("VELLUMO_SHOT_FIRST"))
         scene.window()->grab().save(prefix + "-first-result.png");
     // The repaired photo at its own size, to look for seams the window's scaling would hide.
     editor->displayedImage().save(prefix + "-first-result-photo.png");

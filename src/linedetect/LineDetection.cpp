@@ -22,6 +22,24 @@ cv::Mat binaryEdges(const cv::Mat& grey, int mode)
     return binary;
 }
 
+// The same edges as binaryEdges, but only in the tiles that hold a needed pixel; zero elsewhere.
+// The edge operator reads one pixel around each and a view of the whole matrix lends it those,
+// so within the tiles the result is exactly the whole matrix's.
+cv::Mat binaryEdgesWhereNeeded(const cv::Mat& grey, const cv::Mat& needed, int mode)
+{
+    cv::Mat binary(grey.size(), CV_8UC1, cv::Scalar(0));
+    constexpr int kTile = 128;
+    for (int y = 0; y < grey.rows; y += kTile) {
+        for (int x = 0; x < grey.cols; x += kTile) {
+            const cv::Rect tile = cv::Rect(x, y, kTile, kTile) & cv::Rect(0, 0, grey.cols, grey.rows);
+            if (cv::countNonZero(needed(tile)) == 0)
+                continue;
+            binaryEdges(grey(tile), mode).copyTo(binary(tile));
+        }
+    }
+    return binary;
+}
+
 // Sorted along the line: by x1 for a wide crop, by y1 for a tall one.
 void sortAlongLine(std::vector<Segment>& segments, double width, double height)
 {
@@ -214,7 +232,8 @@ std::vector<Line> curveLineIn(const cv::Mat& a, const std::vector<Line>& baseLin
         } else {
             filtered = bilateralWhereNeeded(grey, needed, filter);
         }
-        binary = binaryEdges(filtered, mode);
+        // Only the band's edges are kept below: a curve's band is often a third of a wide crop.
+        binary = binaryEdgesWhereNeeded(filtered, guide, mode);
     }
     cv::Mat masked;
     cv::bitwise_and(binary, guide, masked);

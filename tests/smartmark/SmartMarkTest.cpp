@@ -471,4 +471,84 @@ TEST(SmartMarkWholeObject, UniformPhotoGivesNoRegion)
     EXPECT_EQ(delegate.calls, 0);
 }
 
+// ---- What the engine's fixed steps decide ---------------------------------------------------
+
+// Generated crops whose mask depends on the engine's fixed steps: the quarter-size reduction
+// GrabCut runs at, its single iteration and the growing of a seed the reduction thinned out. The
+// object's colour overlaps the background's in part, so one more iteration, another scale or a
+// missing seed moves the boundary by far more than the tolerance; the figures were measured on
+// the engine as it stands and are pinned so that a change to any of those steps shows here.
+struct PinnedCase
+{
+    const char* name;
+    int objectRed;  // the object's red; nearer the background's, the closer GrabCut's decision
+    cv::Size axes;  // the ellipse's half axes; a larger object weighs more in the first background model
+    std::vector<cv::Point> stroke;
+    int lineWidth;
+    int regionPixels;  // what the engine finds, to within 1.5 %
+    cv::Rect box;  // the region's bounding box, to within 3 pixels on each side
+};
+
+class CutoutPinnedTest : public ::testing::TestWithParam<PinnedCase>
+{};
+
+// An ellipse with a notch and a thin arm, textured, over a textured background of a partly
+// similar colour: the boundary GrabCut settles on depends on every step before it.
+cv::Mat pinnedScene(int objectRed, cv::Size axes)
+{
+    cv::Mat truth = cv::Mat::zeros(240, 320, CV_8UC1);
+    cv::ellipse(truth, {150, 120}, axes, 15.0, 0, 360, cv::Scalar(255), cv::FILLED);
+    cv::rectangle(truth, cv::Rect(120, 40, 30, 40), cv::Scalar(0), cv::FILLED);
+    cv::line(truth, {230, 140}, {300, 200}, cv::Scalar(255), 6);
+    cv::Mat bgr(truth.size(), CV_8UC3);
+    cv::RNG rng(7);
+    for (int y = 0; y < bgr.rows; ++y) {
+        for (int x = 0; x < bgr.cols; ++x) {
+            const int n = rng.uniform(0, 50);
+            const int stripe = ((x / 5 + y / 9) % 2) * 30;
+            const bool object = truth.at<uchar>(y, x) != 0;
+            bgr.at<cv::Vec3b>(y, x) = object ? cv::Vec3b(cv::saturate_cast<uchar>(60 + stripe), cv::saturate_cast<uchar>(90 + n),
+                                                         cv::saturate_cast<uchar>(objectRed + n))
+                                             : cv::Vec3b(cv::saturate_cast<uchar>(70 + n), cv::saturate_cast<uchar>(100 + stripe),
+                                                         cv::saturate_cast<uchar>(110 + n / 2 + stripe));
+        }
+    }
+    return bgr;
+}
+
+TEST_P(CutoutPinnedTest, RegionIsAsMeasured)
+{
+    const PinnedCase& c = GetParam();
+    // GrabCut seeds its colour models from OpenCV's shared generator: started afresh, the result
+    // does not depend on what ran before.
+    cv::theRNG() = cv::RNG();
+    CutoutImagePacking engine;
+    engine.setImage(pinnedScene(c.objectRed, c.axes), 1);
+    const cv::Mat region = engine.runStroke(c.stroke, c.lineWidth, false);
+    ASSERT_FALSE(region.empty());
+    const int pixels = cv::countNonZero(region);
+    const cv::Rect box = cv::boundingRect(region);
+    EXPECT_NEAR(pixels, c.regionPixels, c.regionPixels * 0.015) << "box " << box;
+    EXPECT_NEAR(box.x, c.box.x, 3) << box;
+    EXPECT_NEAR(box.y, c.box.y, 3) << box;
+    EXPECT_NEAR(box.br().x, c.box.br().x, 3) << box;
+    EXPECT_NEAR(box.br().y, c.box.br().y, 3) << box;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutoutPinnedTest,
+    ::testing::Values(
+        // A stroke along the object, clear colours.
+        PinnedCase{"StrokeAlong", 200, {90, 60}, {{100, 110}, {150, 125}, {200, 140}}, 8, 16457, {64, 59, 176, 126}},
+        // Colours half-way: the boundary moves with every iteration.
+        PinnedCase{"CloseColours", 150, {90, 60}, {{100, 110}, {150, 125}, {200, 140}}, 8, 16441, {64, 59, 176, 126}},
+        PinnedCase{"VeryCloseColours", 125, {90, 60}, {{100, 110}, {150, 125}, {200, 140}}, 8, 14618, {76, 71, 160, 114}},
+        // The object fills half the crop: the background model of the one iteration still holds it.
+        PinnedCase{"LargeObject", 160, {140, 95}, {{100, 110}, {150, 125}, {200, 140}}, 8, 39953, {12, 23, 276, 198}},
+        // A tap three pixels wide leaves one or two seeds at quarter size: the rest are grown.
+        PinnedCase{"ThinTap", 170, {90, 60}, {{160, 130}}, 3, 230, {157, 117, 16, 20}},
+        // A short thin stroke: a few seeds only after the reduction.
+        PinnedCase{"ShortThinStroke", 170, {90, 60}, {{140, 120}, {146, 123}}, 4, 214, {139, 111, 14, 18}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
