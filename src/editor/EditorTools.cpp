@@ -512,7 +512,6 @@ void DeepFillEditPhotoViewController::setCanvasUserInteractionEnabled(bool enabl
         setDrawingEnabled(TouchDrawCanvas::isDrawingTool(m_drawView->canvas().tool()));
     else
         m_drawView->setEnabled(false);
-    updateToolActionsEnabled();
 }
 
 void DeepFillEditPhotoViewController::setQuickRepairProgressVisible(bool visible)

@@ -148,6 +148,16 @@ Line swappedLine(const Line& line)
     return result;
 }
 
+// The lines mirrored about the diagonal: into the transposed crop and back out of it.
+std::vector<Line> swappedLines(const std::vector<Line>& lines)
+{
+    std::vector<Line> result;
+    result.reserve(lines.size());
+    for (const Line& line : lines)
+        result.push_back(swappedLine(line));
+    return result;
+}
+
 }  // namespace
 
 std::vector<Line> OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfStraightLineInPhoto(const QImage& crop,
@@ -167,17 +177,12 @@ std::vector<Line> OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfStraightL
             // one running across, and the results are transposed back.
             cv::Mat transposed;
             cv::transpose(a, transposed);
-            std::vector<Line> swappedBase;
-            for (const Line& line : baseLines)
-                swappedBase.push_back(swappedLine(line));
+            std::vector<Line> swappedBase = swappedLines(baseLines);
             std::vector<Segment> swappedSegments;
-            result = straightLineIn(transposed, swappedBase, swappedSegments);
-            for (size_t i = 0; i < baseLines.size(); ++i)
-                baseLines[i] = swappedLine(swappedBase[i]);
+            result = swappedLines(straightLineIn(transposed, swappedBase, swappedSegments));
+            baseLines = swappedLines(swappedBase);
             for (const Segment& s : swappedSegments)
                 baseSegments.emplace_back(s[1], s[0], s[3], s[2]);
-            for (Line& line : result)
-                line = swappedLine(line);
         } else {
             result = straightLineIn(a, baseLines, baseSegments);
         }
@@ -267,12 +272,7 @@ std::vector<Line> OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfCurveLine
                 // up and down: searched on the transposed crop instead, as for straight lines.
                 cv::Mat transposed;
                 cv::transpose(a, transposed);
-                std::vector<Line> swappedBase;
-                for (const Line& line : baseLines)
-                    swappedBase.push_back(swappedLine(line));
-                result = curveLineIn(transposed, swappedBase);
-                for (Line& line : result)
-                    line = swappedLine(line);
+                result = swappedLines(curveLineIn(transposed, swappedLines(baseLines)));
             } else {
                 result = curveLineIn(a, baseLines);
             }
