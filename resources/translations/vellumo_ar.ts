@@ -69,8 +69,8 @@
         <translation>تم الحفظ في الصور</translation>
     </message>
     <message id="alertSavePhotoString">
-        <source>Your repairs are lost if you leave without saving. Save the photo?</source>
-        <translation>ستفقد التعديلات إذا غادرت دون حفظ. هل تريد حفظ الصورة؟</translation>
+        <source>Save the repaired photo to your library? If you don't, the grid keeps it as the last edit until you edit another photo.</source>
+        <translation>هل تريد حفظ الصورة المُصلَحة في مكتبتك؟ إن لم تفعل، تبقى في الشبكة كآخر تعديل حتى تعدّل صورة أخرى.</translation>
     </message>
     <message id="save">
         <source>Save</source>
@@ -207,6 +207,134 @@
     <message id="smartmark_tourial_step_3">
         <source>The whole object is marked: press GO</source>
         <translation>تم تحديد الجسم كله: اضغط GO</translation>
+    </message>
+    <message id="menuFile">
+        <source>&amp;File</source>
+        <translation>&amp;ملف</translation>
+    </message>
+    <message id="menuEdit">
+        <source>&amp;Edit</source>
+        <translation>&amp;تحرير</translation>
+    </message>
+    <message id="menuView">
+        <source>&amp;View</source>
+        <translation>&amp;عرض</translation>
+    </message>
+    <message id="menuTools">
+        <source>&amp;Tools</source>
+        <translation>&amp;أدوات</translation>
+    </message>
+    <message id="menuHelp">
+        <source>&amp;Help</source>
+        <translation>&amp;مساعدة</translation>
+    </message>
+    <message id="menuBar">
+        <source>Menu bar</source>
+        <translation>شريط القوائم</translation>
+    </message>
+    <message id="menuZoomIn">
+        <source>Zoom in</source>
+        <translation>تكبير</translation>
+    </message>
+    <message id="menuZoomOut">
+        <source>Zoom out</source>
+        <translation>تصغير</translation>
+    </message>
+    <message id="menuFit">
+        <source>Whole photo</source>
+        <translation>الصورة كاملة</translation>
+    </message>
+    <message id="menuActualSize">
+        <source>100 %</source>
+        <translation>100 ٪</translation>
+    </message>
+    <message id="menuCompare">
+        <source>Compare with the original</source>
+        <translation>مقارنة بالأصل</translation>
+    </message>
+    <message id="menuClearMarks">
+        <source>Clear marks</source>
+        <translation>مسح العلامات</translation>
+    </message>
+    <message id="menuSmallerBrush">
+        <source>Smaller brush</source>
+        <translation>فرشاة أصغر</translation>
+    </message>
+    <message id="menuLargerBrush">
+        <source>Larger brush</source>
+        <translation>فرشاة أكبر</translation>
+    </message>
+    <message id="menuTutorials">
+        <source>Tutorials</source>
+        <translation>الدروس</translation>
+    </message>
+    <message id="menuShortcuts">
+        <source>Keyboard shortcuts</source>
+        <translation>اختصارات لوحة المفاتيح</translation>
+    </message>
+    <message id="menuAbout">
+        <source>About Vellumo</source>
+        <translation>حول Vellumo</translation>
+    </message>
+    <message id="aboutText">
+        <source>&lt;b&gt;Vellumo %1&lt;/b&gt;&lt;p&gt;Erases unwanted things from photos: objects painted with a brush, wires traced with one stroke, whole objects picked with one rough stroke.&lt;/p&gt;</source>
+        <translation>&lt;b&gt;Vellumo %1&lt;/b&gt;&lt;p&gt;يزيل ما لا تريده من الصور: أجسام ترسم فوقها بالفرشاة، وأسلاك تتبعها بخط واحد، وأجسام كاملة تختارها بخط تقريبي واحد.&lt;/p&gt;</translation>
+    </message>
+    <message id="shortcutsKey">
+        <source>Key</source>
+        <translation>المفتاح</translation>
+    </message>
+    <message id="shortcutsAction">
+        <source>Action</source>
+        <translation>الإجراء</translation>
+    </message>
+    <message id="keyHoldCompare">
+        <source>Hold: compare with the original</source>
+        <translation>اضغط مطولاً: مقارنة بالأصل</translation>
+    </message>
+    <message id="keyGoOrDone">
+        <source>GO; on the result bar: done</source>
+        <translation>GO؛ وفي شريط النتائج: تم</translation>
+    </message>
+    <message id="keyNextResult">
+        <source>Another result</source>
+        <translation>نتيجة أخرى</translation>
+    </message>
+    <message id="keyPreviousResult">
+        <source>Previous result</source>
+        <translation>النتيجة السابقة</translation>
+    </message>
+    <message id="keyEscape">
+        <source>Stop a repair, drop the results, or leave the tool group</source>
+        <translation>إيقاف الإصلاح أو تجاهل النتائج أو مغادرة مجموعة الأدوات</translation>
+    </message>
+    <message id="keyWheelZoom">
+        <source>Zoom at the pointer</source>
+        <translation>التكبير عند المؤشر</translation>
+    </message>
+    <message id="chooseLibraryFolder">
+        <source>Choose folder…</source>
+        <translation>اختر مجلداً…</translation>
+    </message>
+    <message id="openPhotoFile">
+        <source>Open a photo…</source>
+        <translation>افتح صورة…</translation>
+    </message>
+    <message id="emptyLibrary">
+        <source>There are no photos in %1 yet. Try the two samples below, choose the folder where your photos are, or open a photo file.</source>
+        <translation>لا توجد صور في %1 بعد. جرّب الصورتين النموذجيتين أدناه، أو اختر المجلد الذي فيه صورك، أو افتح ملف صورة.</translation>
+    </message>
+    <message id="removeLastEditTip">
+        <source>Remove the last edit</source>
+        <translation>إزالة آخر تعديل</translation>
+    </message>
+    <message id="showInFolder">
+        <source>Show in folder</source>
+        <translation>إظهار في المجلد</translation>
+    </message>
+    <message id="savedAsInFolder">
+        <source>Saved as %1 in %2</source>
+        <translation>حُفظت باسم %1 في %2</translation>
     </message>
 </context>
 </TS>

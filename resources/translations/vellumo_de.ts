@@ -69,8 +69,8 @@
         <translation>In Fotos gesichert</translation>
     </message>
     <message id="alertSavePhotoString">
-        <source>Your repairs are lost if you leave without saving. Save the photo?</source>
-        <translation>Ohne Sichern gehen die Reparaturen verloren. Foto sichern?</translation>
+        <source>Save the repaired photo to your library? If you don't, the grid keeps it as the last edit until you edit another photo.</source>
+        <translation>Das reparierte Foto in der Bibliothek sichern? Sonst bleibt es als letzte Bearbeitung im Raster, bis du ein anderes Foto bearbeitest.</translation>
     </message>
     <message id="save">
         <source>Save</source>
@@ -207,6 +207,134 @@
     <message id="smartmark_tourial_step_3">
         <source>The whole object is marked: press GO</source>
         <translation>Das ganze Objekt ist markiert: drücke GO</translation>
+    </message>
+    <message id="menuFile">
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message id="menuEdit">
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message id="menuView">
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message id="menuTools">
+        <source>&amp;Tools</source>
+        <translation>&amp;Werkzeuge</translation>
+    </message>
+    <message id="menuHelp">
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message id="menuBar">
+        <source>Menu bar</source>
+        <translation>Menüleiste</translation>
+    </message>
+    <message id="menuZoomIn">
+        <source>Zoom in</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message id="menuZoomOut">
+        <source>Zoom out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message id="menuFit">
+        <source>Whole photo</source>
+        <translation>Ganzes Foto</translation>
+    </message>
+    <message id="menuActualSize">
+        <source>100 %</source>
+        <translation>100 %</translation>
+    </message>
+    <message id="menuCompare">
+        <source>Compare with the original</source>
+        <translation>Mit dem Original vergleichen</translation>
+    </message>
+    <message id="menuClearMarks">
+        <source>Clear marks</source>
+        <translation>Markierungen löschen</translation>
+    </message>
+    <message id="menuSmallerBrush">
+        <source>Smaller brush</source>
+        <translation>Kleinerer Pinsel</translation>
+    </message>
+    <message id="menuLargerBrush">
+        <source>Larger brush</source>
+        <translation>Größerer Pinsel</translation>
+    </message>
+    <message id="menuTutorials">
+        <source>Tutorials</source>
+        <translation>Anleitungen</translation>
+    </message>
+    <message id="menuShortcuts">
+        <source>Keyboard shortcuts</source>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message id="menuAbout">
+        <source>About Vellumo</source>
+        <translation>Über Vellumo</translation>
+    </message>
+    <message id="aboutText">
+        <source>&lt;b&gt;Vellumo %1&lt;/b&gt;&lt;p&gt;Erases unwanted things from photos: objects painted with a brush, wires traced with one stroke, whole objects picked with one rough stroke.&lt;/p&gt;</source>
+        <translation>&lt;b&gt;Vellumo %1&lt;/b&gt;&lt;p&gt;Entfernt Störendes aus Fotos: mit dem Pinsel bemalte Objekte, mit einem Strich nachgezogene Leitungen, ganze Objekte mit einem groben Strich.&lt;/p&gt;</translation>
+    </message>
+    <message id="shortcutsKey">
+        <source>Key</source>
+        <translation>Taste</translation>
+    </message>
+    <message id="shortcutsAction">
+        <source>Action</source>
+        <translation>Aktion</translation>
+    </message>
+    <message id="keyHoldCompare">
+        <source>Hold: compare with the original</source>
+        <translation>Halten: mit dem Original vergleichen</translation>
+    </message>
+    <message id="keyGoOrDone">
+        <source>GO; on the result bar: done</source>
+        <translation>GO; in der Ergebnisleiste: fertig</translation>
+    </message>
+    <message id="keyNextResult">
+        <source>Another result</source>
+        <translation>Weiteres Ergebnis</translation>
+    </message>
+    <message id="keyPreviousResult">
+        <source>Previous result</source>
+        <translation>Vorheriges Ergebnis</translation>
+    </message>
+    <message id="keyEscape">
+        <source>Stop a repair, drop the results, or leave the tool group</source>
+        <translation>Reparatur stoppen, Ergebnisse verwerfen oder Werkzeuggruppe verlassen</translation>
+    </message>
+    <message id="keyWheelZoom">
+        <source>Zoom at the pointer</source>
+        <translation>Am Mauszeiger zoomen</translation>
+    </message>
+    <message id="chooseLibraryFolder">
+        <source>Choose folder…</source>
+        <translation>Ordner wählen…</translation>
+    </message>
+    <message id="openPhotoFile">
+        <source>Open a photo…</source>
+        <translation>Foto öffnen…</translation>
+    </message>
+    <message id="emptyLibrary">
+        <source>There are no photos in %1 yet. Try the two samples below, choose the folder where your photos are, or open a photo file.</source>
+        <translation>In %1 liegen noch keine Fotos. Probiere die zwei Beispiele unten, wähle den Ordner mit deinen Fotos oder öffne eine Fotodatei.</translation>
+    </message>
+    <message id="removeLastEditTip">
+        <source>Remove the last edit</source>
+        <translation>Letzte Bearbeitung entfernen</translation>
+    </message>
+    <message id="showInFolder">
+        <source>Show in folder</source>
+        <translation>Im Ordner zeigen</translation>
+    </message>
+    <message id="savedAsInFolder">
+        <source>Saved as %1 in %2</source>
+        <translation>Gesichert als %1 in %2</translation>
     </message>
 </context>
 </TS>

@@ -69,8 +69,8 @@
         <translation>Saved to Photos</translation>
     </message>
     <message id="alertSavePhotoString">
-        <source>Your repairs are lost if you leave without saving. Save the photo?</source>
-        <translation>Your repairs are lost if you leave without saving. Save the photo?</translation>
+        <source>Save the repaired photo to your library? If you don't, the grid keeps it as the last edit until you edit another photo.</source>
+        <translation>Save the repaired photo to your library? If you don't, the grid keeps it as the last edit until you edit another photo.</translation>
     </message>
     <message id="save">
         <source>Save</source>
@@ -207,6 +207,134 @@
     <message id="smartmark_tourial_step_3">
         <source>The whole object is marked: press GO</source>
         <translation>The whole object is marked: press GO</translation>
+    </message>
+    <message id="menuFile">
+        <source>&amp;File</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message id="menuEdit">
+        <source>&amp;Edit</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message id="menuView">
+        <source>&amp;View</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message id="menuTools">
+        <source>&amp;Tools</source>
+        <translation>&amp;Tools</translation>
+    </message>
+    <message id="menuHelp">
+        <source>&amp;Help</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message id="menuBar">
+        <source>Menu bar</source>
+        <translation>Menu bar</translation>
+    </message>
+    <message id="menuZoomIn">
+        <source>Zoom in</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message id="menuZoomOut">
+        <source>Zoom out</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message id="menuFit">
+        <source>Whole photo</source>
+        <translation>Whole photo</translation>
+    </message>
+    <message id="menuActualSize">
+        <source>100 %</source>
+        <translation>100 %</translation>
+    </message>
+    <message id="menuCompare">
+        <source>Compare with the original</source>
+        <translation>Compare with the original</translation>
+    </message>
+    <message id="menuClearMarks">
+        <source>Clear marks</source>
+        <translation>Clear marks</translation>
+    </message>
+    <message id="menuSmallerBrush">
+        <source>Smaller brush</source>
+        <translation>Smaller brush</translation>
+    </message>
+    <message id="menuLargerBrush">
+        <source>Larger brush</source>
+        <translation>Larger brush</translation>
+    </message>
+    <message id="menuTutorials">
+        <source>Tutorials</source>
+        <translation>Tutorials</translation>
+    </message>
+    <message id="menuShortcuts">
+        <source>Keyboard shortcuts</source>
+        <translation>Keyboard shortcuts</translation>
+    </message>
+    <message id="menuAbout">
+        <source>About Vellumo</source>
+        <translation>About Vellumo</translation>
+    </message>
+    <message id="aboutText">
+        <source>&lt;b&gt;Vellumo %1&lt;/b&gt;&lt;p&gt;Erases unwanted things from photos: objects painted with a brush, wires traced with one stroke, whole objects picked with one rough stroke.&lt;/p&gt;</source>
+        <translation>&lt;b&gt;Vellumo %1&lt;/b&gt;&lt;p&gt;Erases unwanted things from photos: objects painted with a brush, wires traced with one stroke, whole objects picked with one rough stroke.&lt;/p&gt;</translation>
+    </message>
+    <message id="shortcutsKey">
+        <source>Key</source>
+        <translation>Key</translation>
+    </message>
+    <message id="shortcutsAction">
+        <source>Action</source>
+        <translation>Action</translation>
+    </message>
+    <message id="keyHoldCompare">
+        <source>Hold: compare with the original</source>
+        <translation>Hold: compare with the original</translation>
+    </message>
+    <message id="keyGoOrDone">
+        <source>GO; on the result bar: done</source>
+        <translation>GO; on the result bar: done</translation>
+    </message>
+    <message id="keyNextResult">
+        <source>Another result</source>
+        <translation>Another result</translation>
+    </message>
+    <message id="keyPreviousResult">
+        <source>Previous result</source>
+        <translation>Previous result</translation>
+    </message>
+    <message id="keyEscape">
+        <source>Stop a repair, drop the results, or leave the tool group</source>
+        <translation>Stop a repair, drop the results, or leave the tool group</translation>
+    </message>
+    <message id="keyWheelZoom">
+        <source>Zoom at the pointer</source>
+        <translation>Zoom at the pointer</translation>
+    </message>
+    <message id="chooseLibraryFolder">
+        <source>Choose folder…</source>
+        <translation>Choose folder…</translation>
+    </message>
+    <message id="openPhotoFile">
+        <source>Open a photo…</source>
+        <translation>Open a photo…</translation>
+    </message>
+    <message id="emptyLibrary">
+        <source>There are no photos in %1 yet. Try the two samples below, choose the folder where your photos are, or open a photo file.</source>
+        <translation>There are no photos in %1 yet. Try the two samples below, choose the folder where your photos are, or open a photo file.</translation>
+    </message>
+    <message id="removeLastEditTip">
+        <source>Remove the last edit</source>
+        <translation>Remove the last edit</translation>
+    </message>
+    <message id="showInFolder">
+        <source>Show in folder</source>
+        <translation>Show in folder</translation>
+    </message>
+    <message id="savedAsInFolder">
+        <source>Saved as %1 in %2</source>
+        <translation>Saved as %1 in %2</translation>
     </message>
 </context>
 </TS>

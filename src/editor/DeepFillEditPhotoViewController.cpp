@@ -18,7 +18,11 @@
 #include "shell/PhotoIntake.h"
 #include "platform/Artwork.h"
 
+#include <QDesktopServices>
 #include <QGestureEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QUrl>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QKeyEvent>
@@ -26,6 +30,8 @@
 #include <QPinchGesture>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSlider>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +41,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <optional>
 
 
 PhotoImageView::PhotoImageView(QWidget* parent) : QWidget(parent)
@@ -82,14 +89,15 @@ EditorScrollView::EditorScrollView(QWidget* parent) : QGraphicsView(parent)
     setBackgroundBrush(Qt::black);
     setDragMode(QGraphicsView::ScrollHandDrag);
     setTransformationAnchor(QGraphicsView::NoAnchor);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Only a small photo shown at its own pixels is smaller than the view; it stays centred.
+    setAlignment(Qt::AlignCenter);
     setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     viewport()->grabGesture(Qt::PinchGesture);
 }
 
 void EditorScrollView::setZoomScale(double zoom, QPointF anchor)
 {
-    zoom = std::clamp(zoom, kMinimumZoom, kMaximumZoom);
+    zoom = std::clamp(zoom, m_minimumZoom, kMaximumZoom);
     if (zoom == m_zoom)
         return;
     const QPointF scenePoint = mapToScene(anchor.toPoint());
@@ -100,6 +108,13 @@ void EditorScrollView::setZoomScale(double zoom, QPointF anchor)
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() + int(shifted.x() - anchor.x()));
     verticalScrollBar()->setValue(verticalScrollBar()->value() + int(shifted.y() - anchor.y()));
     emit zoomChanged(zoom);
+}
+
+void EditorScrollView::resetZoom()
+{
+    setZoomScale(1.0, viewport()->rect().center());
+    if (scene())
+        centerOn(scene()->sceneRect().center());
 }
 
 void EditorScrollView::setPanningEnabled(bool enabled)
@@ -244,10 +259,15 @@ void DeepFillEditPhotoViewController::viewDidLoad()
 
     m_contrastPhotoButton = new QToolButton(this);
     m_contrastPhotoButton->setAutoRaise(true);
-    m_contrastPhotoButton->setIconSize(QSize(30, 30));
+    m_contrastPhotoButton->setIconSize(QSize(26, 26));
     m_contrastPhotoButton->setToolTip(tr("Hold to see the photo as opened"));
     m_contrastPhotoButton->setAccessibleName(tr("Compare"));
-    m_contrastPhotoButton->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
+    // A dark disc with a light ring: the white mark stays visible over black margins and over a
+    // bright sky alike.
+    m_contrastPhotoButton->setStyleSheet(QStringLiteral(
+        "QToolButton { background: rgba(20, 20, 20, 170); border: 1px solid rgba(255, 255, 255, 200);"
+        " border-radius: 20px; padding: 4px; }"
+        "QToolButton:pressed { background: rgba(0, 160, 200, 200); }"));
     placeContrastButton();
     m_contrastPhotoButton->setIcon(artwork::image(QStringLiteral("contrast_photo.png"), Qt::white));
     connect(m_contrastPhotoButton, &QToolButton::pressed, this,
@@ -260,12 +280,7 @@ void DeepFillEditPhotoViewController::viewDidLoad()
         auto* s = new QShortcut(keys, this, slot);
         s->setContext(Qt::WidgetWithChildrenShortcut);
     };
-    shortcut(QKeySequence(Qt::Key_Plus), [this] { m_scrollView->zoomIn(); });
-    shortcut(QKeySequence(Qt::Key_Equal), [this] { m_scrollView->zoomIn(); });
-    shortcut(QKeySequence::ZoomIn, [this] { m_scrollView->zoomIn(); });
-    shortcut(QKeySequence(Qt::Key_Minus), [this] { m_scrollView->zoomOut(); });
-    shortcut(QKeySequence::ZoomOut, [this] { m_scrollView->zoomOut(); });
-    shortcut(QKeySequence(Qt::Key_0), [this] { m_scrollView->resetZoom(); });
+    createViewActions();
 
     m_drawView->setDelegate(this);
     m_quickRepair = new QuickRepair(this, m_undoImagesQueue, this);
@@ -323,12 +338,65 @@ void DeepFillEditPhotoViewController::viewDidLoad()
     });
 }
 
+void DeepFillEditPhotoViewController::createViewActions()
+{
+    // The keys of a photo viewer, also on the menus: the bare keys for one hand on the mouse, the
+    // Ctrl ones where desktops put them.
+    const auto viewAction = [this](const char* key, QList<QKeySequence> keys, auto slot) {
+        auto* action = new QAction(platform::localizedString(key), this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+        return action;
+    };
+    QList<QKeySequence> zoomInKeys = QKeySequence::keyBindings(QKeySequence::ZoomIn);
+    zoomInKeys << QKeySequence(Qt::Key_Plus) << QKeySequence(Qt::Key_Equal);
+    QList<QKeySequence> zoomOutKeys = QKeySequence::keyBindings(QKeySequence::ZoomOut);
+    zoomOutKeys << QKeySequence(Qt::Key_Minus);
+    m_zoomInAction = viewAction("menuZoomIn", zoomInKeys, [this] { m_scrollView->zoomIn(); });
+    m_zoomOutAction = viewAction("menuZoomOut", zoomOutKeys, [this] { m_scrollView->zoomOut(); });
+    m_fitAction = viewAction("menuFit", {QKeySequence(Qt::Key_0), QKeySequence(Qt::CTRL | Qt::Key_0)},
+                             [this] { m_scrollView->resetZoom(); });
+    m_actualSizeAction = viewAction("menuActualSize", {QKeySequence(Qt::CTRL | Qt::Key_1)}, [this] { showActualSize(); });
+    m_compareAction = viewAction("menuCompare", {}, [this](bool on) {
+        if (on)
+            contrast_photoButtonTouchDownAction();
+        else
+            contrast_photoButtonTouchUpsideAction();
+    });
+    m_compareAction->setCheckable(true);
+    m_clearMarksAction = viewAction("menuClearMarks", {QKeySequence(Qt::Key_Delete)}, [this] { clearAllMaskItem(); });
+    m_smallerBrushAction = viewAction("menuSmallerBrush", {QKeySequence(Qt::Key_BracketLeft)}, [this] { stepBrushSize(-1); });
+    m_largerBrushAction = viewAction("menuLargerBrush", {QKeySequence(Qt::Key_BracketRight)}, [this] { stepBrushSize(+1); });
+}
+
+void DeepFillEditPhotoViewController::stepBrushSize(int direction)
+{
+    const Tool tool = m_drawView->canvas().tool();
+    if (!m_setBrushSizeView || (tool != Tool::Brush && tool != Tool::Eraser) || isRepairRunning())
+        return;
+    // Thirteen steps from the smallest brush to the largest: a few presses for a big change.
+    QSlider* slider = m_setBrushSizeView->slider();
+    const int step = std::max(1, (slider->maximum() - slider->minimum()) / 13);
+    m_setBrushSizeView->setVisible(true);
+    slider->setValue(slider->value() + direction * step);
+    m_drawView->update();
+}
+
 void DeepFillEditPhotoViewController::arrangeImageViewAndDrawView()
 {
     const QSizeF screen(width(), height());
-    // Laid out again on every resize: the shown image (a result, an undone step) stays shown.
+    // Laid out again on every resize: the shown image (a result, an undone step) stays shown, and
+    // so does the part of it in view, at the same zoom.
     const QSize imagePixels = m_imageView ? m_imageView->image().size() : sourceImage.size();
-    const EditorLayout layout = arrangeImageView(imagePixels, screen);
+    std::optional<QPointF> focus;  // the photo's point at the view's centre, as fractions
+    if (m_imageView && m_imageView->width() > 0 && m_imageView->height() > 0) {
+        const QPointF centre = m_scrollView->mapToScene(m_scrollView->viewport()->rect().center());
+        const QRectF frame = m_imageView->geometry();
+        focus = QPointF((centre.x() - frame.x()) / frame.width(), (centre.y() - frame.y()) / frame.height());
+    }
+    const EditorLayout layout = arrangeImageView(imagePixels, screen, EditorToolbar::kHeight);
     m_containerView->resize(layout.containerSize.toSize());
     if (!m_imageView) {
         m_imageView = new PhotoImageView(m_containerView);
@@ -359,8 +427,24 @@ void DeepFillEditPhotoViewController::arrangeImageViewAndDrawView()
     m_drawView->raise();
 
     m_scrollView->scene()->setSceneRect(QRectF(QPointF(0, 0), layout.containerSize));
-    m_scrollView->horizontalScrollBar()->setValue(int(layout.contentOffset.x() * m_scrollView->zoomScale()));
-    m_scrollView->verticalScrollBar()->setValue(0);
+    m_scrollView->setMinimumZoom(actualSizeZoom());
+    const QRectF frame = layout.imageViewFrame;
+    if (focus && m_scrollView->zoomScale() > 1.0)
+        m_scrollView->centerOn(frame.x() + focus->x() * frame.width(), frame.y() + focus->y() * frame.height());
+    else
+        m_scrollView->centerOn(m_scrollView->scene()->sceneRect().center());
+}
+
+double DeepFillEditPhotoViewController::actualSizeZoom() const
+{
+    if (!m_imageView || m_imageView->width() <= 0)
+        return 1.0;
+    return m_imageView->image().width() / (m_imageView->width() * std::max(1.0, devicePixelRatioF()));
+}
+
+void DeepFillEditPhotoViewController::showActualSize()
+{
+    m_scrollView->setZoomScale(actualSizeZoom(), m_scrollView->viewport()->rect().center());
 }
 
 QPointF DeepFillEditPhotoViewController::containerToWindow(QPointF inContainer) const
@@ -428,17 +512,6 @@ void DeepFillEditPhotoViewController::scrollViewDidZoomOrEndDragging()
     m_drawView->update();
     if (m_assitanceFunctionView)
         m_assitanceFunctionView->setVisible(true);
-    if (m_contrastPhotoButton) {
-        const QColor tint = getContrastPhotoButtonTintColor();
-        m_contrastPhotoButton->setIcon(
-            artwork::image(QStringLiteral("contrast_photo.png"), tint.isValid() ? tint : QColor(Qt::white)));
-    }
-}
-
-QColor DeepFillEditPhotoViewController::getContrastPhotoButtonTintColor()
-{
-    const QPoint centre = m_scrollView->viewport()->mapFrom(this, m_contrastPhotoButton->geometry().center());
-    return inverseColor(colorOfPoint(m_scrollView->viewport(), centre));
 }
 
 void DeepFillEditPhotoViewController::setBarsHidden(bool hidden)
@@ -547,6 +620,10 @@ void DeepFillEditPhotoViewController::contrast_photoButtonTouchDownAction()
 void DeepFillEditPhotoViewController::contrast_photoButtonTouchUpsideAction()
 {
     qCInfo(lcEditor).noquote() << "touch upinside...\n";
+    if (m_compareAction && m_compareAction->isChecked()) {
+        const QSignalBlocker quiet(m_compareAction);
+        m_compareAction->setChecked(false);
+    }
     if (curImageBackup.isNull())
         return;
     setDisplayedImage(curImageBackup);
@@ -580,12 +657,8 @@ void DeepFillEditPhotoViewController::saveDisplayedImage()
             // The screen was left meanwhile: the confirmation still shows in the window. The
             // review rule does not run: no request could be shown, and running it would use the
             // request up.
-            if (result.error.isEmpty() && shownIn) {
-                QWidget* info = createSavePhotoSuccessfulInfoView(platform::localizedString("savePhotoSuccessInfo"), shownIn);
-                info->move((shownIn->width() - info->width()) / 2, (shownIn->height() - 26) / 2);
-                info->show();
-                QTimer::singleShot(1200, info, &QObject::deleteLater);
-            }
+            if (result.error.isEmpty() && shownIn)
+                showSaveConfirmation(shownIn, result.path);
         });
     });
 }
@@ -600,28 +673,83 @@ void DeepFillEditPhotoViewController::imageDidFinishSaving(const platform::SaveR
         return;
     }
     imageSaved = true;
-    QWidget* shownIn = window();
-    QWidget* info = createSavePhotoSuccessfulInfoView(platform::localizedString("savePhotoSuccessInfo"), shownIn);
-    info->move((shownIn->width() - info->width()) / 2, (shownIn->height() - 26) / 2);
-    info->show();
-    info->raise();
-    QTimer::singleShot(1200, info, &QObject::deleteLater);
+    showSaveConfirmation(window(), result.path);
     emit saveFinished(true);
     applyReviewRuleNow();
 }
 
-QWidget* DeepFillEditPhotoViewController::createSavePhotoSuccessfulInfoView(const QString& text, QWidget* parent)
+QWidget* DeepFillEditPhotoViewController::createSavePhotoSuccessfulInfoView(const QString& text, QWidget* parent,
+                                                                           const QString& savedPath)
 {
     auto* view = new QWidget(parent);
+    view->setObjectName(QStringLiteral("saveConfirmation"));
     view->setAttribute(Qt::WA_StyledBackground);
-    view->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 204);"));
+    view->setStyleSheet(QStringLiteral(
+        "#saveConfirmation { background: rgba(0, 0, 0, 215); border-radius: 8px; }"
+        "QLabel { background: transparent; color: white; font-size: 12px; }"
+        "QPushButton { color: rgb(0, 222, 255); background: transparent; border: none; font-size: 12px;"
+        " padding: 2px 6px; } QPushButton:hover { text-decoration: underline; }"));
+    auto* layout = new QHBoxLayout(view);
+    layout->setContentsMargins(12, 6, 8, 6);
     auto* label = new QLabel(text, view);
-    label->setStyleSheet(QStringLiteral("background: transparent; color: white; font-size: 12px;"));
-    label->setAlignment(Qt::AlignCenter);
-    label->adjustSize();
-    view->resize(label->width() + 10, 26);
-    label->setGeometry(5, 3, view->width() - 10, 20);
+    label->setTextFormat(Qt::PlainText);
+    label->setAccessibleName(text);
+    layout->addWidget(label);
+    if (!savedPath.isEmpty()) {
+        auto* show = new QPushButton(platform::localizedString("showInFolder"), view);
+        show->setObjectName(QStringLiteral("showInFolder"));
+        show->setCursor(Qt::PointingHandCursor);
+        connect(show, &QPushButton::clicked, view, [savedPath] { showFileInFolder(savedPath); });
+        layout->addWidget(show);
+    }
+    view->adjustSize();
+    // Never wider than the window: a long name is cut in its middle.
+    const int room = parent ? parent->width() - 20 : view->width();
+    if (view->width() > room) {
+        label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle,
+                                                       std::max(40, label->width() - (view->width() - room))));
+        view->adjustSize();
+    }
     return view;
+}
+
+namespace {
+std::function<void(const QString&)>& folderOpener()
+{
+    static std::function<void(const QString&)> opener;
+    return opener;
+}
+}  // namespace
+
+void DeepFillEditPhotoViewController::setFolderOpener(std::function<void(const QString&)> opener)
+{
+    folderOpener() = std::move(opener);
+}
+
+void DeepFillEditPhotoViewController::showFileInFolder(const QString& path)
+{
+    if (folderOpener()) {
+        folderOpener()(path);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+QString DeepFillEditPhotoViewController::savedConfirmationText(const QString& path)
+{
+    const QFileInfo file(path);
+    return platform::localizedString("savedAsInFolder")
+        .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+}
+
+void DeepFillEditPhotoViewController::showSaveConfirmation(QWidget* shownIn, const QString& savedPath)
+{
+    QWidget* info = createSavePhotoSuccessfulInfoView(savedConfirmationText(savedPath), shownIn, savedPath);
+    info->move((shownIn->width() - info->width()) / 2, (shownIn->height() - info->height()) / 2);
+    info->show();
+    info->raise();
+    // Long enough to read the name and reach the button.
+    QTimer::singleShot(6000, info, &QObject::deleteLater);
 }
 
 void DeepFillEditPhotoViewController::applyReviewRuleNow()

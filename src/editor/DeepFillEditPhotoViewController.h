@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -65,7 +66,8 @@ private:
     std::vector<QImage> m_levels;
 };
 
-// The scroll view: zooms (1x to 10x: pinch, Ctrl+wheel, +, -, 0) and pans the container.
+// The scroll view: zooms (from the whole photo at 1x to 10x: pinch, Ctrl+wheel, +, -, 0) and pans
+// the container.
 class EditorScrollView : public QGraphicsView
 {
     Q_OBJECT
@@ -81,7 +83,11 @@ public:
     void setZoomScale(double zoom, QPointF anchor);
     void zoomIn() { setZoomScale(m_zoom * 1.25, viewport()->rect().center()); }
     void zoomOut() { setZoomScale(m_zoom / 1.25, viewport()->rect().center()); }
-    void resetZoom() { setZoomScale(1.0, viewport()->rect().center()); }
+    // The whole photo, centred.
+    void resetZoom();
+    // Below 1 only so far that a small photo, enlarged to fit, can be seen at its own pixels.
+    void setMinimumZoom(double zoom) { m_minimumZoom = std::min(zoom, kMinimumZoom); }
+    double minimumZoom() const { return m_minimumZoom; }
 
 signals:
     void zoomChanged(double zoom);
@@ -96,6 +102,7 @@ protected:
 
 private:
     double m_zoom = 1.0;
+    double m_minimumZoom = kMinimumZoom;
     bool m_panning = true;
     QPoint m_pressPosition;
 };
@@ -144,8 +151,26 @@ public:
     QList<QAction*> rightItems() const { return {m_saveAction, m_shareAction, m_redoAction, m_undoAction}; }
     QAction* undoAction() const { return m_undoAction; }
     QAction* redoAction() const { return m_redoAction; }
+    QAction* closeAction() const { return m_closeAction; }
+    QAction* saveAction() const { return m_saveAction; }
+    QAction* shareAction() const { return m_shareAction; }
+    // The view's actions, with their keys: zoom in and out, the whole photo, 100 %, compare (held
+    // on while checked) and clearing the marks.
+    QAction* zoomInAction() const { return m_zoomInAction; }
+    QAction* zoomOutAction() const { return m_zoomOutAction; }
+    QAction* fitAction() const { return m_fitAction; }
+    QAction* actualSizeAction() const { return m_actualSizeAction; }
+    QAction* compareAction() const { return m_compareAction; }
+    QAction* clearMarksAction() const { return m_clearMarksAction; }
+    // [ and ]: the brush and eraser size a step down or up, the size panel showing it.
+    QAction* smallerBrushAction() const { return m_smallerBrushAction; }
+    QAction* largerBrushAction() const { return m_largerBrushAction; }
+    void stepBrushSize(int direction);
 
     void arrangeImageViewAndDrawView();
+    // The zoom at which one photo pixel covers one screen pixel ("100 %").
+    double actualSizeZoom() const;
+    void showActualSize();
     // A point of the photo's container (scene content) in the top-level window, through the
     // zoom and scroll.
     QPointF containerToWindow(QPointF inContainer) const;
@@ -154,7 +179,6 @@ public:
     // decoded.
     void recompositeImageWithCuttedImage(std::uint64_t index);
     void setUndoLeftEnabled();
-    QColor getContrastPhotoButtonTintColor();
     void tapGestureRecognizerAction();
 
     // Collaborators a test can replace; dialogs of ours otherwise.
@@ -178,7 +202,15 @@ public:
     // screen is left meanwhile.
     void saveDisplayedImage();
     void imageDidFinishSaving(const platform::SaveResult& result);
-    static QWidget* createSavePhotoSuccessfulInfoView(const QString& text, QWidget* parent);
+    // The confirmation after a save: what was written where, and a button that shows the file in
+    // the desktop's file manager (savedPath empty: the text only).
+    static QWidget* createSavePhotoSuccessfulInfoView(const QString& text, QWidget* parent,
+                                                      const QString& savedPath = {});
+    static QString savedConfirmationText(const QString& path);
+    static void showSaveConfirmation(QWidget* shownIn, const QString& savedPath);
+    static void showFileInFolder(const QString& path);
+    // Tests see what would be shown instead of a file manager starting.
+    static void setFolderOpener(std::function<void(const QString&)> opener);
     // The image names that show undo's and redo's availability.
     QString undoButtonImage() const { return m_undoImage; }
     QString redoButtonImage() const { return m_redoImage; }
@@ -305,6 +337,7 @@ private:
     void updateHistoryActionsEnabled();
     void placeToolbarAndPanels();
     void createToolActions();
+    void createViewActions();
     void applyTool(QAction* action);
     void updateToolActionsEnabled();
     ToolBarButton* itemAt(const QList<QWidget*>& list, int index) const;
@@ -324,6 +357,14 @@ private:
     QAction* m_shareAction = nullptr;
     QAction* m_redoAction = nullptr;
     QAction* m_undoAction = nullptr;
+    QAction* m_zoomInAction = nullptr;
+    QAction* m_zoomOutAction = nullptr;
+    QAction* m_fitAction = nullptr;
+    QAction* m_actualSizeAction = nullptr;
+    QAction* m_compareAction = nullptr;
+    QAction* m_clearMarksAction = nullptr;
+    QAction* m_smallerBrushAction = nullptr;
+    QAction* m_largerBrushAction = nullptr;
     bool m_loaded = false;
     QString m_undoImage = QStringLiteral("undo_left_gray");
     QString m_redoImage = QStringLiteral("undo_right_gray");

@@ -34,16 +34,18 @@ QImage fixOrientation(const QImage& image, ImageOrientation orientation)
     return image;
 }
 
-EditorLayout arrangeImageView(QSize imagePixels, QSizeF screen)
+EditorLayout arrangeImageView(QSize imagePixels, QSizeF screen, double bottomInset)
 {
     EditorLayout layout;
-    const double sw = screen.width();
-    const double sh = screen.height();
-    const double h = imagePixels.width() > 0 ? sw / imagePixels.width() * imagePixels.height() : 0.0;
-    const double y = sh >= h + 100 ? (sh - h) / 2 : 50;
-    layout.imageViewFrame = QRectF(75, y, sw, h);
-    layout.containerSize = QSizeF(sw + 150, h + 100 > sh ? h + 100 : sh);
-    layout.contentOffset = QPointF(75, 0);
+    layout.containerSize = screen;
+    if (imagePixels.isEmpty() || screen.isEmpty())
+        return layout;
+    const double available = std::max(1.0, screen.height() - std::max(0.0, bottomInset));
+    const double scale = std::min(screen.width() / imagePixels.width(), available / imagePixels.height());
+    // A strip of one pixel still gets a canvas one point across to paint on.
+    const double w = std::max(1.0, imagePixels.width() * scale);
+    const double h = std::max(1.0, imagePixels.height() * scale);
+    layout.imageViewFrame = QRectF((screen.width() - w) / 2, (available - h) / 2, w, h);
     return layout;
 }
 

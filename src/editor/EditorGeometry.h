@@ -31,13 +31,13 @@ struct EditorLayout
 {
     QRectF imageViewFrame;  // also the canvas's frame
     QSizeF containerSize;
-    QPointF contentOffset;
 };
 
-// The photo spans the screen width, centred vertically when it leaves at least 100 points,
-// else 50 points from the top with the container grown to scroll it; the container is 150
-// points wider than the screen so 75 points of margin are reachable on either side.
-EditorLayout arrangeImageView(QSize imagePixels, QSizeF screen);
+// The whole photo fits the part of the screen above the bottom toolbar (bottomInset high) and is
+// centred there; the container is the screen itself. At the first zoom nothing scrolls, and once
+// zoomed in, every edge of the photo can still be scrolled clear of the toolbar. Small photos are
+// enlarged to fit, as on a phone, where a photo always filled the width.
+EditorLayout arrangeImageView(QSize imagePixels, QSizeF screen, double bottomInset);
 
 // Image pixel under a canvas point.
 QPointF canvasToImage(QPointF canvasPoint, QSizeF canvasSize, QSize imagePixels);

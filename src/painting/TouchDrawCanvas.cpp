@@ -12,6 +12,7 @@
 
 namespace {
 
+constexpr double kSmartMarkStrokeWidth = 10.0;  // canvas units, whatever the zoom
 constexpr double kRegionStrokeWidth = 25.0;
 constexpr double kRegionBoxMargin = 12.0;  // not half of the 25-pixel width: what stored masks show
 const QColor kPaintColour(0, 255, 255);
@@ -62,6 +63,24 @@ void TouchDrawCanvas::setTool(Tool tool)
     findLineModeOn = tool == Tool::StraightLine || tool == Tool::CurveLine;
     if (findLineModeOn)
         removeLineType = tool == Tool::CurveLine ? 1 : 0;
+}
+
+double TouchDrawCanvas::guideLineWidth(float removeLineWidth, double zoomScale)
+{
+    const double base = removeLineWidth == 1.0f   ? 3.0
+                        : removeLineWidth == 4.0f ? 6.0
+                        : removeLineWidth == 8.0f ? 12.0
+                                                  : double(removeLineWidth) * 3.0;
+    return base / (zoomScale <= 1.5 ? 1.0 : zoomScale * 0.5);
+}
+
+double TouchDrawCanvas::strokeWidth(double zoomScale) const
+{
+    if (findLineModeOn)
+        return guideLineWidth(removeLineWidth, zoomScale);
+    if (smartMarkModeOn)
+        return kSmartMarkStrokeWidth;
+    return double(currentLineSize) * 10.0;
 }
 
 void TouchDrawCanvas::appendBaseEntry()
@@ -296,11 +315,7 @@ void TouchDrawCanvas::drawMarks(QPainter& painter, QSizeF canvasSize, QSizeF ima
             const Line& l = entry.line;
             double width;
             if (findLineModeOn) {
-                const double base = removeLineWidth == 1.0f   ? 3.0
-                                    : removeLineWidth == 4.0f ? 6.0
-                                    : removeLineWidth == 8.0f ? 12.0
-                                                              : double(removeLineWidth) * 3.0;
-                width = base / (zoomScale <= 1.5 ? 1.0 : zoomScale * 0.5);
+                width = guideLineWidth(removeLineWidth, zoomScale);
             } else {
                 width = double(l.lineSize) * 10.0 * canvasSize.width() / l.frameSize.width();
             }
@@ -318,7 +333,7 @@ void TouchDrawCanvas::drawMarks(QPainter& painter, QSizeF canvasSize, QSizeF ima
     }
     if (smartMarkModeOn) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        pen.setWidthF(10.0);
+        pen.setWidthF(kSmartMarkStrokeWidth);
         p.setPen(pen);
         for (const Line& l : smartMarkLines) {
             if (!hasFrame(l))

@@ -77,6 +77,11 @@ public:
     void setTool(Tool tool);
     // True for the tools whose strokes draw on the canvas.
     static bool isDrawingTool(Tool tool) { return tool != Tool::MoveAndZoom; }
+    // The width, in canvas units, of what a stroke of the current tool draws at this zoom: the
+    // brush's grows with the photo, a guide line's stays thin on screen, smart mark's is fixed.
+    double strokeWidth(double zoomScale) const;
+    // A line tool's guide width for the width panel's value at this zoom.
+    static double guideLineWidth(float removeLineWidth, double zoomScale);
 
     // Appends the base entry the editor starts every list with.
     void appendBaseEntry();

@@ -6,6 +6,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 #include <QTouchEvent>
 
 #include <cmath>
@@ -17,6 +19,8 @@ TouchDrawView::TouchDrawView(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);  // the brush outline follows the mouse before a button is down
+    setCursor(Qt::CrossCursor);
 }
 
 TouchDrawView::~TouchDrawView()
@@ -201,6 +205,44 @@ void TouchDrawView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setClipRegion(event->region());
     m_canvas.drawMarks(painter, QSizeF(size()), QSizeF(m_sourceImage.size()), zoomScale(), previewCentre());
+    if (m_hover && isEnabled() && TouchDrawCanvas::isDrawingTool(m_canvas.tool())) {
+        // Dark under light, one screen pixel each at any zoom: visible on every photo. The
+        // eraser's outline is dashed.
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double pixel = 1.0 / std::max(0.01, zoomScale());
+        const QRectF circle = outlineRect(*m_hover);
+        QPen dark(QColor(0, 0, 0, 160), 2.5 * pixel);
+        QPen light(Qt::white, pixel);
+        if (m_canvas.tool() == Tool::Eraser)
+            light.setStyle(Qt::DashLine);
+        painter.setBrush(Qt::NoBrush);
+        for (const QPen& pen : {dark, light}) {
+            painter.setPen(pen);
+            painter.drawEllipse(circle);
+        }
+    }
+}
+
+QRectF TouchDrawView::outlineRect(QPointF centre) const
+{
+    const double r = outlineDiameter() / 2;
+    return QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+}
+
+void TouchDrawView::setHover(std::optional<QPointF> position)
+{
+    const double margin = 4.0 / std::max(0.01, zoomScale());
+    if (m_hover)
+        update(outlineRect(*m_hover).adjusted(-margin, -margin, margin, margin).toAlignedRect());
+    m_hover = position;
+    if (m_hover)
+        update(outlineRect(*m_hover).adjusted(-margin, -margin, margin, margin).toAlignedRect());
+}
+
+void TouchDrawView::leaveEvent(QEvent* event)
+{
+    setHover(std::nullopt);
+    QWidget::leaveEvent(event);
 }
 
 void TouchDrawView::mousePressEvent(QMouseEvent* event)
@@ -213,6 +255,7 @@ void TouchDrawView::mousePressEvent(QMouseEvent* event)
 
 void TouchDrawView::mouseMoveEvent(QMouseEvent* event)
 {
+    setHover(event->position());
     if (m_mouseDown)
         touchesMoved({event->position()});
 }

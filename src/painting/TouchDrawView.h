@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class MagnifierView;
@@ -81,6 +82,11 @@ public:
     void setPreviewCentreProvider(std::function<QPointF()> provider) { m_previewCentre = std::move(provider); }
     QPointF previewCentre() const;
 
+    // The outline a mouse user sees before painting: a circle of the stroke's size and mode where
+    // the mouse hovers (canvas coordinates; none while it is away).
+    std::optional<QPointF> hoverPosition() const { return m_hover; }
+    double outlineDiameter() const { return m_canvas.strokeWidth(zoomScale()); }
+
     // The stroke drivers run when a line-removal or smart-mark stroke ends.
     void findLineOnSourceImage();
     void smartMarkOnSourceImage();
@@ -90,6 +96,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -98,6 +105,8 @@ private:
     void moveLoupeTo(QPointF position);
     // Repaints only around the newest segment.
     void updateAround(const Line& line);
+    void setHover(std::optional<QPointF> position);
+    QRectF outlineRect(QPointF centre) const;
 
     TouchDrawCanvas m_canvas;
     TouchDrawViewDelegate* m_delegate = nullptr;
@@ -110,4 +119,6 @@ private:
     std::function<QPointF(QPointF)> m_parentToLoupeHost;
     std::function<QPointF()> m_previewCentre;
     bool m_mouseDown = false;
+    // Where the mouse hovers, for the brush outline.
+    std::optional<QPointF> m_hover;
 };

@@ -159,7 +159,18 @@ bool DeepFillNavigationController::isToolbarHidden() const
 
 void DeepFillNavigationController::setNavigationBarHidden(bool hidden)
 {
+    QSizePolicy policy = m_navigationBar->sizePolicy();
+    policy.setRetainSizeWhenHidden(false);
+    m_navigationBar->setSizePolicy(policy);
     m_navigationBar->setHidden(hidden);
+}
+
+void DeepFillNavigationController::setNavigationBarConcealed(bool concealed)
+{
+    QSizePolicy policy = m_navigationBar->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_navigationBar->setSizePolicy(policy);
+    m_navigationBar->setHidden(concealed);
 }
 
 void DeepFillNavigationController::fillSide(QHBoxLayout* side, const QList<QPointer<QAction>>& actions)

@@ -40,6 +40,8 @@ public:
     void setToolbarHidden(bool hidden);
     bool isToolbarHidden() const;
     void setNavigationBarHidden(bool hidden);
+    // Hides the bar's buttons but keeps its place, so the screen below neither grows nor moves.
+    void setNavigationBarConcealed(bool concealed);
 
     // Asked before the window closes (its close button, the window manager's close key, quit);
     // false keeps it open. The guard may close the window again later, once it agrees.

@@ -10,7 +10,13 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
@@ -211,15 +217,13 @@ PhotoPickerViewController::PhotoPickerViewController(QWidget* parent) : QWidget(
     m_grid->setMouseTracking(true);
     m_grid->setFrameShape(QFrame::NoFrame);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // wheel and touch still scroll
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_grid->viewport()->installEventFilter(this);  // the remove button's own tooltip
     m_grid->setStyleSheet(QStringLiteral("QListView { background: black; }"));
     m_grid->setItemDelegate(new CellDelegate(m_grid));
     m_grid->setModel(m_model);
     connect(m_grid, &QListView::clicked, this, [this](const QModelIndex& index) {
-        const QPoint at = m_grid->viewport()->mapFromGlobal(QCursor::pos());
-        const QRect cell = m_grid->visualRect(index);
-        if (index.data(PhotoLibraryModel::IsRecentEditRole).toBool()
-            && QRect(cell.right() - kRemoveButtonSize, cell.top(), kRemoveButtonSize, kRemoveButtonSize).contains(at)) {
+        if (isOnRemoveButton(index, m_grid->viewport()->mapFromGlobal(QCursor::pos()))) {
             askToRemoveRecentEdit();
             return;
         }
@@ -227,8 +231,34 @@ PhotoPickerViewController::PhotoPickerViewController(QWidget* parent) : QWidget(
     });
     connect(m_grid, &QListView::activated, this, &PhotoPickerViewController::selectIndex);
 
+    // Over the grid while the library folder holds no photo: where photos come from.
+    m_emptyLibraryView = new QWidget(this);
+    m_emptyLibraryView->setObjectName(QStringLiteral("emptyLibrary"));
+    m_emptyLibraryView->setStyleSheet(QStringLiteral(
+        "#emptyLibrary { background: rgb(28, 28, 30); } QLabel { color: white; }"
+        "QPushButton { color: white; background: rgb(58, 58, 60); border: none; border-radius: 6px;"
+        " padding: 6px 12px; } QPushButton:hover { background: rgb(72, 72, 74); }"));
+    m_emptyLibraryLabel = new QLabel(m_emptyLibraryView);
+    m_emptyLibraryLabel->setWordWrap(true);
+    m_emptyLibraryLabel->setTextFormat(Qt::PlainText);
+    m_chooseFolderButton = new QPushButton(platform::localizedString("chooseLibraryFolder"), m_emptyLibraryView);
+    m_openPhotoButton = new QPushButton(platform::localizedString("openPhotoFile"), m_emptyLibraryView);
+    connect(m_chooseFolderButton, &QPushButton::clicked, this, &PhotoPickerViewController::chooseFolderRequested);
+    connect(m_openPhotoButton, &QPushButton::clicked, this, &PhotoPickerViewController::openFileRequested);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_chooseFolderButton);
+    buttons->addWidget(m_openPhotoButton);
+    buttons->addStretch(1);
+    auto* empty = new QVBoxLayout(m_emptyLibraryView);
+    empty->setContentsMargins(14, 12, 14, 12);
+    empty->addWidget(m_emptyLibraryLabel);
+    empty->addLayout(buttons);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &PhotoPickerViewController::updateEmptyLibraryView);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_emptyLibraryView);
     layout->addWidget(m_grid);
 
     m_openAction = new QAction(tr("Open…"), this);
@@ -244,15 +274,58 @@ PhotoPickerViewController::PhotoPickerViewController(QWidget* parent) : QWidget(
     addAction(m_openAction);
     addAction(m_settingsAction);
     m_model->reload();
+    updateEmptyLibraryView();
+}
+
+int PhotoPickerViewController::columnsForWidth(int width)
+{
+    return std::max(kMinimumColumns, width / kPreferredCellSide);
 }
 
 void PhotoPickerViewController::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // Three columns, square cells.
-    const int side = std::max(40, (width() - 1) / 3);
+    // Square cells, as many columns as cells of about 160 to 210 pixels fit (three at least, the
+    // phone's grid), leaving room for the scroll bar so that its coming does not change them.
+    const int room = std::max(1, width() - m_grid->verticalScrollBar()->sizeHint().width() - 1);
+    const int side = std::max(40, room / columnsForWidth(room));
     m_grid->setGridSize(QSize(side, side));
     m_grid->setIconSize(QSize(side, side));
+}
+
+int PhotoPickerViewController::columnCount() const
+{
+    const int side = m_grid->gridSize().width();
+    return side > 0 ? std::max(1, m_grid->viewport()->width() / side) : 0;
+}
+
+bool PhotoPickerViewController::isOnRemoveButton(const QModelIndex& index, QPoint inViewport) const
+{
+    const QRect cell = m_grid->visualRect(index);
+    return index.data(PhotoLibraryModel::IsRecentEditRole).toBool()
+           && QRect(cell.right() - kRemoveButtonSize, cell.top(), kRemoveButtonSize, kRemoveButtonSize).contains(inViewport);
+}
+
+bool PhotoPickerViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_grid->viewport() && event->type() == QEvent::ToolTip) {
+        const QPoint at = static_cast<QHelpEvent*>(event)->pos();
+        const QModelIndex index = m_grid->indexAt(at);
+        if (index.isValid() && isOnRemoveButton(index, at)) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                               platform::localizedString("removeLastEditTip"), m_grid->viewport());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PhotoPickerViewController::updateEmptyLibraryView()
+{
+    const bool empty = m_model->photoCount() == 0 || m_model->showsSamples();
+    m_emptyLibraryLabel->setText(platform::localizedString("emptyLibrary")
+                                     .arg(QDir::toNativeSeparators(PhotoLibraryModel::libraryFolder())));
+    m_emptyLibraryView->setVisible(empty);
 }
 
 void PhotoPickerViewController::selectIndex(const QModelIndex& index)

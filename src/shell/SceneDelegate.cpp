@@ -9,6 +9,7 @@
 #include "shell/PhotoPickerViewController.h"
 #include "shell/StartupIntroduction.h"
 #include "shell/VellumoSettingViewController.h"
+#include "shell/WindowMenus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,9 +19,22 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
+
+namespace {
+
+const QString kWindowGeometryKey = QStringLiteral("WindowGeometry");
+// The phone's width, and enough height for the bars and a photo between them.
+constexpr QSize kMinimumWindowSize(390, 600);
+
+}  // namespace
 
 SceneDelegate::SceneDelegate(QObject* parent) : QObject(parent) {}
 
@@ -54,11 +68,72 @@ void SceneDelegate::sceneWillConnect(const QString& platformGraphicsName)
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, m_window.get(), &QWidget::close);
     m_window->addAction(quit);
+    createMenus(quit);
+    m_window->setMinimumSize(kMinimumWindowSize);
     // A session that ends without closing the window still leaves the history complete.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        saveWindowGeometry();
         if (DeepFillEditPhotoViewController* editor = openEditor())
             editor->undoImagesQueue()->saveQueueInfoToDisk();
     });
+}
+
+void SceneDelegate::createMenus(QAction* quit)
+{
+    auto* bar = new QMenuBar(m_window.get());
+    bar->setAccessibleName(platform::localizedString("menuBar"));
+    m_window->layout()->setMenuBar(bar);
+    m_menus = new WindowMenus(bar, quit, this);
+    connect(m_menus->tutorialsAction(), &QAction::triggered, this, &SceneDelegate::showTutorials);
+    connect(m_menus->shortcutsAction(), &QAction::triggered, this, &SceneDelegate::showShortcuts);
+    connect(m_menus->aboutAction(), &QAction::triggered, this, &SceneDelegate::showAbout);
+    m_window->addAction(m_menus->shortcutsAction());
+    const auto follow = [this] {
+        m_menus->setScreens(m_picker, openEditor(), m_picker && m_window->topViewController() == m_picker);
+    };
+    connect(m_window.get(), &DeepFillNavigationController::topViewControllerChanged, this, follow);
+    follow();
+}
+
+void SceneDelegate::showTutorials()
+{
+    auto* tutorial = new HowToUseViewController;
+    tutorial->onStartUp = false;
+    tutorial->gifData = introduction::allTutorials();
+    tutorial->resize(m_window->topViewController()->size());
+    tutorial->viewDidLoad();
+    m_window->pushViewController(tutorial);
+}
+
+void SceneDelegate::showShortcuts()
+{
+    QWidget* sheet = m_menus->makeShortcutsSheet(m_window.get());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->show();
+}
+
+void SceneDelegate::showAbout()
+{
+    QMessageBox::about(m_window.get(), platform::localizedString("menuAbout").remove(QLatin1Char('&')),
+                       platform::localizedString("aboutText").arg(QCoreApplication::applicationVersion()));
+}
+
+void SceneDelegate::showWindow()
+{
+    const QByteArray saved = platform::UserDefaults::objectForKey(kWindowGeometryKey).toByteArray();
+    if (saved.isEmpty() || !m_window->restoreGeometry(saved)) {
+        const QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+        const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+        const QSize size = (QSizeF(free.size()) * 0.8).toSize().expandedTo(kMinimumWindowSize);
+        m_window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, free));
+    }
+    m_window->show();
+}
+
+void SceneDelegate::saveWindowGeometry() const
+{
+    if (m_window)
+        platform::UserDefaults::setObject(kWindowGeometryKey, m_window->saveGeometry());
 }
 
 DeepFillEditPhotoViewController* SceneDelegate::openEditor() const
@@ -88,6 +163,8 @@ PhotoPickerViewController* SceneDelegate::makePicker()
     connect(picker, &PhotoPickerViewController::recentEditPicked, this, &SceneDelegate::initRecentEditedImage);
     connect(picker, &PhotoPickerViewController::openFileRequested, this, &SceneDelegate::chooseAndOpenFile);
     connect(picker, &PhotoPickerViewController::settingsRequested, this, &SceneDelegate::showSettings);
+    connect(picker, &PhotoPickerViewController::chooseFolderRequested, this,
+            [this, picker] { chooseLibraryFolder(picker); });
     connect(picker, &PhotoPickerViewController::removeRecentEditRequested, this, &SceneDelegate::askToRemoveRecentEdit);
     return picker;
 }
@@ -173,8 +250,9 @@ void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const
     m_window->pushViewController(editor);
     m_window->setNavigationItems(editor, editor->leftItems(), editor->rightItems());
     editor->setFocus();
+    // The photo keeps its place while the result bar shows: the bar's space stays.
     connect(editor, &DeepFillEditPhotoViewController::barsHiddenChanged, m_window.get(),
-            &DeepFillNavigationController::setNavigationBarHidden);
+            &DeepFillNavigationController::setNavigationBarConcealed);
     connect(editor, &DeepFillEditPhotoViewController::leaveCancelled, this, [this] { m_closeWhenEditorLeaves = false; });
     connect(editor, &DeepFillEditPhotoViewController::leaveRequested, this, [this] {
         if (m_closeWhenEditorLeaves) {
@@ -232,6 +310,18 @@ void SceneDelegate::askToRemoveRecentEdit()
                         {platform::localizedString("no"), platform::AlertAction::Style::Cancel, {}}}});
 }
 
+bool SceneDelegate::chooseLibraryFolder(QWidget* parent)
+{
+    const QString dir = QFileDialog::getExistingDirectory(parent, tr("Photo library folder"),
+                                                          PhotoLibraryModel::libraryFolder());
+    if (dir.isEmpty())
+        return false;
+    platform::UserDefaults::setObject(PhotoLibraryModel::kLibraryFolderKey, dir);
+    if (m_picker)
+        m_picker->model()->reload();
+    return true;
+}
+
 void SceneDelegate::showSettings()
 {
     auto* settings = new VellumoSettingViewController;
@@ -257,14 +347,8 @@ void SceneDelegate::showSettings()
     folder->setGeometry(10, 90, settings->width() - 20, 24);
     showFolder();
     connect(folder, &QPushButton::clicked, settings, [this, settings, showFolder] {
-        const QString dir = QFileDialog::getExistingDirectory(settings, tr("Photo library folder"),
-                                                              PhotoLibraryModel::libraryFolder());
-        if (dir.isEmpty())
-            return;
-        platform::UserDefaults::setObject(PhotoLibraryModel::kLibraryFolderKey, dir);
-        showFolder();
-        if (m_picker)
-            m_picker->model()->reload();
+        if (chooseLibraryFolder(settings))
+            showFolder();
     });
     m_window->pushViewController(settings);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 class DeepFillNavigationController;
+class WindowMenus;
 class QLabel;
 namespace platform {
 class AlertPresenter;
@@ -32,6 +33,11 @@ public:
     void sceneWillConnect(const QString& platformGraphicsName);
 
     DeepFillNavigationController* window() const { return m_window.get(); }
+    // Shows the window where the user left it (size, place, maximised), or on a first start at
+    // about 80 % of the screen's free area, centred; every screen lays out from that size.
+    void showWindow();
+    // Remembers the window's size and place for the next start.
+    void saveWindowGeometry() const;
     PhotoPickerViewController* imagePickerController() const { return m_picker; }
     DeviceTier tier() const { return m_tier; }
     // Tests answer alerts instead of a person.
@@ -45,6 +51,11 @@ public:
     void currentImageHasEditedByVellumo() override;
     // The start-up tutorial is over: the photo picker becomes the window's root.
     void backToMainViewController() override;
+    WindowMenus* menus() const { return m_menus; }
+    // The tutorials over whatever shows; back returns to it.
+    void showTutorials();
+    void showShortcuts();
+    void showAbout();
     // The introduction shown instead of the picker at this start, if any.
     HowToUseViewController* introduction() const { return m_introduction; }
 
@@ -64,7 +75,10 @@ private:
     void showSettings();
     PhotoPickerViewController* makePicker();
     void chooseAndOpenFile();
+    // Asks for the photo grid's folder; true when one was chosen (the grid then shows it).
+    bool chooseLibraryFolder(QWidget* parent);
     void askToRemoveRecentEdit();
+    void createMenus(QAction* quit);
     platform::AlertPresenter* alerts();
 
     DeviceTier m_tier;
@@ -75,4 +89,5 @@ private:
     std::unique_ptr<platform::AlertPresenter> m_defaultAlerts;
     platform::AlertPresenter* m_alerts = nullptr;
     bool m_closeWhenEditorLeaves = false;
+    WindowMenus* m_menus = nullptr;
 };

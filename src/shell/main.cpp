@@ -53,9 +53,7 @@ int main(int argc, char* argv[])
 
     SceneDelegate scene;
     scene.sceneWillConnect(rendererName());
-    // A phone-like window; every layout rule follows the current size, so it may be resized.
-    scene.window()->resize(390, 844);
-    scene.window()->show();
+    scene.showWindow();
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 1 && QFileInfo(arguments.at(1)).isFile())
         scene.openPhotoAtPath(arguments.at(1));

@@ -1,4 +1,5 @@
 #include "editor/DeepFillEditPhotoViewController.h"
+#include "editor/EditorToolbar.h"
 #include "history/DeepFillUndoImagesQueue.h"
 #include "painting/TouchDrawView.h"
 #include "platform/AlertPresenter.h"
@@ -87,7 +88,7 @@ TEST(AppFlow, PickingAPhotoOpensTheEditor)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(app.scene.window()->topViewController(), editor);
     EXPECT_EQ(editor->sourceImage.size(), QSize(800, 600));
-    const EditorLayout layout = arrangeImageView({800, 600}, QSizeF(editor->size()));
+    const EditorLayout layout = arrangeImageView({800, 600}, QSizeF(editor->size()), EditorToolbar::kHeight);
     EXPECT_EQ(editor->imageView()->geometry(), layout.imageViewFrame.toRect());
     EXPECT_EQ(editor->drawView()->geometry(), editor->imageView()->geometry());
     EXPECT_FALSE(editor->drawView()->isEnabled());
