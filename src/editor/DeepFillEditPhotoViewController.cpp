@@ -384,18 +384,21 @@ void DeepFillEditPhotoViewController::stepBrushSize(int direction)
     m_drawView->update();
 }
 
-void DeepFillEditPhotoViewController::arrangeImageViewAndDrawView()
+std::optional<QPointF> DeepFillEditPhotoViewController::photoPointAtViewCentre() const
+{
+    if (!m_imageView || m_imageView->width() <= 0 || m_imageView->height() <= 0)
+        return std::nullopt;
+    const QPointF centre = m_scrollView->mapToScene(m_scrollView->viewport()->rect().center());
+    const QRectF frame = m_imageView->geometry();
+    return QPointF((centre.x() - frame.x()) / frame.width(), (centre.y() - frame.y()) / frame.height());
+}
+
+void DeepFillEditPhotoViewController::arrangeImageViewAndDrawView(std::optional<QPointF> focus)
 {
     const QSizeF screen(width(), height());
     // Laid out again on every resize: the shown image (a result, an undone step) stays shown, and
     // so does the part of it in view, at the same zoom.
     const QSize imagePixels = m_imageView ? m_imageView->image().size() : sourceImage.size();
-    std::optional<QPointF> focus;  // the photo's point at the view's centre, as fractions
-    if (m_imageView && m_imageView->width() > 0 && m_imageView->height() > 0) {
-        const QPointF centre = m_scrollView->mapToScene(m_scrollView->viewport()->rect().center());
-        const QRectF frame = m_imageView->geometry();
-        focus = QPointF((centre.x() - frame.x()) / frame.width(), (centre.y() - frame.y()) / frame.height());
-    }
     const EditorLayout layout = arrangeImageView(imagePixels, screen, EditorToolbar::kHeight);
     m_containerView->resize(layout.containerSize.toSize());
     if (!m_imageView) {
@@ -458,8 +461,10 @@ void DeepFillEditPhotoViewController::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (!m_loaded)
         return;
+    // What is in view is taken before the view takes its new size.
+    const std::optional<QPointF> focus = photoPointAtViewCentre();
     m_scrollView->setGeometry(rect());
-    arrangeImageViewAndDrawView();
+    arrangeImageViewAndDrawView(focus);
     placeContrastButton();
     placeToolbarAndPanels();
     if (m_activityIndicatorView) {

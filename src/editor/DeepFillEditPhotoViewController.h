@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class EditorToolbar;
@@ -167,7 +168,10 @@ public:
     QAction* largerBrushAction() const { return m_largerBrushAction; }
     void stepBrushSize(int direction);
 
-    void arrangeImageViewAndDrawView();
+    // focus: the photo's point (as fractions of its size) to keep at the view's centre when zoomed
+    // in; the whole photo shows otherwise.
+    void arrangeImageViewAndDrawView(std::optional<QPointF> focus = std::nullopt);
+    std::optional<QPointF> photoPointAtViewCentre() const;
     // The zoom at which one photo pixel covers one screen pixel ("100 %").
     double actualSizeZoom() const;
     void showActualSize();

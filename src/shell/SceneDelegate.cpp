@@ -82,6 +82,9 @@ void SceneDelegate::createMenus(QAction* quit)
 {
     auto* bar = new QMenuBar(m_window.get());
     bar->setAccessibleName(platform::localizedString("menuBar"));
+    bar->setStyleSheet(QStringLiteral("QMenuBar { background: rgb(18, 18, 18); color: white; }"
+                                      "QMenuBar::item:selected { background: rgb(58, 58, 60); }"
+                                      "QMenuBar::item:disabled { color: rgb(110, 110, 110); }"));
     m_window->layout()->setMenuBar(bar);
     m_menus = new WindowMenus(bar, quit, this);
     connect(m_menus->tutorialsAction(), &QAction::triggered, this, &SceneDelegate::showTutorials);
