@@ -42,6 +42,8 @@ cv::Mat bilateralWhereNeeded(const cv::Mat& grey, const cv::Mat& needed, const B
 
 // Share of non-zero pixels.
 double edgePixelRatio(const cv::Mat& binaryEdges);
+// The same share from a count of edge pixels among total pixels (logged alike).
+double edgePixelRatio(double total, double count);
 
 // The base line spanning the point along the tested axis that lies closest to it, or -1.
 int findBaseLineIndex(cv::Point point, const std::vector<Line>& baseLines, bool vertical);
