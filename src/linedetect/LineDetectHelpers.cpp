@@ -83,10 +83,13 @@ cv::Mat bilateralWhereNeeded(const cv::Mat& grey, const cv::Mat& needed, const B
     for (int y = 0; y < grey.rows; y += kTile) {
         for (int x = 0; x < grey.cols; x += kTile) {
             const cv::Rect tile = cv::Rect(x, y, kTile, kTile) & cv::Rect(0, 0, grey.cols, grey.rows);
-            if (cv::countNonZero(needed(tile)) == 0)
+            // Only the tile's part that holds needed pixels: a band crossing a tile's corner
+            // leaves most of it alone, and each filtered pixel costs a few hundred taps.
+            const cv::Rect part = cv::boundingRect(needed(tile)) + tile.tl();
+            if (part.empty())
                 continue;
-            cv::Mat out = filtered(tile);
-            cv::bilateralFilter(grey(tile), out, filter.diameter, filter.sigmaColour, filter.sigmaSpace, cv::BORDER_DEFAULT);
+            cv::Mat out = filtered(part);
+            cv::bilateralFilter(grey(part), out, filter.diameter, filter.sigmaColour, filter.sigmaSpace, cv::BORDER_DEFAULT);
         }
     }
     return filtered;

@@ -23,9 +23,9 @@ cv::Mat binaryEdges(const cv::Mat& grey, int mode)
 }
 
 // The same edges as binaryEdges, but only where needed is non-zero; zero elsewhere. They are
-// taken only in the tiles that hold a needed pixel: the edge operator reads one pixel around each
-// and a view of the whole matrix lends it those, so within the tiles the result is exactly the
-// whole matrix's.
+// taken tile by tile, over the part of a tile that holds needed pixels: the edge operator reads
+// one pixel around each and a view of the whole matrix lends it those, so there the result is
+// exactly the whole matrix's.
 cv::Mat binaryEdgesWhereNeeded(const cv::Mat& grey, const cv::Mat& needed, int mode)
 {
     cv::Mat binary(grey.size(), CV_8UC1, cv::Scalar(0));
@@ -33,10 +33,11 @@ cv::Mat binaryEdgesWhereNeeded(const cv::Mat& grey, const cv::Mat& needed, int m
     for (int y = 0; y < grey.rows; y += kTile) {
         for (int x = 0; x < grey.cols; x += kTile) {
             const cv::Rect tile = cv::Rect(x, y, kTile, kTile) & cv::Rect(0, 0, grey.cols, grey.rows);
-            if (cv::countNonZero(needed(tile)) == 0)
+            const cv::Rect part = cv::boundingRect(needed(tile)) + tile.tl();
+            if (part.empty())
                 continue;
-            cv::Mat out = binary(tile);
-            cv::bitwise_and(binaryEdges(grey(tile), mode), needed(tile), out);
+            cv::Mat out = binary(part);
+            cv::bitwise_and(binaryEdges(grey(part), mode), needed(part), out);
         }
     }
     return binary;
