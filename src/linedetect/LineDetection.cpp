@@ -62,33 +62,6 @@ cv::Mat binaryEdgesCounted(const cv::Mat& grey, const cv::Mat& keep, int mode, d
     return kept;
 }
 
-// The crop's luminance, exactly as cvtColor(cvMatFromUIImage(crop), COLOR_BGR2GRAY) gives it.
-// For the formats photos come in it is read straight from the pixels: the curve search needs
-// only the grey, and the RGBX and colour copies on the way are two full-size passes.
-cv::Mat cropGrey(const QImage& crop)
-{
-    const auto pixels = [&crop](int type) {
-        return cv::Mat(crop.height(), crop.width(), type, const_cast<uchar*>(crop.constBits()),
-                       static_cast<size_t>(crop.bytesPerLine()));
-    };
-    cv::Mat grey;
-    switch (crop.format()) {
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    case QImage::Format_RGB32:  // 0xffRRGGBB words: blue, green, red, 255 in memory
-        cv::cvtColor(pixels(CV_8UC4), grey, cv::COLOR_BGRA2GRAY);
-        return grey;
-#endif
-    case QImage::Format_RGBX8888:
-        cv::cvtColor(pixels(CV_8UC4), grey, cv::COLOR_RGBA2GRAY);
-        return grey;
-    case QImage::Format_RGB888:
-        cv::cvtColor(pixels(CV_8UC3), grey, cv::COLOR_RGB2GRAY);
-        return grey;
-    default:
-        return OpenCV2HoughLineDetectUtility::greyMat(crop);
-    }
-}
-
 // Sorted along the line: by x1 for a wide crop, by y1 for a tall one.
 void sortAlongLine(std::vector<Segment>& segments, double width, double height)
 {
@@ -313,7 +286,7 @@ std::vector<Line> OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfCurveLine
     std::vector<Line> result;
     try {
         if (!crop.isNull() && !baseLines.empty()) {
-            const cv::Mat grey = cropGrey(crop);
+            const cv::Mat grey = greyMat(crop);
             if (isSteepGuide(baseLines)) {
                 // Linking measures distances to a line up and down, which fails for a line running
                 // up and down: searched on the transposed crop instead, as for straight lines.
