@@ -22,13 +22,15 @@ cv::Mat binaryEdges(const cv::Mat& grey, int mode)
     return binary;
 }
 
-// The same edges as binaryEdges, but only where needed is non-zero; zero elsewhere. They are
+// The same edges as binaryEdges, but only where needed is non-zero; zero elsewhere (into binary,
+// whose storage is reused when it has the size already). They are
 // taken tile by tile, over the part of a tile that holds needed pixels: the edge operator reads
 // one pixel around each and a view of the whole matrix lends it those, so there the result is
 // exactly the whole matrix's.
-cv::Mat binaryEdgesWhereNeeded(const cv::Mat& grey, const cv::Mat& needed, int mode)
+void binaryEdgesWhereNeeded(const cv::Mat& grey, const cv::Mat& needed, int mode, cv::Mat& binary)
 {
-    cv::Mat binary(grey.size(), CV_8UC1, cv::Scalar(0));
+    binary.create(grey.size(), CV_8UC1);
+    binary.setTo(0);
     constexpr int kTile = 128;
     for (int y = 0; y < grey.rows; y += kTile) {
         for (int x = 0; x < grey.cols; x += kTile) {
@@ -40,7 +42,6 @@ cv::Mat binaryEdgesWhereNeeded(const cv::Mat& grey, const cv::Mat& needed, int m
             cv::bitwise_and(binaryEdges(grey(part), mode), needed(part), out);
         }
     }
-    return binary;
 }
 
 // The binary edges of the whole matrix, counted everywhere (into count) but kept only where keep
@@ -245,7 +246,10 @@ std::vector<Line> curveLineIn(const cv::Mat& grey, const std::vector<Line>& base
     // at half size with a kernel half as wide, and brought back before the edges are taken.
     const BilateralFilter filter = curveFilterFor(edgePixelRatio(w * h, edgeCount));
     if (filter.diameter > 0) {
-        cv::Mat needed;
+        // The edges before smoothing are not searched now; their matrix first holds the band
+        // widened by the pixels the edge operator reads, then the edges after smoothing. On a crop
+        // of a few megapixels every fresh full-size matrix costs as much as a pass over it.
+        cv::Mat needed = masked;
         cv::dilate(guide, needed, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
         cv::Mat filtered;
         if (w * h > kHalfSizeFilterPixels) {
@@ -260,7 +264,7 @@ std::vector<Line> curveLineIn(const cv::Mat& grey, const std::vector<Line>& base
             filtered = bilateralWhereNeeded(grey, needed, filter);
         }
         // Only the band's edges are kept: a curve's band is often a third of a wide crop.
-        masked = binaryEdgesWhereNeeded(filtered, guide, mode);
+        binaryEdgesWhereNeeded(filtered, guide, mode, masked);
     }
 
     std::vector<Segment> hough;
