@@ -1,5 +1,6 @@
 // Line detection runs on the main thread while the user waits after lifting the finger.
 #include "linedetect/LineDetectHelpers.h"
+#include "linedetect/LineTracing.h"
 #include "linedetect/OpenCV2HoughLineDetectUtility.h"
 
 #include <QPainter>
@@ -74,5 +75,20 @@ void BM_CurveLine(benchmark::State& state)
         benchmark::DoNotOptimize(OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfCurveLineInPhoto(crop, lines));
 }
 BENCHMARK(BM_CurveLine)->Args({600, 400})->Args({2000, 1000})->Args({4000, 600})->Unit(benchmark::kMillisecond);
+
+// What the curved tool runs after the finger lifts: the detection, then the line carried on along
+// the guide and its width measured on the crop's grey.
+void BM_CurveLineTraced(benchmark::State& state)
+{
+    const int w = int(state.range(0)), h = int(state.range(1));
+    const QImage crop = texturedWithWire(w, h, true);
+    const std::vector<Line> lines = guide(w, h, true);
+    for (auto _ : state) {
+        const std::vector<Line> detected = OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfCurveLineInPhoto(crop, lines);
+        benchmark::DoNotOptimize(
+            linedetect::traceAlongGuide(OpenCV2HoughLineDetectUtility::greyMat(crop), detected, lines, false, 12.0f));
+    }
+}
+BENCHMARK(BM_CurveLineTraced)->Args({2000, 1000})->Args({4000, 600})->Unit(benchmark::kMillisecond);
 
 }  // namespace

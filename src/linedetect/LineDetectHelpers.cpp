@@ -49,16 +49,19 @@ float workingScale(double width, double height)
 
 cv::Mat directionalEdgeImage(const cv::Mat& grey, int mode)
 {
+    // Only the change the mode asks for is computed: on a large crop each is a full-size pass.
     cv::Mat gx, gy, ax, ay, both;
-    cv::Scharr(grey, gx, CV_16S, 1, 0, 1, 0, cv::BORDER_DEFAULT);
-    cv::convertScaleAbs(gx, ax, 1, 0);
+    if (mode != 1) {
+        cv::Scharr(grey, gx, CV_16S, 1, 0, 1, 0, cv::BORDER_DEFAULT);
+        cv::convertScaleAbs(gx, ax, 1, 0);
+        if (mode == 2)
+            return ax;
+    }
     cv::Scharr(grey, gy, CV_16S, 0, 1, 1, 0, cv::BORDER_DEFAULT);
     cv::convertScaleAbs(gy, ay, 1, 0);
-    cv::addWeighted(ax, 0.5, ay, 0.5, 0, both);
     if (mode == 1)
         return ay;
-    if (mode == 2)
-        return ax;
+    cv::addWeighted(ax, 0.5, ay, 0.5, 0, both);
     return both;
 }
 
@@ -80,10 +83,13 @@ cv::Mat bilateralWhereNeeded(const cv::Mat& grey, const cv::Mat& needed, const B
     for (int y = 0; y < grey.rows; y += kTile) {
         for (int x = 0; x < grey.cols; x += kTile) {
             const cv::Rect tile = cv::Rect(x, y, kTile, kTile) & cv::Rect(0, 0, grey.cols, grey.rows);
-            if (cv::countNonZero(needed(tile)) == 0)
+            // Only the tile's part that holds needed pixels: a band crossing a tile's corner
+            // leaves most of it alone, and each filtered pixel costs a few hundred taps.
+            const cv::Rect part = cv::boundingRect(needed(tile)) + tile.tl();
+            if (part.empty())
                 continue;
-            cv::Mat out = filtered(tile);
-            cv::bilateralFilter(grey(tile), out, filter.diameter, filter.sigmaColour, filter.sigmaSpace, cv::BORDER_DEFAULT);
+            cv::Mat out = filtered(part);
+            cv::bilateralFilter(grey(part), out, filter.diameter, filter.sigmaColour, filter.sigmaSpace, cv::BORDER_DEFAULT);
         }
     }
     return filtered;
@@ -91,8 +97,11 @@ cv::Mat bilateralWhereNeeded(const cv::Mat& grey, const cv::Mat& needed, const B
 
 double edgePixelRatio(const cv::Mat& binaryEdges)
 {
-    const double total = double(binaryEdges.rows) * double(binaryEdges.cols);
-    const double count = cv::countNonZero(binaryEdges);
+    return edgePixelRatio(double(binaryEdges.rows) * double(binaryEdges.cols), cv::countNonZero(binaryEdges));
+}
+
+double edgePixelRatio(double total, double count)
+{
     const double ratio = total > 0 ? count / total : 0.0;
     qCInfo(lcLineDetect).noquote() << QString::asprintf("%lf,%lf,%lf", total, count, ratio);
     return ratio;

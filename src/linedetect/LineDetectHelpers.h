@@ -35,13 +35,16 @@ struct BilateralFilter
 };
 BilateralFilter curveFilterFor(double edgeRatio);
 
-// The bilateral filter of grey, computed only where needed is non-zero (elsewhere grey is copied).
-// Where it is computed it equals the filter of the whole image exactly: each tile reads its
-// neighbours from the whole image, not from a border of its own.
+// The bilateral filter of grey, computed only where needed is non-zero (elsewhere grey is copied,
+// apart from a few pixels next to needed ones). Where it is computed it equals the filter of the
+// whole image exactly: each piece reads its neighbours from the whole image, not from a border of
+// its own.
 cv::Mat bilateralWhereNeeded(const cv::Mat& grey, const cv::Mat& needed, const BilateralFilter& filter);
 
 // Share of non-zero pixels.
 double edgePixelRatio(const cv::Mat& binaryEdges);
+// The same share from a count of edge pixels among total pixels (logged alike).
+double edgePixelRatio(double total, double count);
 
 // The base line spanning the point along the tested axis that lies closest to it, or -1.
 int findBaseLineIndex(cv::Point point, const std::vector<Line>& baseLines, bool vertical);

@@ -22,22 +22,45 @@ cv::Mat binaryEdges(const cv::Mat& grey, int mode)
     return binary;
 }
 
-// The same edges as binaryEdges, but only in the tiles that hold a needed pixel; zero elsewhere.
-// The edge operator reads one pixel around each and a view of the whole matrix lends it those,
-// so within the tiles the result is exactly the whole matrix's.
-cv::Mat binaryEdgesWhereNeeded(const cv::Mat& grey, const cv::Mat& needed, int mode)
+// The same edges as binaryEdges, but only where needed is non-zero; zero elsewhere (into binary,
+// whose storage is reused when it has the size already). They are
+// taken tile by tile, over the part of a tile that holds needed pixels: the edge operator reads
+// one pixel around each and a view of the whole matrix lends it those, so there the result is
+// exactly the whole matrix's.
+void binaryEdgesWhereNeeded(const cv::Mat& grey, const cv::Mat& needed, int mode, cv::Mat& binary)
 {
-    cv::Mat binary(grey.size(), CV_8UC1, cv::Scalar(0));
+    binary.create(grey.size(), CV_8UC1);
+    binary.setTo(0);
     constexpr int kTile = 128;
     for (int y = 0; y < grey.rows; y += kTile) {
         for (int x = 0; x < grey.cols; x += kTile) {
             const cv::Rect tile = cv::Rect(x, y, kTile, kTile) & cv::Rect(0, 0, grey.cols, grey.rows);
-            if (cv::countNonZero(needed(tile)) == 0)
+            const cv::Rect part = cv::boundingRect(needed(tile)) + tile.tl();
+            if (part.empty())
                 continue;
-            binaryEdges(grey(tile), mode).copyTo(binary(tile));
+            cv::Mat out = binary(part);
+            cv::bitwise_and(binaryEdges(grey(part), mode), needed(part), out);
         }
     }
-    return binary;
+}
+
+// The binary edges of the whole matrix, counted everywhere (into count) but kept only where keep
+// is non-zero. They are taken a strip of rows at a time, each strip reading the rows around it
+// from the whole matrix, so they are exactly the whole matrix's; on a crop of a few megapixels
+// the full-size intermediate matrices of one pass cost as much as the arithmetic.
+cv::Mat binaryEdgesCounted(const cv::Mat& grey, const cv::Mat& keep, int mode, double& count)
+{
+    cv::Mat kept(grey.size(), CV_8UC1);
+    constexpr int kStrip = 32;
+    count = 0;
+    for (int y = 0; y < grey.rows; y += kStrip) {
+        const cv::Range rows(y, std::min(y + kStrip, grey.rows));
+        const cv::Mat binary = binaryEdges(grey.rowRange(rows), mode);
+        count += cv::countNonZero(binary);
+        cv::Mat out = kept.rowRange(rows);
+        cv::bitwise_and(binary, keep.rowRange(rows), out);
+    }
+    return kept;
 }
 
 // Sorted along the line: by x1 for a wide crop, by y1 for a tall one.
@@ -201,29 +224,32 @@ std::vector<Line> OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfStraightL
 
 namespace {
 
-// The curve search on a colour matrix at full size; empty when nothing links.
-std::vector<Line> curveLineIn(const cv::Mat& a, const std::vector<Line>& baseLines)
+// The curve search on the crop's grey matrix at full size; empty when nothing links.
+std::vector<Line> curveLineIn(const cv::Mat& grey, const std::vector<Line>& baseLines)
 {
-    const double w = a.cols;
-    const double h = a.rows;
+    const double w = grey.cols;
+    const double h = grey.rows;
     const int mode = orientationMode(w, h);
-    cv::Mat grey;
-    cv::cvtColor(a, grey, cv::COLOR_BGR2GRAY);
-    cv::Mat binary = binaryEdges(grey, mode);
 
     // Only edges within a wide band around the stroke count.
-    cv::Mat guide(binary.size(), CV_8UC1, cv::Scalar(0));
+    cv::Mat guide(grey.size(), CV_8UC1, cv::Scalar(0));
     for (const Line& line : baseLines)
         cv::line(guide, cv::Point(int(line.begin.x()), int(line.begin.y())), cv::Point(int(line.end.x()), int(line.end.y())),
                  cv::Scalar(255), 160, cv::LINE_8, 0);
+    // The whole crop's edges choose the filter below; only the band's are searched.
+    double edgeCount = 0;
+    cv::Mat masked = binaryEdgesCounted(grey, guide, mode, edgeCount);
 
     // Busier crops get a stronger edge-preserving smoothing, always of the unfiltered grey. The
     // filter is the costliest step and only the band's edges are kept, so it is computed over the
     // band (and the pixels around it that the edge operator reads) alone; above half a megapixel,
     // at half size with a kernel half as wide, and brought back before the edges are taken.
-    const BilateralFilter filter = curveFilterFor(edgePixelRatio(binary));
+    const BilateralFilter filter = curveFilterFor(edgePixelRatio(w * h, edgeCount));
     if (filter.diameter > 0) {
-        cv::Mat needed;
+        // The edges before smoothing are not searched now; their matrix first holds the band
+        // widened by the pixels the edge operator reads, then the edges after smoothing. On a crop
+        // of a few megapixels every fresh full-size matrix costs as much as a pass over it.
+        cv::Mat needed = masked;
         cv::dilate(guide, needed, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
         cv::Mat filtered;
         if (w * h > kHalfSizeFilterPixels) {
@@ -237,11 +263,9 @@ std::vector<Line> curveLineIn(const cv::Mat& a, const std::vector<Line>& baseLin
         } else {
             filtered = bilateralWhereNeeded(grey, needed, filter);
         }
-        // Only the band's edges are kept below: a curve's band is often a third of a wide crop.
-        binary = binaryEdgesWhereNeeded(filtered, guide, mode);
+        // Only the band's edges are kept: a curve's band is often a third of a wide crop.
+        binaryEdgesWhereNeeded(filtered, guide, mode, masked);
     }
-    cv::Mat masked;
-    cv::bitwise_and(binary, guide, masked);
 
     std::vector<Segment> hough;
     for (double minLength = std::clamp(std::max(w, h) / 5.0, 3.0, 60.0); minLength >= 2.0; minLength /= 2.0) {
@@ -266,15 +290,15 @@ std::vector<Line> OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfCurveLine
     std::vector<Line> result;
     try {
         if (!crop.isNull() && !baseLines.empty()) {
-            const cv::Mat a = cvMatFromUIImage(crop);
+            const cv::Mat grey = greyMat(crop);
             if (isSteepGuide(baseLines)) {
                 // Linking measures distances to a line up and down, which fails for a line running
                 // up and down: searched on the transposed crop instead, as for straight lines.
                 cv::Mat transposed;
-                cv::transpose(a, transposed);
+                cv::transpose(grey, transposed);
                 result = swappedLines(curveLineIn(transposed, swappedLines(baseLines)));
             } else {
-                result = curveLineIn(a, baseLines);
+                result = curveLineIn(grey, baseLines);
             }
         }
     } catch (const cv::Exception& e) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace linedetect {
 namespace {
@@ -152,6 +153,73 @@ std::vector<Vec> tangentsOf(const std::vector<Vec>& points, int reach)
         tangents[i] = unit(points[std::min(n - 1, i + reach)] - points[std::max(0, i - reach)]);
     return tangents;
 }
+
+// Finds the point of a list nearest to a query: the first of equals, as a scan of the whole list
+// would. A scan per query made the tracer quadratic (thousands of reference points times a point
+// per pixel of every detected piece). Here the points are visited outwards from the query along
+// the axis they spread over most; a point farther along that axis than the nearest so far
+// cannot be nearer, as a distance is never below either of its components.
+class NearestPoint
+{
+public:
+    explicit NearestPoint(const std::vector<Vec>& points) : m_points(points), m_order(points.size())
+    {
+        double minX = std::numeric_limits<double>::max(), maxX = std::numeric_limits<double>::lowest();
+        double minY = minX, maxY = maxX;
+        for (const Vec& v : points) {
+            minX = std::min(minX, v.x);
+            maxX = std::max(maxX, v.x);
+            minY = std::min(minY, v.y);
+            maxY = std::max(maxY, v.y);
+        }
+        m_alongX = !(maxY - minY > maxX - minX);
+        std::iota(m_order.begin(), m_order.end(), 0);
+        std::stable_sort(m_order.begin(), m_order.end(), [this](int a, int b) { return key(m_points[a]) < key(m_points[b]); });
+        m_keys.reserve(m_order.size());
+        for (int i : m_order)
+            m_keys.push_back(key(m_points[i]));
+    }
+
+    // -1 for an empty list or a query without a distance to any point.
+    int nearest(Vec q) const
+    {
+        const double k = key(q);
+        const std::ptrdiff_t size = std::ptrdiff_t(m_keys.size());
+        std::ptrdiff_t right = std::lower_bound(m_keys.begin(), m_keys.end(), k) - m_keys.begin();
+        std::ptrdiff_t left = right - 1;
+        int best = -1;
+        double bestDistance = std::numeric_limits<double>::max();
+        const auto consider = [&](std::ptrdiff_t j) {
+            const int i = m_order[size_t(j)];
+            const double d = length(q - m_points[size_t(i)]);
+            if (d < bestDistance || (d == bestDistance && i < best)) {
+                bestDistance = d;
+                best = i;
+            }
+        };
+        // An unordered key (not a number) gives no bound: every point is looked at.
+        const bool bounded = !std::isnan(k);
+        while (left >= 0 || right < size) {
+            const double leftGap = left >= 0 ? k - m_keys[size_t(left)] : std::numeric_limits<double>::infinity();
+            const double rightGap = right < size ? m_keys[size_t(right)] - k : std::numeric_limits<double>::infinity();
+            if (bounded && leftGap > bestDistance && rightGap > bestDistance)
+                break;
+            if (left >= 0 && (right >= size || !bounded || leftGap <= rightGap))
+                consider(left--);
+            else
+                consider(right++);
+        }
+        return best;
+    }
+
+private:
+    double key(Vec v) const { return m_alongX ? v.x : v.y; }
+
+    const std::vector<Vec>& m_points;
+    std::vector<int> m_order;
+    std::vector<double> m_keys;
+    bool m_alongX = true;
+};
 
 // Points along the detected pieces, one per pixel.
 std::vector<Vec> pointsAlong(const std::vector<Line>& lines)
@@ -341,18 +409,13 @@ TracedLine traceAlongGuide(const cv::Mat& grey, const std::vector<Line>& detecte
     std::vector<Line> near;
     std::vector<std::vector<double>> anchorOffsets(n);
     if (!nothingDetected) {
+        const NearestPoint nearestReference(reference.points);
         for (const Line& l : detected) {
             bool anyNear = false;
             for (const Vec& q : pointsAlong({l})) {
-                int best = -1;
-                double bestDistance = std::numeric_limits<double>::max();
-                for (int i = 0; i < n; ++i) {
-                    const double d = length(q - reference.points[i]);
-                    if (d < bestDistance) {
-                        bestDistance = d;
-                        best = i;
-                    }
-                }
+                const int best = nearestReference.nearest(q);
+                if (best < 0)
+                    continue;
                 const Vec rel = q - reference.points[best];
                 const Vec tangent{reference.normals[best].y, -reference.normals[best].x};
                 const double across = dot(rel, reference.normals[best]);

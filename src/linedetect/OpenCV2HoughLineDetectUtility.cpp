@@ -56,10 +56,32 @@ cv::Mat OpenCV2HoughLineDetectUtility::cvMatFromUIImage(const QImage& image)
 
 cv::Mat OpenCV2HoughLineDetectUtility::greyMat(const QImage& image)
 {
+    // For the formats photos come in the grey is read straight from the pixels: the RGBX and the
+    // colour copies on the way are two full-size passes over a crop of several megapixels. The
+    // conversion weighs the same channels alike, so the result is the same to the bit.
+    const auto pixels = [&image](int type) {
+        return cv::Mat(image.height(), image.width(), type, const_cast<uchar*>(image.constBits()),
+                       static_cast<size_t>(image.bytesPerLine()));
+    };
+    cv::Mat grey;
+    switch (image.format()) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    case QImage::Format_RGB32:  // 0xffRRGGBB words: blue, green, red, 255 in memory
+        cv::cvtColor(pixels(CV_8UC4), grey, cv::COLOR_BGRA2GRAY);
+        return grey;
+#endif
+    case QImage::Format_RGBX8888:
+        cv::cvtColor(pixels(CV_8UC4), grey, cv::COLOR_RGBA2GRAY);
+        return grey;
+    case QImage::Format_RGB888:
+        cv::cvtColor(pixels(CV_8UC3), grey, cv::COLOR_RGB2GRAY);
+        return grey;
+    default:
+        break;
+    }
     const cv::Mat bgr = cvMatFromUIImage(image);
     if (bgr.empty())
         return {};
-    cv::Mat grey;
     cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
     return grey;
 }

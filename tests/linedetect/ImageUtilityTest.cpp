@@ -52,6 +52,29 @@ TEST(ImageConversion, ChannelOrderAndRoundTripWithoutAlpha)
     EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), photo.convertToFormat(QImage::Format_RGB32));
 }
 
+class GreyByFormatTest : public ::testing::TestWithParam<QImage::Format>
+{};
+
+// The grey is taken straight from the pixels for some formats; whichever way, it is the
+// luminance of the colour matrix to the bit. An odd width pads the three-byte rows.
+TEST_P(GreyByFormatTest, SameAsTheColourMatrixGrey)
+{
+    QImage photo = testsupport::noiseImage(37, 23, 11).convertToFormat(QImage::Format_ARGB32);
+    photo.setPixelColor(0, 0, QColor(250, 10, 60));  // red and blue far apart: a swap shows
+    photo.setPixelColor(1, 0, QColor(10, 250, 60, 128));
+    const QImage image = photo.convertToFormat(GetParam());
+    cv::Mat expected;
+    cv::cvtColor(matOf(image), expected, cv::COLOR_BGR2GRAY);
+    const cv::Mat grey = Utility::greyMat(image);
+    ASSERT_EQ(grey.type(), CV_8UC1);
+    EXPECT_TRUE(sameMat(grey, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, GreyByFormatTest,
+                         ::testing::Values(QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGBX8888,
+                                           QImage::Format_RGBA8888, QImage::Format_RGB888, QImage::Format_BGR888,
+                                           QImage::Format_Grayscale8));
+
 TEST(ImageConversion, TransparentPixelsBecomeBlackAndGreyBecomesColour)
 {
     QImage transparent(4, 4, QImage::Format_ARGB32);
