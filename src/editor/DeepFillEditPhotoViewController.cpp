@@ -615,11 +615,11 @@ void DeepFillEditPhotoViewController::contrast_photoButtonTouchDownAction()
 {
     qCInfo(lcEditor).noquote() << "touch down....\n";
     const QString path = QDir(platform::documentsDirectory()).filePath(intake::kCurrentOriginalImageName);
-    if (!QFileInfo::exists(path) || !curImageBackup.isNull())
+    if (!platform::isPlainFile(path) || !curImageBackup.isNull())
         return;
     curImageBackup = displayedImage();
     // An undecodable file shows nothing while held; the edit comes back on release.
-    setDisplayedImage(platform::imageFromFile(path));
+    setDisplayedImage(platform::imageFromPlainFile(path));
 }
 
 void DeepFillEditPhotoViewController::contrast_photoButtonTouchUpsideAction()

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 
@@ -75,10 +76,21 @@ bool DeepFillUndoImagesQueue::isHistoryFileName(const QString& name)
 
 std::optional<QStringList> DeepFillUndoImagesQueue::readListFile()
 {
-    QFile file(listFilePath());
+    const QString path = listFilePath();
+    // Never a link, pipe or device: reading those could leave the folder or block for good.
+    if (!platform::isPlainFile(path))
+        return std::nullopt;
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return history::arrayOfStringsFromPropertyList(file.readAll());
+    // Ours hold at most 31 short names; a large or deeply nested file is damaged or hostile, and
+    // the parser would recurse through every level of it.
+    const QByteArray data = file.read(kMaximumListFileBytes + 1);
+    if (data.size() > kMaximumListFileBytes || history::nestingDepth(data) > kMaximumListDepth) {
+        qCWarning(lcHistory) << "history list file is too large or too deep; not read";
+        return std::nullopt;
+    }
+    return history::arrayOfStringsFromPropertyList(data);
 }
 
 QString DeepFillUndoImagesQueue::recentPathForListEntry(const QString& entry)
@@ -97,16 +109,18 @@ QString DeepFillUndoImagesQueue::documentsDirectory()
 QString DeepFillUndoImagesQueue::getRecentEditDirectory()
 {
     const QString path = QDir(documentsDirectory()).filePath(kRecentDirectoryName);
-    if (!QDir().mkpath(path))
+    // A link in its place would send every write and removal elsewhere: the link goes, a real
+    // folder comes.
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
+        return {};
+    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
         return {};
     return path;
 }
 
 QImage DeepFillUndoImagesQueue::getRecentEditedImage(const QString& path)
 {
-    if (!QFileInfo::exists(path))
-        return {};
-    return platform::imageFromFile(path);
+    return platform::imageFromPlainFile(path);
 }
 
 void DeepFillUndoImagesQueue::setBeforeListCommitHook(std::function<void()> hook)
@@ -187,20 +201,15 @@ void DeepFillUndoImagesQueue::recordStep(const QImage& before, const QImage& aft
         m_shownImage = QImage();
         m_currentImageViewImage = after;
     }
-    for (const QString& path : std::as_const(dropped))
-        QFile::remove(path);
+    // Dropped states' files stay until a list that no longer names them is on disk.
+    (void)dropped;
 
     if (!beforeIsStored)
         appendEarlierState(before);
     else {
-        QString oldest;
-        {
-            QMutexLocker state(&m_stateMutex);
-            if (m_images.size() > kCapacity)
-                oldest = m_images.takeFirst();
-        }
-        if (!oldest.isEmpty())
-            QFile::remove(oldest);
+        QMutexLocker state(&m_stateMutex);
+        if (m_images.size() > kCapacity)
+            m_images.removeFirst();
     }
 
     const QString newest = storeImageFile(after);
@@ -219,14 +228,12 @@ void DeepFillUndoImagesQueue::appendEarlierState(const QImage& image)
 {
     if (image.isNull())
         return;
-    QString oldest;
     {
+        // The oldest file itself goes once a list without it is on disk.
         QMutexLocker state(&m_stateMutex);
         if (m_images.size() >= kCapacity)
-            oldest = m_images.takeFirst();
+            m_images.removeFirst();
     }
-    if (!oldest.isEmpty() && QFileInfo::exists(oldest))
-        QFile::remove(oldest);
 
     const QString path = storeImageFile(image);
     QMutexLocker state(&m_stateMutex);
@@ -251,15 +258,16 @@ QString DeepFillUndoImagesQueue::storeImageFile(const QImage& image)
             listedNames << QFileInfo(listed).fileName();
         if (!m_newestPath.isEmpty())
             listedNames << QFileInfo(m_newestPath).fileName();
+        // Nor is any file already there: a new editing run numbers from 1 again, while the list of
+        // the run before may still name those files.
         QString name;
         do {
             ++m_subIndex;
             name = QStringLiteral("image_%1").arg(m_subIndex);
-        } while (listedNames.contains(name));
+        } while (listedNames.contains(name) || platform::entryExists(QDir(directory).filePath(name)));
         path = QDir(directory).filePath(name);
     }
 
-    QFile::remove(path);
     const QByteArray data = platform::jpegData(image, kJpegQuality);
     if (data.isEmpty())
         return {};
@@ -394,7 +402,10 @@ void DeepFillUndoImagesQueue::writeList()
     syncDirectory(QDir(documents).filePath(kRecentDirectoryName));
 
     // An atomic replace: a crash while writing leaves the previous list file, never half of one.
+    // A link in the list's place is replaced, not written through.
     const QByteArray data = history::arrayOfStringsToPropertyList(entries);
+    if (QFileInfo(listFilePath()).isSymLink())
+        QFile::remove(listFilePath());
     QSaveFile file(listFilePath());
     bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
     if (written && beforeListCommitHook())
@@ -406,6 +417,30 @@ void DeepFillUndoImagesQueue::writeList()
         return;
     }
     syncDirectory(documents);
+    removeUnlistedFiles(entries);
+}
+
+void DeepFillUndoImagesQueue::removeUnlistedFiles(const QStringList& written)
+{
+    // Only now, with a list on disk that names none of them, may files of dropped states, of the
+    // trimmed oldest state and of an earlier editing run go. States kept for redo stay.
+    QSet<QString> kept;
+    {
+        QMutexLocker state(&m_stateMutex);
+        for (const QString& path : std::as_const(m_images))
+            kept.insert(QFileInfo(path).fileName());
+        if (!m_newestPath.isEmpty())
+            kept.insert(QFileInfo(m_newestPath).fileName());
+    }
+    for (const QString& path : written)
+        kept.insert(QFileInfo(path).fileName());
+    const QDir recent(QDir(documentsDirectory()).filePath(kRecentDirectoryName));
+    if (QFileInfo(recent.path()).isSymLink())
+        return;
+    for (const QString& name : recent.entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (isHistoryFileName(name) && !kept.contains(name))
+            QFile::remove(recent.filePath(name));  // a link itself, never what it points at
+    }
 }
 
 QImage DeepFillUndoImagesQueue::currentImageViewImage() const

@@ -40,6 +40,9 @@ public:
     static constexpr double kJpegQuality = 0.95;
     static constexpr const char* kRecentDirectoryName = "recent";
     static constexpr const char* kListFileName = "images.plist";
+    // A list file above these is not ours: it is not read, and the history starts empty.
+    static constexpr qsizetype kMaximumListFileBytes = 64 * 1024;
+    static constexpr int kMaximumListDepth = 8;
 
     DeepFillUndoImagesQueue();
     ~DeepFillUndoImagesQueue();
@@ -122,6 +125,8 @@ private:
     void appendEarlierState(const QImage& image);
     // Stores the newest state if needed and writes the list. The caller holds the writer lock.
     void writeList();
+    // After a list was written: removes history files that neither it nor the queue names.
+    void removeUnlistedFiles(const QStringList& written);
     QStringList listEntriesLocked() const;
 
     mutable QMutex m_stateMutex;  // guards the fields below

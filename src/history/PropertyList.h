@@ -14,4 +14,9 @@ QByteArray arrayOfStringsToPropertyList(const QStringList& strings);
 // skipped. Nothing when the data is not a property list or its root is not an array.
 std::optional<QStringList> arrayOfStringsFromPropertyList(const QByteArray& data);
 
+// How deeply arrays and dictionaries nest in an XML or binary property list (1 for an array of
+// strings), counted without the parser, which recurses once per level; limit + 1 as soon as it is
+// deeper than limit, or when containers refer to themselves. 0 for what is no property list.
+int nestingDepth(const QByteArray& data, int limit = 64);
+
 }  // namespace history

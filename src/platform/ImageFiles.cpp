@@ -5,10 +5,14 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -44,6 +48,9 @@ QByteArray pngData(const QImage& image)
 
 bool writeAtomically(const QString& path, const QByteArray& data)
 {
+    // The save file would follow a link and replace its target; the link goes instead.
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -52,6 +59,23 @@ bool writeAtomically(const QString& path, const QByteArray& data)
         return false;
     }
     return file.commit();
+}
+
+bool isPlainFile(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool entryExists(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+QImage imageFromPlainFile(const QString& path)
+{
+    return isPlainFile(path) ? imageFromFile(path) : QImage();
 }
 
 QImage imageFromFile(const QString& path)

@@ -22,7 +22,7 @@ QString documentsPath(const QString& name)
 QString recentFile(const QString& entry)
 {
     const QString path = DeepFillUndoImagesQueue::recentPathForListEntry(entry);
-    return !path.isEmpty() && QFileInfo::exists(path) ? path : QString();
+    return !path.isEmpty() && platform::isPlainFile(path) ? path : QString();
 }
 
 }  // namespace
@@ -83,7 +83,13 @@ void removeRecentEdit()
 {
     QFile::remove(documentsPath(DeepFillUndoImagesQueue::kListFileName));
     const QString recent = documentsPath(DeepFillUndoImagesQueue::kRecentDirectoryName);
-    platform::dispatchGlobal([recent] { QDir(recent).removeRecursively(); });
+    platform::dispatchGlobal([recent] {
+        // A link in the folder's place goes itself; what it points at is not ours to empty.
+        if (QFileInfo(recent).isSymLink())
+            QFile::remove(recent);
+        else
+            QDir(recent).removeRecursively();
+    });
 }
 
 }  // namespace intake
