@@ -13,6 +13,7 @@
 #include "shell/HowToUseViewController.h"
 #include "shell/PhotoPickerViewController.h"
 #include "shell/SceneDelegate.h"
+#include "shell/StartupIntroduction.h"
 #include "ToolSupport.h"
 
 #include <QApplication>
@@ -26,10 +27,14 @@ namespace {
 // manager put it elsewhere), the way a person sees the two.
 QImage withDialog(QWidget* window, QWidget* dialog)
 {
-    QImage composite = window->grab().toImage();
-    QPainter painter(&composite);
-    painter.fillRect(composite.rect(), QColor(0, 0, 0, 110));
+    const QImage shown = window->grab().toImage();
     const QImage shot = dialog->grab().toImage();
+    // A dialog wider than a small window is its own window on the screen: the picture widens.
+    QImage composite(shown.size().expandedTo(shot.size() + QSize(20, 20)), QImage::Format_RGB32);
+    composite.fill(QColor(40, 40, 40));
+    QPainter painter(&composite);
+    painter.drawImage(QPoint((composite.width() - shown.width()) / 2, 0), shown);
+    painter.fillRect(composite.rect(), QColor(0, 0, 0, 110));
     painter.drawImage(QPoint((composite.width() - shot.width()) / 2, (composite.height() - shot.height()) / 2), shot);
     return composite;
 }
@@ -98,15 +103,19 @@ int main(int argc, char** argv)
     for (int face = 0; face < 2; ++face) {
         auto* enter = qobject_cast<ToolBarButton*>(editor->mainToolbarItems.at(face == 0 ? 2 : 5));
         enter->click();
-        settle(400);
+        settle(1200);  // the toolbar's change of face has ended
         reportClipped(face == 0 ? QStringLiteral("object tools") : QStringLiteral("line tools"), window);
         QPainter(&bars).drawImage(QPoint(0, face * EditorToolbar::kHeight),
                                   editor->toolbar()->grab().toImage());
-        if (face == 0)
+        if (face == 0) {
+            // The brush chosen: its size panel shows for a moment above the toolbar.
+            editor->toolAction(Tool::Brush)->trigger();
+            settle(300);
             window->grab().save(prefix + "-editor-tools.png");
+        }
         auto* back = qobject_cast<ToolBarButton*>(editor->toolbar()->items().first());
         back->click();
-        settle(400);
+        settle(1200);
     }
     bars.save(prefix + "-toolbars.png");
 
@@ -124,6 +133,18 @@ int main(int argc, char** argv)
         withDialog(window, box).save(prefix + "-review.png");
         box->reject();
     }
+    scene.window()->popViewController();
+    settle(300);
+
+    // The one-page introduction of the later starts, whose subtitle is the longest.
+    introduction::markAllSeen();
+    platform::UserDefaults::setBool(QString::fromLatin1(introduction::kDontShowItAgain), false);
+    SceneDelegate later;
+    later.sceneWillConnect(QString());
+    later.window()->resize(size);
+    later.window()->show();
+    settle(1200);
+    later.window()->grab().save(prefix + "-intro-later.png");
     platform::waitForGlobal();
     return 0;
 }

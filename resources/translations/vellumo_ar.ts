@@ -277,7 +277,7 @@
     <message id="errorLoadingModel">
         <extracomment>%1 the model file.</extracomment>
         <source>Error loading model: %1</source>
-        <translation>خطأ في تحميل النموذج: %1</translation>
+        <translation>خطأ في تحميل النموذج: ⁨%1⁩</translation>
     </message>
     <message id="copy">
         <source>Copy</source>
@@ -308,7 +308,7 @@
     <message id="fileCannotBeWritten">
         <extracomment>%1 the file.</extracomment>
         <source>%1 cannot be written.</source>
-        <translation>تعذّرت كتابة %1.</translation>
+        <translation>تعذّرت كتابة ⁨%1⁩.</translation>
     </message>
     <message id="noProgramOpensPhoto">
         <source>No program could open the photo.</source>
@@ -367,17 +367,17 @@
     <message id="folderCannotBeCreated">
         <extracomment>%1 the folder.</extracomment>
         <source>The folder %1 cannot be created.</source>
-        <translation>تعذّر إنشاء المجلد %1.</translation>
+        <translation>تعذّر إنشاء المجلد ⁨%1⁩.</translation>
     </message>
     <message id="fileCannotBeWrittenBecause">
         <extracomment>%1 the file, %2 the system's reason.</extracomment>
         <source>%1 cannot be written: %2</source>
-        <translation>تعذّرت كتابة %1: %2</translation>
+        <translation>تعذّرت كتابة ⁨%1⁩: %2</translation>
     </message>
     <message id="noFreeFileName">
         <extracomment>%1 the folder.</extracomment>
         <source>No free file name in %1.</source>
-        <translation>لا يوجد اسم ملف متاح في %1.</translation>
+        <translation>لا يوجد اسم ملف متاح في ⁨%1⁩.</translation>
     </message>
     <message id="fileDoesNotExist">
         <extracomment>The reason in cannotOpenFile.</extracomment>

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QToolButton>
 #include <QTouchEvent>
 #include <QVariantAnimation>
@@ -128,8 +129,9 @@ void DeepFillSetBrushSizeView::resizeEvent(QResizeEvent*)
     const int sliderWidth = width() * 2 / 3;
     const int sliderHeight = height() - 10;
     const int x = (width() - sliderWidth) / 2;
-    m_slider->setGeometry(x, 5, sliderWidth, sliderHeight);
-    m_label->setGeometry(x - 5 - 50, (height() - 20) / 2, 50, 20);
+    // Right to left, the label sits right of the slider.
+    m_slider->setGeometry(QStyle::visualRect(layoutDirection(), rect(), QRect(x, 5, sliderWidth, sliderHeight)));
+    m_label->setGeometry(QStyle::visualRect(layoutDirection(), rect(), QRect(x - 5 - 50, (height() - 20) / 2, 50, 20)));
 }
 
 DeepFillSetRemoveLineWidthView::DeepFillSetRemoveLineWidthView(QWidget* parent) : QWidget(parent)
@@ -226,11 +228,15 @@ DeepFillAssitanceFunctionView::DeepFillAssitanceFunctionView(QWidget* parent) : 
 void DeepFillAssitanceFunctionView::resizeEvent(QResizeEvent*)
 {
     const int y = (height() - 40) / 2;
-    m_preButton->setGeometry(10, y, 40, 40);
-    m_nextButton->setGeometry(60, y, 40, 40);
-    m_clearAllButton->setGeometry(110, y, 40, 40);
+    // Right to left, the mark buttons start at the right and GO is at the left.
+    const auto place = [this](QWidget* button, const QRect& leftToRight) {
+        button->setGeometry(QStyle::visualRect(layoutDirection(), rect(), leftToRight));
+    };
+    place(m_preButton, QRect(10, y, 40, 40));
+    place(m_nextButton, QRect(60, y, 40, 40));
+    place(m_clearAllButton, QRect(110, y, 40, 40));
     if (!m_pulse || m_pulse->state() != QAbstractAnimation::Running)
-        m_goActionButton->setGeometry(width() - 43, y, 40, 40);
+        place(m_goActionButton, QRect(width() - 43, y, 40, 40));
 }
 
 bool DeepFillAssitanceFunctionView::canShowAssitanceFunctionView() const

@@ -253,7 +253,8 @@ void SceneDelegate::showSettings()
         const int room = folder->width() - folder->fontMetrics().horizontalAdvance(frame.arg(QString())) - 24;
         const QString path = folder->fontMetrics().elidedText(
             QDir::toNativeSeparators(PhotoLibraryModel::libraryFolder()), Qt::ElideMiddle, std::max(40, room));
-        folder->setText(frame.arg(path));
+        // The path keeps its own left-to-right order inside a right-to-left sentence.
+        folder->setText(frame.arg(QChar(0x2068) + path + QChar(0x2069)));
     };
     folder->setGeometry(10, 90, settings->width() - 20, 24);
     showFolder();

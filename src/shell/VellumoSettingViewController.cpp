@@ -73,7 +73,10 @@ void VellumoSettingViewController::viewDidLoad(int navigationBarHeight)
                                           "QListWidget::item:hover { background: rgb(44, 44, 46); }"));
     for (const char* key : {QT_TRID_NOOP("howtouse"), QT_TRID_NOOP("feedback"), QT_TRID_NOOP("recommend"),
                             QT_TRID_NOOP("review")}) {
-        auto* item = new QListWidgetItem(platform::localizedString(key) + QStringLiteral("  \u203A"), m_table);
+        // The disclosure arrow points the way the screens go: left in a right-to-left layout.
+        auto* item = new QListWidgetItem(platform::localizedString(key) + QStringLiteral("  ")
+                                             + (isRightToLeft() ? QChar(0x2039) : QChar(0x203A)),
+                                         m_table);
         item->setSizeHint(QSize(0, kRowHeight));
         item->setData(Qt::UserRole, QString::fromLatin1(key));
     }

@@ -334,7 +334,8 @@ TEST(Localization, EveryIdTheProgramUsesHasATextInEveryLanguage)
             EXPECT_NE(text, id) << "no text in the compiled translations";
             EXPECT_FALSE(text.trimmed().isEmpty());
             // Every value the English text shows, the translation shows too.
-            EXPECT_EQ(placeholders(text), placeholders(english.value(id))) << text.toStdString();
+            EXPECT_EQ(placeholders(text), placeholders(english.value(id)))
+                << text.toStdString() << " against " << english.value(id).toStdString();
         }
     }
     EXPECT_EQ(platform::installTranslations(QLocale(QLocale::English)), "en");
@@ -363,7 +364,7 @@ TEST(Localization, GermanAndArabicAreTheirOwnTexts)
         const char* expected[] = {c.en, c.de, c.ar};
         for (int i = 0; i < 3; ++i) {
             platform::installTranslations(QLocale(QString::fromLatin1(kLanguages[i])));
-            EXPECT_EQ(platform::localizedString(c.id), QString::fromUtf8(expected[i])) << kLanguages[i] << " " << c.id;
+            EXPECT_EQ(platform::localizedString(c.id).toStdString(), expected[i]) << kLanguages[i] << " " << c.id;
         }
     }
     platform::installTranslations(QLocale(QLocale::English));
