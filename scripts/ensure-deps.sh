@@ -6,11 +6,12 @@ set -eu
 
 # qt6-qpa-plugins, python3-pyatspi, at-spi2-core, dbus-daemon, xdotool: one test drives the real
 # window on a virtual X display through the accessibility bus (tools/a11y).
+# qt6-translations-l10n: the toolkit's own texts (file dialogs) in German and Arabic.
 # libopenblas0-pthread: OpenCV's matrix products go through the system BLAS; Debian's reference
 # BLAS made the repair networks' attention layer 18 times slower.
 PACKAGES="
   g++ cmake make pkg-config
-  qt6-base-dev qt6-svg-dev qt6-l10n-tools qt6-image-formats-plugins
+  qt6-base-dev qt6-svg-dev qt6-l10n-tools qt6-image-formats-plugins qt6-translations-l10n
   libopencv-dev libopenblas0-pthread libplist-dev libexiv2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth

@@ -276,9 +276,249 @@
         <source>About Vellumo</source>
         <translation>حول Vellumo</translation>
     </message>
-    <message id="aboutText">
-        <source>&lt;b&gt;Vellumo %1&lt;/b&gt;&lt;p&gt;Erases unwanted things from photos: objects painted with a brush, wires traced with one stroke, whole objects picked with one rough stroke.&lt;/p&gt;</source>
-        <translation>&lt;b&gt;Vellumo %1&lt;/b&gt;&lt;p&gt;يزيل ما لا تريده من الصور: أجسام ترسم فوقها بالفرشاة، وأسلاك تتبعها بخط واحد، وأجسام كاملة تختارها بخط تقريبي واحد.&lt;/p&gt;</translation>
+    <message id="closeEditor">
+        <source>Close</source>
+        <translation>إغلاق</translation>
+    </message>
+    <message id="saveToLibrary">
+        <source>Save to the photo library</source>
+        <translation>حفظ في مكتبة الصور</translation>
+    </message>
+    <message id="share">
+        <source>Share</source>
+        <translation>مشاركة</translation>
+    </message>
+    <message id="undo">
+        <source>Undo</source>
+        <translation>تراجع</translation>
+    </message>
+    <message id="redo">
+        <source>Redo</source>
+        <translation>إعادة</translation>
+    </message>
+    <message id="photo">
+        <extracomment>Accessible name of the photo being edited.</extracomment>
+        <source>Photo</source>
+        <translation>الصورة</translation>
+    </message>
+    <message id="compare">
+        <source>Compare</source>
+        <translation>مقارنة</translation>
+    </message>
+    <message id="compareHint">
+        <source>Hold to see the photo as opened</source>
+        <translation>اضغط مطولًا لرؤية الصورة الأصلية</translation>
+    </message>
+    <message id="back">
+        <source>Back</source>
+        <translation>رجوع</translation>
+    </message>
+    <message id="backToToolGroups">
+        <source>Back to the tool groups (Esc)</source>
+        <translation>العودة إلى مجموعات الأدوات (Esc)</translation>
+    </message>
+    <message id="repairing">
+        <extracomment>Accessible name of the busy indicator while a repair runs.</extracomment>
+        <source>Repairing</source>
+        <translation>جارٍ الإصلاح</translation>
+    </message>
+    <message id="previousResult">
+        <source>Previous result</source>
+        <translation>النتيجة السابقة</translation>
+    </message>
+    <message id="tryAnother">
+        <source>Try another</source>
+        <translation>نتيجة أخرى</translation>
+    </message>
+    <message id="tryAnotherHint">
+        <source>Try another result (Tab)</source>
+        <translation>جرّب نتيجة أخرى (Tab)</translation>
+    </message>
+    <message id="done">
+        <source>Done</source>
+        <translation>تم</translation>
+    </message>
+    <message id="keepResultHint">
+        <source>Keep this result (Enter)</source>
+        <translation>الاحتفاظ بهذه النتيجة (Enter)</translation>
+    </message>
+    <message id="errorLoadingModel">
+        <extracomment>%1 the model file.</extracomment>
+        <source>Error loading model: %1</source>
+        <translation>خطأ في تحميل النموذج: ⁨%1⁩</translation>
+    </message>
+    <message id="copy">
+        <source>Copy</source>
+        <translation>نسخ</translation>
+    </message>
+    <message id="saveCopyEllipsis">
+        <source>Save a copy…</source>
+        <translation>حفظ نسخة…</translation>
+    </message>
+    <message id="saveCopy">
+        <extracomment>Title of the file dialog.</extracomment>
+        <source>Save a copy</source>
+        <translation>حفظ نسخة</translation>
+    </message>
+    <message id="saveCopyFilter">
+        <extracomment>File dialog filter: keep the patterns in brackets and the ;; between the two.</extracomment>
+        <source>JPEG (*.jpg);;PNG (*.png)</source>
+        <translation>صورة JPEG (*.jpg);;صورة PNG (*.png)</translation>
+    </message>
+    <message id="openElsewhere">
+        <source>Open in another program</source>
+        <translation>فتح في برنامج آخر</translation>
+    </message>
+    <message id="mail">
+        <source>Mail</source>
+        <translation>بريد</translation>
+    </message>
+    <message id="fileCannotBeWritten">
+        <extracomment>%1 the file.</extracomment>
+        <source>%1 cannot be written.</source>
+        <translation>تعذّرت كتابة ⁨%1⁩.</translation>
+    </message>
+    <message id="noProgramOpensPhoto">
+        <source>No program could open the photo.</source>
+        <translation>لم يتمكن أي برنامج من فتح الصورة.</translation>
+    </message>
+    <message id="noMailProgram">
+        <source>No mail program is set up.</source>
+        <translation>لا يوجد برنامج بريد مُعدّ.</translation>
+    </message>
+    <message id="reviewTitle">
+        <source>Enjoying Vellumo?</source>
+        <translation>هل أعجبك Vellumo؟</translation>
+    </message>
+    <message id="reviewMessage">
+        <source>Would you write a short review? It helps others find it.</source>
+        <translation>هل تكتب مراجعة قصيرة؟ فهي تساعد الآخرين في العثور عليه.</translation>
+    </message>
+    <message id="brushSize">
+        <source>Brush size</source>
+        <translation>حجم الفرشاة</translation>
+    </message>
+    <message id="lineWidth">
+        <extracomment>%1 the width: 1, 4 or 8.</extracomment>
+        <source>Line width %1</source>
+        <translation>عرض الخط %1</translation>
+    </message>
+    <message id="previousMark">
+        <source>Previous mark</source>
+        <translation>العلامة السابقة</translation>
+    </message>
+    <message id="nextMark">
+        <source>Next mark</source>
+        <translation>العلامة التالية</translation>
+    </message>
+    <message id="clearAll">
+        <source>Clear all</source>
+        <translation>مسح الكل</translation>
+    </message>
+    <message id="go">
+        <extracomment>The round repair button, 40 points wide; the tutorials call it GO in every language.</extracomment>
+        <source>GO</source>
+        <translation>GO</translation>
+    </message>
+    <message id="goHint">
+        <source>Remove the marked parts</source>
+        <translation>إزالة الأجزاء المحددة</translation>
+    </message>
+    <message id="noImageToSave">
+        <source>There is no image to save.</source>
+        <translation>لا توجد صورة لحفظها.</translation>
+    </message>
+    <message id="imageNotEncoded">
+        <source>The image could not be encoded.</source>
+        <translation>تعذّر ترميز الصورة.</translation>
+    </message>
+    <message id="folderCannotBeCreated">
+        <extracomment>%1 the folder.</extracomment>
+        <source>The folder %1 cannot be created.</source>
+        <translation>تعذّر إنشاء المجلد ⁨%1⁩.</translation>
+    </message>
+    <message id="fileCannotBeWrittenBecause">
+        <extracomment>%1 the file, %2 the system's reason.</extracomment>
+        <source>%1 cannot be written: %2</source>
+        <translation>تعذّرت كتابة ⁨%1⁩: %2</translation>
+    </message>
+    <message id="noFreeFileName">
+        <extracomment>%1 the folder.</extracomment>
+        <source>No free file name in %1.</source>
+        <translation>لا يوجد اسم ملف متاح في ⁨%1⁩.</translation>
+    </message>
+    <message id="fileDoesNotExist">
+        <extracomment>The reason in cannotOpenFile.</extracomment>
+        <source>the file does not exist</source>
+        <translation>الملف غير موجود</translation>
+    </message>
+    <message id="cannotOpenFile">
+        <extracomment>%1 the file name, %2 the reason.</extracomment>
+        <source>Cannot open “%1”: %2.</source>
+        <translation>تعذّر فتح «%1»: %2.</translation>
+    </message>
+    <message id="sampleBadge">
+        <extracomment>Badge on a bundled sample photo's thumbnail.</extracomment>
+        <source>SAMPLE</source>
+        <translation>عيّنة</translation>
+    </message>
+    <message id="reopenLastEdit">
+        <source>Reopen the last edit</source>
+        <translation>إعادة فتح آخر تعديل</translation>
+    </message>
+    <message id="photos">
+        <extracomment>Title of the photo grid.</extracomment>
+        <source>Photos</source>
+        <translation>الصور</translation>
+    </message>
+    <message id="open">
+        <source>Open…</source>
+        <translation>فتح…</translation>
+    </message>
+    <message id="openHint">
+        <source>Open any photo file</source>
+        <translation>فتح أي ملف صورة</translation>
+    </message>
+    <message id="quit">
+        <source>Quit</source>
+        <translation>إنهاء</translation>
+    </message>
+    <message id="openingPhoto">
+        <source>Opening the photo…</source>
+        <translation>جارٍ فتح الصورة…</translation>
+    </message>
+    <message id="cannotOpenPhoto">
+        <source>Cannot open the photo</source>
+        <translation>تعذّر فتح الصورة</translation>
+    </message>
+    <message id="openPhoto">
+        <extracomment>Title of the file dialog.</extracomment>
+        <source>Open a photo</source>
+        <translation>فتح صورة</translation>
+    </message>
+    <message id="photoFilesFilter">
+        <extracomment>File dialog filter; %1 the file patterns.</extracomment>
+        <source>Photos (%1)</source>
+        <translation>الصور (%1)</translation>
+    </message>
+    <message id="libraryFolderButton">
+        <extracomment>%1 the folder.</extracomment>
+        <source>Photo library: %1 (change…)</source>
+        <translation>مكتبة الصور: %1 (تغيير…)</translation>
+    </message>
+    <message id="libraryFolder">
+        <extracomment>Title of the folder dialog.</extracomment>
+        <source>Photo library folder</source>
+        <translation>مجلد مكتبة الصور</translation>
+    </message>
+    <message id="version">
+        <extracomment>%1 the version number.</extracomment>
+        <source>Version %1</source>
+        <translation>الإصدار %1</translation>
+    </message>
+    <message id="aboutTitle">
+        <source>About Vellumo</source>
+        <translation>حول Vellumo</translation>
     </message>
     <message id="shortcutsKey">
         <source>Key</source>
@@ -335,6 +575,16 @@
     <message id="savedAsInFolder">
         <source>Saved as %1 in %2</source>
         <translation>حُفظت باسم %1 في %2</translation>
+    </message>
+    <message id="aboutText">
+        <extracomment>%1 the program's name, %2 its version.</extracomment>
+        <source>%1 %2: erase what does not belong in a photo.</source>
+        <translation>%1 %2: يمحو ما لا ينتمي إلى الصورة.</translation>
+    </message>
+    <message id="mouseWheel">
+        <extracomment>After a modifier key, as in Ctrl+wheel.</extracomment>
+        <source>wheel</source>
+        <translation>عجلة الفأرة</translation>
     </message>
 </context>
 </TS>

@@ -276,9 +276,249 @@
         <source>About Vellumo</source>
         <translation>Über Vellumo</translation>
     </message>
-    <message id="aboutText">
-        <source>&lt;b&gt;Vellumo %1&lt;/b&gt;&lt;p&gt;Erases unwanted things from photos: objects painted with a brush, wires traced with one stroke, whole objects picked with one rough stroke.&lt;/p&gt;</source>
-        <translation>&lt;b&gt;Vellumo %1&lt;/b&gt;&lt;p&gt;Entfernt Störendes aus Fotos: mit dem Pinsel bemalte Objekte, mit einem Strich nachgezogene Leitungen, ganze Objekte mit einem groben Strich.&lt;/p&gt;</translation>
+    <message id="closeEditor">
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message id="saveToLibrary">
+        <source>Save to the photo library</source>
+        <translation>In der Fotobibliothek speichern</translation>
+    </message>
+    <message id="share">
+        <source>Share</source>
+        <translation>Teilen</translation>
+    </message>
+    <message id="undo">
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message id="redo">
+        <source>Redo</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message id="photo">
+        <extracomment>Accessible name of the photo being edited.</extracomment>
+        <source>Photo</source>
+        <translation>Foto</translation>
+    </message>
+    <message id="compare">
+        <source>Compare</source>
+        <translation>Vergleichen</translation>
+    </message>
+    <message id="compareHint">
+        <source>Hold to see the photo as opened</source>
+        <translation>Halten: Foto wie geöffnet zeigen</translation>
+    </message>
+    <message id="back">
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message id="backToToolGroups">
+        <source>Back to the tool groups (Esc)</source>
+        <translation>Zurück zu den Werkzeuggruppen (Esc)</translation>
+    </message>
+    <message id="repairing">
+        <extracomment>Accessible name of the busy indicator while a repair runs.</extracomment>
+        <source>Repairing</source>
+        <translation>Wird repariert</translation>
+    </message>
+    <message id="previousResult">
+        <source>Previous result</source>
+        <translation>Vorheriges Ergebnis</translation>
+    </message>
+    <message id="tryAnother">
+        <source>Try another</source>
+        <translation>Anderes Ergebnis</translation>
+    </message>
+    <message id="tryAnotherHint">
+        <source>Try another result (Tab)</source>
+        <translation>Anderes Ergebnis versuchen (Tab)</translation>
+    </message>
+    <message id="done">
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message id="keepResultHint">
+        <source>Keep this result (Enter)</source>
+        <translation>Dieses Ergebnis behalten (Enter)</translation>
+    </message>
+    <message id="errorLoadingModel">
+        <extracomment>%1 the model file.</extracomment>
+        <source>Error loading model: %1</source>
+        <translation>Fehler beim Laden des Modells: %1</translation>
+    </message>
+    <message id="copy">
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message id="saveCopyEllipsis">
+        <source>Save a copy…</source>
+        <translation>Kopie speichern…</translation>
+    </message>
+    <message id="saveCopy">
+        <extracomment>Title of the file dialog.</extracomment>
+        <source>Save a copy</source>
+        <translation>Kopie speichern</translation>
+    </message>
+    <message id="saveCopyFilter">
+        <extracomment>File dialog filter: keep the patterns in brackets and the ;; between the two.</extracomment>
+        <source>JPEG (*.jpg);;PNG (*.png)</source>
+        <translation>JPEG-Bild (*.jpg);;PNG-Bild (*.png)</translation>
+    </message>
+    <message id="openElsewhere">
+        <source>Open in another program</source>
+        <translation>In anderem Programm öffnen</translation>
+    </message>
+    <message id="mail">
+        <source>Mail</source>
+        <translation>E-Mail</translation>
+    </message>
+    <message id="fileCannotBeWritten">
+        <extracomment>%1 the file.</extracomment>
+        <source>%1 cannot be written.</source>
+        <translation>%1 kann nicht geschrieben werden.</translation>
+    </message>
+    <message id="noProgramOpensPhoto">
+        <source>No program could open the photo.</source>
+        <translation>Kein Programm konnte das Foto öffnen.</translation>
+    </message>
+    <message id="noMailProgram">
+        <source>No mail program is set up.</source>
+        <translation>Kein E-Mail-Programm eingerichtet.</translation>
+    </message>
+    <message id="reviewTitle">
+        <source>Enjoying Vellumo?</source>
+        <translation>Gefällt dir Vellumo?</translation>
+    </message>
+    <message id="reviewMessage">
+        <source>Would you write a short review? It helps others find it.</source>
+        <translation>Schreibst du eine kurze Bewertung? Das hilft anderen, es zu finden.</translation>
+    </message>
+    <message id="brushSize">
+        <source>Brush size</source>
+        <translation>Pinselgröße</translation>
+    </message>
+    <message id="lineWidth">
+        <extracomment>%1 the width: 1, 4 or 8.</extracomment>
+        <source>Line width %1</source>
+        <translation>Linienbreite %1</translation>
+    </message>
+    <message id="previousMark">
+        <source>Previous mark</source>
+        <translation>Vorherige Markierung</translation>
+    </message>
+    <message id="nextMark">
+        <source>Next mark</source>
+        <translation>Nächste Markierung</translation>
+    </message>
+    <message id="clearAll">
+        <source>Clear all</source>
+        <translation>Alle löschen</translation>
+    </message>
+    <message id="go">
+        <extracomment>The round repair button, 40 points wide; the tutorials call it GO in every language.</extracomment>
+        <source>GO</source>
+        <translation>GO</translation>
+    </message>
+    <message id="goHint">
+        <source>Remove the marked parts</source>
+        <translation>Markierte Bereiche entfernen</translation>
+    </message>
+    <message id="noImageToSave">
+        <source>There is no image to save.</source>
+        <translation>Es gibt kein Bild zum Speichern.</translation>
+    </message>
+    <message id="imageNotEncoded">
+        <source>The image could not be encoded.</source>
+        <translation>Das Bild konnte nicht kodiert werden.</translation>
+    </message>
+    <message id="folderCannotBeCreated">
+        <extracomment>%1 the folder.</extracomment>
+        <source>The folder %1 cannot be created.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden.</translation>
+    </message>
+    <message id="fileCannotBeWrittenBecause">
+        <extracomment>%1 the file, %2 the system's reason.</extracomment>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message id="noFreeFileName">
+        <extracomment>%1 the folder.</extracomment>
+        <source>No free file name in %1.</source>
+        <translation>Kein freier Dateiname in %1.</translation>
+    </message>
+    <message id="fileDoesNotExist">
+        <extracomment>The reason in cannotOpenFile.</extracomment>
+        <source>the file does not exist</source>
+        <translation>die Datei existiert nicht</translation>
+    </message>
+    <message id="cannotOpenFile">
+        <extracomment>%1 the file name, %2 the reason.</extracomment>
+        <source>Cannot open “%1”: %2.</source>
+        <translation>„%1“ kann nicht geöffnet werden: %2.</translation>
+    </message>
+    <message id="sampleBadge">
+        <extracomment>Badge on a bundled sample photo's thumbnail.</extracomment>
+        <source>SAMPLE</source>
+        <translation>BEISPIEL</translation>
+    </message>
+    <message id="reopenLastEdit">
+        <source>Reopen the last edit</source>
+        <translation>Letzte Bearbeitung öffnen</translation>
+    </message>
+    <message id="photos">
+        <extracomment>Title of the photo grid.</extracomment>
+        <source>Photos</source>
+        <translation>Fotos</translation>
+    </message>
+    <message id="open">
+        <source>Open…</source>
+        <translation>Öffnen…</translation>
+    </message>
+    <message id="openHint">
+        <source>Open any photo file</source>
+        <translation>Beliebige Fotodatei öffnen</translation>
+    </message>
+    <message id="quit">
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message id="openingPhoto">
+        <source>Opening the photo…</source>
+        <translation>Foto wird geöffnet…</translation>
+    </message>
+    <message id="cannotOpenPhoto">
+        <source>Cannot open the photo</source>
+        <translation>Foto lässt sich nicht öffnen</translation>
+    </message>
+    <message id="openPhoto">
+        <extracomment>Title of the file dialog.</extracomment>
+        <source>Open a photo</source>
+        <translation>Foto öffnen</translation>
+    </message>
+    <message id="photoFilesFilter">
+        <extracomment>File dialog filter; %1 the file patterns.</extracomment>
+        <source>Photos (%1)</source>
+        <translation>Fotos (%1)</translation>
+    </message>
+    <message id="libraryFolderButton">
+        <extracomment>%1 the folder.</extracomment>
+        <source>Photo library: %1 (change…)</source>
+        <translation>Fotobibliothek: %1 (ändern…)</translation>
+    </message>
+    <message id="libraryFolder">
+        <extracomment>Title of the folder dialog.</extracomment>
+        <source>Photo library folder</source>
+        <translation>Ordner der Fotobibliothek</translation>
+    </message>
+    <message id="version">
+        <extracomment>%1 the version number.</extracomment>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message id="aboutTitle">
+        <source>About Vellumo</source>
+        <translation>Über Vellumo</translation>
     </message>
     <message id="shortcutsKey">
         <source>Key</source>
@@ -335,6 +575,16 @@
     <message id="savedAsInFolder">
         <source>Saved as %1 in %2</source>
         <translation>Gesichert als %1 in %2</translation>
+    </message>
+    <message id="aboutText">
+        <extracomment>%1 the program's name, %2 its version.</extracomment>
+        <source>%1 %2: erase what does not belong in a photo.</source>
+        <translation>%1 %2: entfernt, was nicht ins Foto gehört.</translation>
+    </message>
+    <message id="mouseWheel">
+        <extracomment>After a modifier key, as in Ctrl+wheel.</extracomment>
+        <source>wheel</source>
+        <translation>Mausrad</translation>
     </message>
 </context>
 </TS>

@@ -37,7 +37,7 @@ void printHelp(QTextStream& out)
            "Commands:\n";
     for (const Command& command : commands())
         out << "  " << QString::fromLatin1(command.name).leftJustified(12) << command.summary << "\n";
-    out << "\nOptions:\n  -h, --help  show this help\n";
+    out << "\nOptions:\n  -h, --help  show this help\n  --version   the same as the version command\n";
 }
 
 }  // namespace
@@ -56,7 +56,10 @@ int main(int argc, char* argv[])
         printHelp(out);
         return arguments.isEmpty() ? EXIT_FAILURE : EXIT_SUCCESS;
     }
-    const QString name = arguments.takeFirst();
+    QString name = arguments.takeFirst();
+    // The option most programs answer their version to.
+    if (name == QLatin1String("--version"))
+        name = QStringLiteral("version");
     for (const Command& command : commands()) {
         if (name == QLatin1String(command.name))
             return command.run(arguments);

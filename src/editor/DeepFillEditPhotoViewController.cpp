@@ -183,19 +183,19 @@ DeepFillEditPhotoViewController::DeepFillEditPhotoViewController(QWidget* parent
     p.setColor(QPalette::Window, Qt::black);
     setPalette(p);
 
-    m_closeAction = new QAction(artwork::image(QStringLiteral("close_white.png")), tr("Close"), this);
+    m_closeAction = new QAction(artwork::image(QStringLiteral("close_white.png")), platform::localizedString("closeEditor"), this);
     m_closeAction->setShortcut(QKeySequence::Close);
-    m_saveAction = new QAction(artwork::image(QStringLiteral("check.png")), tr("Save to the photo library"), this);
+    m_saveAction = new QAction(artwork::image(QStringLiteral("check.png")), platform::localizedString("saveToLibrary"), this);
     m_saveAction->setShortcut(QKeySequence::Save);
-    m_shareAction = new QAction(artwork::image(QStringLiteral("share.png")), tr("Share"), this);
-    m_redoAction = new QAction(artwork::image(QStringLiteral("undo_right_gray.png")), tr("Redo"), this);
+    m_shareAction = new QAction(artwork::image(QStringLiteral("share.png")), platform::localizedString("share"), this);
+    m_redoAction = new QAction(artwork::image(QStringLiteral("undo_right_gray.png")), platform::localizedString("redo"), this);
     // Ctrl+Y as well: the standard redo keys of some desktops are Ctrl+Shift+Z only.
     QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
     if (!redoKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
         redoKeys << QKeySequence(Qt::CTRL | Qt::Key_Y);
     m_redoAction->setShortcuts(redoKeys);
     m_redoAction->setEnabled(false);  // nothing to redo yet
-    m_undoAction = new QAction(artwork::image(QStringLiteral("undo_left_gray.png")), tr("Undo"), this);
+    m_undoAction = new QAction(artwork::image(QStringLiteral("undo_left_gray.png")), platform::localizedString("undo"), this);
     m_undoAction->setShortcut(QKeySequence::Undo);
     connect(m_closeAction, &QAction::triggered, this, &DeepFillEditPhotoViewController::backBarItemAction);
     connect(m_saveAction, &QAction::triggered, this, &DeepFillEditPhotoViewController::checkBarItemAction);
@@ -232,8 +232,8 @@ void DeepFillEditPhotoViewController::viewDidLoad()
     scaledSize = QSizeF();
 
     m_scrollView = new EditorScrollView(this);
-    m_scrollView->setAccessibleName(tr("Photo"));
-    m_scrollView->viewport()->setAccessibleName(tr("Photo"));
+    m_scrollView->setAccessibleName(platform::localizedString("photo"));
+    m_scrollView->viewport()->setAccessibleName(platform::localizedString("photo"));
     m_scrollView->setGeometry(rect());
     auto* scene = new QGraphicsScene(m_scrollView);
     scene->setBackgroundBrush(Qt::black);
@@ -260,8 +260,8 @@ void DeepFillEditPhotoViewController::viewDidLoad()
     m_contrastPhotoButton = new QToolButton(this);
     m_contrastPhotoButton->setAutoRaise(true);
     m_contrastPhotoButton->setIconSize(QSize(26, 26));
-    m_contrastPhotoButton->setToolTip(tr("Hold to see the photo as opened"));
-    m_contrastPhotoButton->setAccessibleName(tr("Compare"));
+    m_contrastPhotoButton->setToolTip(platform::localizedString("compareHint"));
+    m_contrastPhotoButton->setAccessibleName(platform::localizedString("compare"));
     // A dark disc with a light ring: the white mark stays visible over black margins and over a
     // bright sky alike.
     m_contrastPhotoButton->setStyleSheet(QStringLiteral(

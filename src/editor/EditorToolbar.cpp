@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include <algorithm>
+
 ToolBarButton::ToolBarButton(const QString& titleKey, const QString& whiteImage, const QString& cyanImage,
                              QWidget* parent)
     : QToolButton(parent), m_titleKey(titleKey), m_whiteImage(whiteImage), m_cyanImage(cyanImage)
@@ -23,6 +25,9 @@ ToolBarButton::ToolBarButton(const QString& titleKey, const QString& whiteImage,
     }
     setIcon(artwork::image(whiteImage));
     const int t = fontMetrics().horizontalAdvance(text());
+    // A title wider than the image (German ones are) widens the button rather than being cut;
+    // past kMaxWidth it is elided.
+    setFixedSize(std::clamp(t + 8, 40, kMaxWidth), 50);
     m_titleInsets = QMargins(-30, 0, 0, -31);
     m_imageInsets = QMargins(0, -15, -t, 0);
     if (platform::prefersArabicLayout()) {
@@ -76,14 +81,15 @@ void ToolBarButton::paintEvent(QPaintEvent*)
     // A tool that cannot be chosen now (a repair runs) shows dimmed.
     painter.setOpacity(isEnabled() ? 1.0 : 0.4);
     const bool titled = !text().isEmpty();
-    // The image fills the top of the button, the title the 12 points below it.
-    const QRect imageBox = titled ? QRect(6, 2, 28, 28) : QRect(6, 11, 28, 28);
+    // The image fills the top of the button, centred, the title the 12 points below it.
+    const int imageLeft = (width() - 28) / 2;
+    const QRect imageBox = titled ? QRect(imageLeft, 2, 28, 28) : QRect(imageLeft, 11, 28, 28);
     icon().paint(&painter, imageBox.adjusted(isDown() ? 1 : 0, isDown() ? 1 : 0, 0, 0));
     if (titled) {
         painter.setPen(titleColor());
         painter.setFont(font());
-        // The title may be wider than the button; it overhangs on both sides like the insets allow.
-        painter.drawText(QRect(-20, 33, width() + 40, 14), Qt::AlignHCenter | Qt::AlignTop, text());
+        painter.drawText(QRect(0, 33, width(), 14), Qt::AlignHCenter | Qt::AlignTop,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, width()));
     }
 }
 

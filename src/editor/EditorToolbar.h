@@ -32,7 +32,13 @@ public:
     QMargins titleEdgeInsets() const { return m_titleInsets; }
     QMargins imageEdgeInsets() const { return m_imageInsets; }
 
-    QSize sizeHint() const override { return {40, 50}; }
+    // The widest a titled button grows to fit its title.
+    static constexpr int kMaxWidth = 96;
+
+    // 40 × 50, or wider for a long title.
+    QSize sizeHint() const override { return minimumSize().expandedTo(QSize(40, 50)); }
+    // Whether the title is drawn whole (not elided).
+    bool titleFits() const { return fontMetrics().horizontalAdvance(text()) <= width(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -47,9 +47,9 @@ void DeepFillEditPhotoViewController::createToolActions()
         addAction(action);
         return action;
     };
-    m_removeObjectsAction = makeAction("smartRemove", QKeySequence(Qt::Key_R));
-    m_removeLinesAction = makeAction("lineRemove", QKeySequence(Qt::Key_W));
-    m_backAction = new QAction(tr("Back"), this);
+    m_removeObjectsAction = makeAction(QT_TRID_NOOP("smartRemove"), QKeySequence(Qt::Key_R));
+    m_removeLinesAction = makeAction(QT_TRID_NOOP("lineRemove"), QKeySequence(Qt::Key_W));
+    m_backAction = new QAction(platform::localizedString("back"), this);
     m_backAction->setObjectName(QStringLiteral("back"));
     m_backAction->setShortcut(QKeySequence(Qt::Key_Escape));
     m_backAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -72,13 +72,13 @@ void DeepFillEditPhotoViewController::createToolActions()
         }
         return group;
     };
-    m_removeToolActions = makeTools({{Tool::MoveAndZoom, {"zoom", Qt::Key_V}},
-                                     {Tool::Brush, {"brush", Qt::Key_B}},
-                                     {Tool::Eraser, {"eraser", Qt::Key_E}},
-                                     {Tool::SmartMark, {"smartMark", Qt::Key_M}}});
-    m_lineToolActions = makeTools({{Tool::MoveAndZoom, {"zoom", Qt::Key_V}},
-                                   {Tool::StraightLine, {"straightLineRemove", Qt::Key_L}},
-                                   {Tool::CurveLine, {"curveLineRemove", Qt::Key_C}}});
+    m_removeToolActions = makeTools({{Tool::MoveAndZoom, {QT_TRID_NOOP("zoom"), Qt::Key_V}},
+                                     {Tool::Brush, {QT_TRID_NOOP("brush"), Qt::Key_B}},
+                                     {Tool::Eraser, {QT_TRID_NOOP("eraser"), Qt::Key_E}},
+                                     {Tool::SmartMark, {QT_TRID_NOOP("smartMark"), Qt::Key_M}}});
+    m_lineToolActions = makeTools({{Tool::MoveAndZoom, {QT_TRID_NOOP("zoom"), Qt::Key_V}},
+                                   {Tool::StraightLine, {QT_TRID_NOOP("straightLineRemove"), Qt::Key_L}},
+                                   {Tool::CurveLine, {QT_TRID_NOOP("curveLineRemove"), Qt::Key_C}}});
     updateToolActionsEnabled();
 }
 
@@ -144,7 +144,7 @@ ToolBarButton* DeepFillEditPhotoViewController::createBackBarButtonItem()
     auto* button = new ToolBarButton(QString(), QStringLiteral("backBarButtonItem.png"),
                                      QStringLiteral("backBarButtonItem.png"));
     button->setFixedSize(40, 40);
-    button->setToolTip(tr("Back to the tool groups (Esc)"));
+    button->setToolTip(platform::localizedString("backToToolGroups"));
     button->bindAction(m_backAction);
     // In a right-to-left layout "back" points right.
     if (layoutDirection() == Qt::RightToLeft)

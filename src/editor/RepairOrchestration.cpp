@@ -98,7 +98,7 @@ void DeepFillEditPhotoViewController::connectRepairSession()
         updateHistoryActionsEnabled();
         if (!m_activityIndicatorView) {
             m_activityIndicatorView = new ActivityIndicatorView(this);
-            m_activityIndicatorView->setAccessibleName(tr("Repairing"));
+            m_activityIndicatorView->setAccessibleName(platform::localizedString("repairing"));
             connect(m_activityIndicatorView, &ActivityIndicatorView::cancelRequested, this,
                     &DeepFillEditPhotoViewController::cancelRepair);
         }
@@ -110,7 +110,7 @@ void DeepFillEditPhotoViewController::connectRepairSession()
             m_progressView->deleteLater();
         m_progressView = new CircularProgressView(m_activityIndicatorView ? static_cast<QWidget*>(m_activityIndicatorView)
                                                                           : this);
-        m_progressView->setAccessibleName(tr("Repairing"));
+        m_progressView->setAccessibleName(platform::localizedString("repairing"));
         QWidget* overlay = m_progressView->parentWidget();
         m_progressView->setGeometry(overlay->width() / 2 - 50, overlay->height() / 2 - 50, 100, 100);
         m_progressView->setProgress(0);
@@ -206,18 +206,18 @@ void DeepFillEditPhotoViewController::arrangeAdjustControllerView()
         const int x = width() / 4 - kResultButtonSide / 2;
         QToolButton* previous = makeResultButton(bar, QStringLiteral("adjustLeft_icon"), true, kPreviousResultButtonTag);
         previous->move(x, 20);
-        previous->setToolTip(tr("Previous result"));
-        previous->setAccessibleName(tr("Previous result"));
+        previous->setToolTip(platform::localizedString("previousResult"));
+        previous->setAccessibleName(platform::localizedString("previousResult"));
         previous->hide();
         QToolButton* another = makeResultButton(bar, QStringLiteral("adjust_icon"), true, kTryAnotherButtonTag);
         another->move(x, 20);
-        another->setToolTip(tr("Try another result (Tab)"));
-        another->setAccessibleName(tr("Try another"));
+        another->setToolTip(platform::localizedString("tryAnotherHint"));
+        another->setAccessibleName(platform::localizedString("tryAnother"));
         QToolButton* done = makeResultButton(bar, QStringLiteral("done_icon"), false, 0);
         done->setObjectName(QStringLiteral("done"));
         done->move(3 * width() / 4 - kResultButtonSide / 2, 20);
-        done->setToolTip(tr("Keep this result (Enter)"));
-        done->setAccessibleName(tr("Done"));
+        done->setToolTip(platform::localizedString("keepResultHint"));
+        done->setAccessibleName(platform::localizedString("done"));
         connect(previous, &QToolButton::clicked, this, &DeepFillEditPhotoViewController::adjustLeftButtonAction);
         connect(another, &QToolButton::clicked, this, &DeepFillEditPhotoViewController::adjustButtonAction);
         connect(done, &QToolButton::clicked, this, &DeepFillEditPhotoViewController::doneButtonAction);

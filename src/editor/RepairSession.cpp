@@ -4,6 +4,7 @@
 #include "editor/RepairRegion.h"
 #include "engines/patchmatch/PatchMatchRepair.h"
 #include "platform/Dispatch.h"
+#include "platform/Localization.h"
 #include "platform/Logging.h"
 
 #include <QPointer>
@@ -220,9 +221,11 @@ void RepairSession::loadModelAndBegin(AlgorithmType type)
                     self->beginModelInference(type);
                     return;
                 }
+                // The log keeps its fixed English line; the person reads it in their language.
+                qCWarning(lcEngines).noquote()
+                    << (error.isEmpty() ? QStringLiteral("Error loading model: %1").arg(path) : error);
                 const QString message =
-                    error.isEmpty() ? QStringLiteral("Error loading model: %1").arg(path) : error;
-                qCWarning(lcEngines).noquote() << message;
+                    error.isEmpty() ? platform::localizedString("errorLoadingModel").arg(path) : error;
                 // The type stays the failed one: trying again moves on in the cycle.
                 self->endRun();
                 emit self->runFailed(message);

@@ -2,6 +2,7 @@
 
 #include "platform/AppInfo.h"
 #include "platform/ImageFiles.h"
+#include "platform/Localization.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 
@@ -24,7 +25,7 @@
 ShareDialog::ShareDialog(const QImage& image, QWidget* parent, const QString& text)
     : QDialog(parent), m_image(image), m_text(text)
 {
-    setWindowTitle(tr("Share"));
+    setWindowTitle(platform::localizedString("share"));
     setModal(true);
     setStyleSheet(QStringLiteral("QDialog { background: #222; } QLabel { color: white; }"
                                  "QPushButton { background: #333; color: white; border: none; padding: 10px;"
@@ -46,11 +47,11 @@ ShareDialog::ShareDialog(const QImage& image, QWidget* parent, const QString& te
         connect(button, &QPushButton::clicked, this, action);
         layout->addWidget(button);
     };
-    add(tr("Copy"), &ShareDialog::copyToClipboard);
-    add(tr("Save a copy…"), &ShareDialog::saveCopy);
-    add(tr("Open in another program"), &ShareDialog::openElsewhere);
-    add(tr("Mail"), &ShareDialog::mail);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
+    add(platform::localizedString("copy"), &ShareDialog::copyToClipboard);
+    add(platform::localizedString("saveCopyEllipsis"), &ShareDialog::saveCopy);
+    add(platform::localizedString("openElsewhere"), &ShareDialog::openElsewhere);
+    add(platform::localizedString("mail"), &ShareDialog::mail);
+    auto* cancel = new QPushButton(platform::localizedString("cancel"), this);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(cancel);
 }
@@ -98,14 +99,14 @@ void ShareDialog::copyToClipboard()
 
 void ShareDialog::saveCopy()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save a copy"),
+    const QString path = QFileDialog::getSaveFileName(this, platform::localizedString("saveCopy"),
                                                       QDir::home().filePath(QStringLiteral("Vellumo.jpg")),
-                                                      tr("JPEG (*.jpg);;PNG (*.png)"));
+                                                      platform::localizedString("saveCopyFilter"));
     if (path.isEmpty())
         return;
     const bool png = path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive);
     if (!platform::writeAtomically(path, png ? platform::pngData(m_image) : platform::jpegData(m_image, 0.95))) {
-        m_error = tr("%1 cannot be written.").arg(path);
+        m_error = platform::localizedString("fileCannotBeWritten").arg(path);
         reject();
         return;
     }
@@ -116,7 +117,7 @@ void ShareDialog::openElsewhere()
 {
     const QString path = writeTemporaryCopy();
     if (path.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        m_error = tr("No program could open the photo.");
+        m_error = platform::localizedString("noProgramOpensPhoto");
         reject();
         return;
     }
@@ -134,7 +135,7 @@ void ShareDialog::mail()
         accept();
         return;
     }
-    m_error = tr("No mail program is set up.");
+    m_error = platform::localizedString("noMailProgram");
     reject();
 }
 
@@ -160,10 +161,12 @@ void DialogShareSheet::present(QWidget* parent, const QImage& image, const QStri
 
 void DialogReviewRequester::requestReview(QWidget* parent)
 {
-    auto* box = new QMessageBox(QMessageBox::Question, QObject::tr("Enjoying Vellumo?"),
-                                QObject::tr("Would you write a short review? It helps others find it."),
+    auto* box = new QMessageBox(QMessageBox::Question, platform::localizedString("reviewTitle"),
+                                platform::localizedString("reviewMessage"),
                                 QMessageBox::Yes | QMessageBox::No, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->button(QMessageBox::Yes)->setText(platform::localizedString("yes"));
+    box->button(QMessageBox::No)->setText(platform::localizedString("no"));
     QObject::connect(box, &QMessageBox::buttonClicked, box, [box](QAbstractButton* button) {
         if (box->standardButton(button) != QMessageBox::Yes)
             return;

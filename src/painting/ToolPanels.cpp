@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QToolButton>
 #include <QTouchEvent>
 #include <QVariantAnimation>
@@ -66,7 +67,7 @@ DeepFillSetBrushSizeView::DeepFillSetBrushSizeView(QWidget* parent) : QWidget(pa
     m_slider->setRange(int(kMinimumSize * kSliderScale), int(kMaximumSize * kSliderScale));
     m_slider->setValue(int(kInitialSize * kSliderScale));
     m_slider->setTracking(true);
-    m_slider->setAccessibleName(tr("Brush size"));
+    m_slider->setAccessibleName(platform::localizedString("brushSize"));
     m_slider->setStyleSheet(QStringLiteral(
         "QSlider { background: transparent; }"
         "QSlider::groove:horizontal { height: 4px; background: white; border-radius: 2px; }"
@@ -128,8 +129,9 @@ void DeepFillSetBrushSizeView::resizeEvent(QResizeEvent*)
     const int sliderWidth = width() * 2 / 3;
     const int sliderHeight = height() - 10;
     const int x = (width() - sliderWidth) / 2;
-    m_slider->setGeometry(x, 5, sliderWidth, sliderHeight);
-    m_label->setGeometry(x - 5 - 50, (height() - 20) / 2, 50, 20);
+    // Right to left, the label sits right of the slider.
+    m_slider->setGeometry(QStyle::visualRect(layoutDirection(), rect(), QRect(x, 5, sliderWidth, sliderHeight)));
+    m_label->setGeometry(QStyle::visualRect(layoutDirection(), rect(), QRect(x - 5 - 50, (height() - 20) / 2, 50, 20)));
 }
 
 DeepFillSetRemoveLineWidthView::DeepFillSetRemoveLineWidthView(QWidget* parent) : QWidget(parent)
@@ -155,7 +157,7 @@ DeepFillSetRemoveLineWidthView::DeepFillSetRemoveLineWidthView(QWidget* parent) 
                                              "setLineWidth_thick.png"};
         button->setIcon(artwork::image(QString::fromLatin1(images[i])));
         button->setIconSize(QSize(60, 30));
-        button->setToolTip(tr("Line width %1").arg(widths[i]));
+        button->setToolTip(platform::localizedString("lineWidth").arg(widths[i]));
         button->setAccessibleName(button->toolTip());
         m_group->addButton(button, i);
     }
@@ -193,15 +195,15 @@ DeepFillAssitanceFunctionView::DeepFillAssitanceFunctionView(QWidget* parent) : 
         button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
         return button;
     };
-    m_preButton = makeButton(QStringLiteral("pre_mask_btn.png"), tr("Previous mark"));
-    m_nextButton = makeButton(QStringLiteral("next_mask_btn.png"), tr("Next mark"));
-    m_clearAllButton = makeButton(QStringLiteral("clearAll_mask_btn.png"), tr("Clear all"));
-    m_goActionButton = new QPushButton(QStringLiteral("GO"), this);
-    m_goActionButton->setAccessibleName(QStringLiteral("GO"));
+    m_preButton = makeButton(QStringLiteral("pre_mask_btn.png"), platform::localizedString("previousMark"));
+    m_nextButton = makeButton(QStringLiteral("next_mask_btn.png"), platform::localizedString("nextMark"));
+    m_clearAllButton = makeButton(QStringLiteral("clearAll_mask_btn.png"), platform::localizedString("clearAll"));
+    m_goActionButton = new QPushButton(platform::localizedString("go"), this);
+    m_goActionButton->setAccessibleName(m_goActionButton->text());
     m_goActionButton->setStyleSheet(QStringLiteral(
         "QPushButton { background: rgba(255, 215, 0, 204); color: white; font-weight: bold; font-size: 15px;"
         "  border: 2px solid rgba(255, 255, 255, 204); border-radius: 20px; }"));
-    m_goActionButton->setToolTip(tr("Remove the marked parts"));
+    m_goActionButton->setToolTip(platform::localizedString("goHint"));
 
     connect(m_preButton, &QToolButton::clicked, this, [this] {
         if (m_delegate)
@@ -226,11 +228,15 @@ DeepFillAssitanceFunctionView::DeepFillAssitanceFunctionView(QWidget* parent) : 
 void DeepFillAssitanceFunctionView::resizeEvent(QResizeEvent*)
 {
     const int y = (height() - 40) / 2;
-    m_preButton->setGeometry(10, y, 40, 40);
-    m_nextButton->setGeometry(60, y, 40, 40);
-    m_clearAllButton->setGeometry(110, y, 40, 40);
+    // Right to left, the mark buttons start at the right and GO is at the left.
+    const auto place = [this](QWidget* button, const QRect& leftToRight) {
+        button->setGeometry(QStyle::visualRect(layoutDirection(), rect(), leftToRight));
+    };
+    place(m_preButton, QRect(10, y, 40, 40));
+    place(m_nextButton, QRect(60, y, 40, 40));
+    place(m_clearAllButton, QRect(110, y, 40, 40));
     if (!m_pulse || m_pulse->state() != QAbstractAnimation::Running)
-        m_goActionButton->setGeometry(width() - 43, y, 40, 40);
+        place(m_goActionButton, QRect(width() - 43, y, 40, 40));
 }
 
 bool DeepFillAssitanceFunctionView::canShowAssitanceFunctionView() const

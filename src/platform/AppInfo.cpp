@@ -1,8 +1,10 @@
 #include "platform/AppInfo.h"
 
+#include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 
 #include <QUrlQuery>
+#include <QVersionNumber>
 
 namespace appinfo {
 
@@ -14,6 +16,17 @@ QString getAppDisplayName()
 QString getCurrentVersionOfApp()
 {
     return QStringLiteral(VELLUMO_VERSION);
+}
+
+QString releaseName()
+{
+    const QVersionNumber version = QVersionNumber::fromString(getCurrentVersionOfApp());
+    return QStringLiteral("%1.%2").arg(version.majorVersion()).arg(version.minorVersion());
+}
+
+QString aboutText()
+{
+    return platform::localizedString("aboutText").arg(getAppDisplayName(), getCurrentVersionOfApp());
 }
 
 QString supportEmail()

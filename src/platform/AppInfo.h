@@ -9,6 +9,10 @@ namespace appinfo {
 
 QString getAppDisplayName();
 QString getCurrentVersionOfApp();
+// Major and minor of the same version ("2.0" of "2.0.0"): the name the release goes by.
+QString releaseName();
+// One line for an About box: the name, the version and what the program is for.
+QString aboutText();
 QString supportEmail();
 QUrl storePageUrl();
 // The store page with "action=write-review".

@@ -1,5 +1,7 @@
 #include "platform/DialogAlertPresenter.h"
 
+#include "platform/Localization.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,8 +32,9 @@ void DialogAlertPresenter::present(const Alert& alert)
         if (action.style == AlertAction::Style::Cancel)
             box->setEscapeButton(button);
     }
+    // Our own text rather than the standard button's, which would need the toolkit's own translations.
     if (alert.actions.empty())
-        box->addButton(QMessageBox::Ok);
+        box->addButton(localizedString("confirm"), QMessageBox::AcceptRole);
 
     QObject::connect(box, &QMessageBox::buttonClicked, box, [handlers](QAbstractButton* button) {
         const auto it = handlers->find(button);

@@ -3,6 +3,7 @@
 #include "platform/Logging.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QMutex>
 #include <QSet>
 #include <QTranslator>
@@ -24,6 +25,24 @@ QString installTranslations(const QLocale& locale)
     }
     QCoreApplication::installTranslator(translator);
     installed = translator;
+    // The toolkit's own texts (the file dialogs, the context menus of text fields) in the same
+    // language, where the system has them (Debian's qt6-translations-l10n).
+    static QTranslator* toolkit = nullptr;
+    if (toolkit) {
+        QCoreApplication::removeTranslator(toolkit);
+        toolkit->deleteLater();
+        toolkit = nullptr;
+    }
+    if (language != QLatin1String("en")) {
+        auto* qtbase = new QTranslator(QCoreApplication::instance());
+        if (qtbase->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(qtbase);
+            toolkit = qtbase;
+        } else {
+            delete qtbase;
+        }
+    }
     return language;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/PhotoLibrary.h"
 
 #include "platform/ImageFiles.h"
+#include "platform/Localization.h"
 #include "platform/Logging.h"
 
 #include <QDir>
@@ -82,13 +83,13 @@ QString uniqueLibraryName(const QString& folder, const QString& openedPath, cons
 SaveResult saveToPhotoLibrary(const QImage& image, const QString& openedPath, const QString& folder)
 {
     if (image.isNull())
-        return {{}, QObject::tr("There is no image to save.")};
+        return {{}, localizedString("noImageToSave")};
     const bool png = QFileInfo(openedPath).suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0;
     const QByteArray data = png ? pngData(image) : jpegData(image, 0.95);
     if (data.isEmpty())
-        return {{}, QObject::tr("The image could not be encoded.")};
+        return {{}, localizedString("imageNotEncoded")};
     if (!QDir().mkpath(folder))
-        return {{}, QObject::tr("The folder %1 cannot be created.").arg(folder)};
+        return {{}, localizedString("folderCannotBeCreated").arg(folder)};
     // Exclusive creation: another save at the same moment can never take the same file.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = uniqueLibraryName(folder, openedPath, png ? QStringLiteral("png") : QStringLiteral("jpg"));
@@ -96,20 +97,20 @@ SaveResult saveToPhotoLibrary(const QImage& image, const QString& openedPath, co
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (QFileInfo::exists(path))
                 continue;
-            return {{}, QObject::tr("%1 cannot be written: %2").arg(path, file.errorString())};
+            return {{}, localizedString("fileCannotBeWrittenBecause").arg(path, file.errorString())};
         }
         if (file.write(data) != data.size() || !file.flush()) {
             const QString error = file.errorString();
             file.close();
             file.remove();
-            return {{}, QObject::tr("%1 cannot be written: %2").arg(path, error)};
+            return {{}, localizedString("fileCannotBeWrittenBecause").arg(path, error)};
         }
         file.close();
         if (!openedPath.isEmpty() && QFileInfo::exists(openedPath))
             carryMetadataOver(openedPath, path, image.size());
         return {path, {}};
     }
-    return {{}, QObject::tr("No free file name in %1.").arg(folder)};
+    return {{}, localizedString("noFreeFileName").arg(folder)};
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "shell/DeepFillNavigationController.h"
 
+#include "platform/Localization.h"
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,9 +53,9 @@ DeepFillNavigationController::DeepFillNavigationController(QWidget* rootViewCont
     bar->addWidget(m_title, 2);
     bar->addLayout(m_rightSide, 1);
 
-    // The back button shows only its arrow.
-    m_backAction = new QAction(QStringLiteral("‹"), this);
-    m_backAction->setToolTip(tr("Back"));
+    // The back button shows only its arrow, pointing the way back: right in a right-to-left layout.
+    m_backAction = new QAction(layoutDirection() == Qt::RightToLeft ? QStringLiteral("›") : QStringLiteral("‹"), this);
+    m_backAction->setToolTip(platform::localizedString("back"));
     m_backAction->setShortcut(QKeySequence::Back);
     connect(m_backAction, &QAction::triggered, this, &DeepFillNavigationController::popViewController);
 

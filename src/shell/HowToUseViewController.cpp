@@ -15,10 +15,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -64,7 +67,9 @@ void PageControl::paintEvent(QPaintEvent*)
     for (int i = 0; i < m_pages; ++i) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(i == m_current ? kSystemBlue : QColor(Qt::white));
-        painter.drawEllipse(QPointF(x0 + 16 * i + 8, height() / 2.0), 3.5, 3.5);
+        // Right to left, the first page's dot is the rightmost.
+        const int slot = isRightToLeft() ? m_pages - 1 - i : i;
+        painter.drawEllipse(QPointF(x0 + 16 * slot + 8, height() / 2.0), 3.5, 3.5);
     }
 }
 
@@ -73,7 +78,8 @@ void PageControl::mousePressEvent(QMouseEvent* event)
     if (m_pages <= 0)
         return;
     const int x0 = (width() - m_pages * 16) / 2;
-    const int page = std::clamp(int((event->position().x() - x0) / 16), 0, m_pages - 1);
+    const int slot = std::clamp(int((event->position().x() - x0) / 16), 0, m_pages - 1);
+    const int page = isRightToLeft() ? m_pages - 1 - slot : slot;
     if (page != m_current) {
         m_current = page;
         update();
@@ -94,8 +100,15 @@ int PagingScrollView::pageCount() const
 
 void PagingScrollView::setContentOffsetX(int x)
 {
-    m_offset = std::clamp(x, 0, std::max(0, m_content->width() - width()));
-    m_content->move(-m_offset, 0);
+    const int most = std::max(0, m_content->width() - width());
+    m_offset = std::clamp(x, 0, most);
+    // The offset counts from the first page; right to left, the first page is the rightmost.
+    m_content->move(-(isRightToLeft() ? most - m_offset : m_offset), 0);
+}
+
+int PagingScrollView::forwardDistance(int dx) const
+{
+    return isRightToLeft() ? dx : -dx;
 }
 
 void PagingScrollView::scrollToPage(int page, bool animated)
@@ -124,6 +137,7 @@ void PagingScrollView::swipeToPage(int page)
 void PagingScrollView::resizeEvent(QResizeEvent*)
 {
     m_content->resize(m_content->width(), height());
+    setContentOffsetX(m_offset);
 }
 
 void PagingScrollView::mousePressEvent(QMouseEvent* event)
@@ -136,7 +150,7 @@ void PagingScrollView::mousePressEvent(QMouseEvent* event)
 void PagingScrollView::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_dragging)
-        setContentOffsetX(m_pressOffset - (event->position().toPoint().x() - m_pressAt.x()));
+        setContentOffsetX(m_pressOffset + forwardDistance(event->position().toPoint().x() - m_pressAt.x()));
 }
 
 void PagingScrollView::mouseReleaseEvent(QMouseEvent* event)
@@ -144,14 +158,23 @@ void PagingScrollView::mouseReleaseEvent(QMouseEvent* event)
     if (!m_dragging)
         return;
     m_dragging = false;
-    const int moved = event->position().toPoint().x() - m_pressAt.x();
+    // Towards the next page: leftwards, or rightwards in a right-to-left layout.
+    const int forward = forwardDistance(event->position().toPoint().x() - m_pressAt.x());
     int page = m_pressOffset / std::max(1, pageWidth());
-    // A short flick is enough to turn the page.
-    if (moved < -30)
-        ++page;
-    else if (moved > 30)
-        --page;
-    swipeToPage(std::clamp(page, 0, pageCount() - 1));
+    // A click, or a drag too short to turn the page, is no swipe: the page slides back into place
+    // without a settled end, which on the last page would close the start-up tutorial.
+    if (std::abs(forward) <= kTurnDistance) {
+        scrollToPage(page, true);
+        return;
+    }
+    // A short flick is enough to turn the page; past the last one it settles there again, while
+    // before the first one it only slides back.
+    page += forward > 0 ? 1 : -1;
+    if (page < 0) {
+        scrollToPage(0, true);
+        return;
+    }
+    swipeToPage(std::min(page, pageCount() - 1));
 }
 
 void PagingScrollView::wheelEvent(QWheelEvent* event)
@@ -160,7 +183,8 @@ void PagingScrollView::wheelEvent(QWheelEvent* event)
     if (std::abs(delta) < 60)
         return;
     const int page = m_offset / std::max(1, pageWidth()) + (delta < 0 ? 1 : -1);
-    swipeToPage(std::clamp(page, 0, pageCount() - 1));
+    if (page >= 0)
+        swipeToPage(std::min(page, pageCount() - 1));
 }
 
 HowToUseViewController::HowToUseViewController(QWidget* parent) : QWidget(parent)
@@ -199,13 +223,18 @@ void HowToUseViewController::viewDidLoad()
 
     if (onStartUp) {
         auto* title = new QLabel(titleString, this);
-        title->setGeometry(0, top - 60, W, 24);
         title->setAlignment(Qt::AlignCenter);
         title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 23px;"));
         auto* subtitle = new QLabel(subtitleString, this);
-        subtitle->setGeometry(0, top - 30, W, 22);
         subtitle->setAlignment(Qt::AlignCenter);
         subtitle->setStyleSheet(QStringLiteral("color: white; font-size: 16px;"));
+        // A subtitle too long for one line (in some languages, on narrow windows) wraps, growing
+        // upwards and taking the title with it.
+        subtitle->setWordWrap(true);
+        subtitle->ensurePolished();
+        const int subtitleHeight = std::max(22, subtitle->heightForWidth(W - 20));
+        subtitle->setGeometry(10, top - 8 - subtitleHeight, W - 20, subtitleHeight);
+        title->setGeometry(0, top - 38 - subtitleHeight, W, 24);
     } else {
         setWindowTitle(platform::localizedString("howtouse"));
     }
@@ -213,6 +242,7 @@ void HowToUseViewController::viewDidLoad()
     m_scrollView = new PagingScrollView(this);
     m_scrollView->setGeometry(30, top, a, b);
     m_scrollView->contentView()->resize(a * int(gifNumber), b);
+    m_scrollView->setContentOffsetX(0);
     connect(m_scrollView, &PagingScrollView::didEndDecelerating, this,
             &HowToUseViewController::scrollViewDidEndDecelerating);
 
@@ -226,7 +256,8 @@ void HowToUseViewController::viewDidLoad()
     for (int i = 0; i < int(gifNumber); ++i) {
         const QVariantMap& entry = gifData[i];
         auto* page = new QWidget(m_scrollView->contentView());
-        page->setGeometry(i * a, 0, a, b);
+        // Right to left, the pages follow each other leftwards.
+        page->setGeometry((isRightToLeft() ? int(gifNumber) - 1 - i : i) * a, 0, a, b);
         page->setObjectName(QStringLiteral("tutorialPage"));
         page->setAttribute(Qt::WA_StyledBackground);
         page->setStyleSheet(QStringLiteral("#tutorialPage { background: black; border: 1px solid grey;"
@@ -262,33 +293,55 @@ void HowToUseViewController::viewDidLoad()
     }
 
     if (onStartUp) {
-        const int fontSize = W <= 350 ? 14 : 18;
+        const QString prompt = platform::localizedString("dontshowagain");
+        const QString skip = platform::localizedString("skip");
+        // The caption and skip share one row: where a language's texts would not fit at the
+        // usual size they get smaller, down to 11 pixels, before the caption is elided.
+        int fontSize = W <= 350 ? 14 : 18;
+        QFont buttonFont = font();
+        const auto widths = [&] {
+            buttonFont.setPixelSize(fontSize);
+            const QFontMetrics metrics(buttonFont);
+            return std::pair{metrics.horizontalAdvance(prompt) + 30, metrics.horizontalAdvance(skip) + 15};
+        };
+        auto [promptWidth, skipWidth] = widths();
+        while (52 + promptWidth + 8 > W - 30 - skipWidth && fontSize > 11) {
+            --fontSize;
+            std::tie(promptWidth, skipWidth) = widths();
+        }
+        QString shownPrompt = prompt;
+        if (const int room = W - 30 - skipWidth - 8 - 52; promptWidth > room) {
+            promptWidth = room;
+            shownPrompt = QFontMetrics(buttonFont).elidedText(prompt, Qt::ElideRight, room - 30);
+        }
+        // Right to left, the box and its caption sit on the right and skip on the left.
+        const auto place = [this](QWidget* widget, const QRect& leftToRight) {
+            widget->setGeometry(QStyle::visualRect(layoutDirection(), rect(), leftToRight));
+        };
         const int boxTop = top + b + 30;
         m_checkBox = new QCheckBox(this);
-        m_checkBox->setAccessibleName(platform::localizedString("dontshowagain"));
-        m_checkBox->setGeometry(30, boxTop, 22, 22);
+        m_checkBox->setAccessibleName(prompt);
+        place(m_checkBox, QRect(30, boxTop, 22, 22));
         m_checkBox->setStyleSheet(QStringLiteral(
             "QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid lightgrey; border-radius: 4px; }"
             "QCheckBox::indicator:checked { background: rgb(0, 122, 255); border-color: rgb(0, 122, 255); }"));
         connect(m_checkBox, &QCheckBox::clicked, this, &HowToUseViewController::didTapCheckBox);
-        m_promptButton = new QPushButton(platform::localizedString("dontshowagain"), this);
+        m_promptButton = new QPushButton(shownPrompt, this);
+        m_promptButton->setAccessibleName(prompt);
         m_promptButton->setFlat(true);
         m_promptButton->setCursor(Qt::PointingHandCursor);
         m_promptButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: none;"
                                                      " text-align: left; font-size: %1px; }")
                                           .arg(fontSize));
-        const QFontMetrics promptMetrics(m_promptButton->font());
-        m_promptButton->setGeometry(52, boxTop, promptMetrics.horizontalAdvance(m_promptButton->text()) * fontSize / 13 + 30,
-                                    22);
+        place(m_promptButton, QRect(52, boxTop, promptWidth, 22));
         connect(m_promptButton, &QPushButton::clicked, this, &HowToUseViewController::promptButtonAction);
-        m_skipButton = new QPushButton(platform::localizedString("skip"), this);
+        m_skipButton = new QPushButton(skip, this);
         m_skipButton->setFlat(true);
         m_skipButton->setCursor(Qt::PointingHandCursor);
         m_skipButton->setStyleSheet(QStringLiteral("QPushButton { color: rgb(0, 122, 255); background: transparent;"
                                                    " border: none; font-size: %1px; }")
                                         .arg(fontSize));
-        const int skipWidth = m_skipButton->fontMetrics().horizontalAdvance(m_skipButton->text()) * fontSize / 13 + 15;
-        m_skipButton->setGeometry(W - 30 - skipWidth, boxTop, skipWidth, 22);
+        place(m_skipButton, QRect(W - 30 - skipWidth, boxTop, skipWidth, 22));
         connect(m_skipButton, &QPushButton::clicked, this, &HowToUseViewController::skipButtonAction);
     }
 
@@ -356,12 +409,18 @@ void HowToUseViewController::switchGifPlay()
 void HowToUseViewController::keyPressEvent(QKeyEvent* event)
 {
     const int page = m_scrollView ? m_scrollView->contentOffsetX() / std::max(1, m_scrollView->pageWidth()) : 0;
-    switch (event->key()) {
+    // The arrow pointing the way the pages go (left in a right-to-left layout) turns forward.
+    int key = event->key();
+    if (isRightToLeft() && (key == Qt::Key_Left || key == Qt::Key_Right))
+        key = key == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left;
+    switch (key) {
     case Qt::Key_Right:
         m_scrollView->swipeToPage(std::min(page + 1, int(gifNumber) - 1));
         return;
     case Qt::Key_Left:
-        m_scrollView->swipeToPage(std::max(page - 1, 0));
+        // Back from the first page is nowhere: no swipe, so a one-page introduction stays.
+        if (page > 0)
+            m_scrollView->swipeToPage(page - 1);
         return;
     case Qt::Key_Escape:
         if (onStartUp) {

@@ -55,6 +55,9 @@ class PagingScrollView : public QWidget
     Q_PROPERTY(int contentOffsetX READ contentOffsetX WRITE setContentOffsetX)
 
 public:
+    // How far a drag must move to turn the page (and to count as a swipe at all).
+    static constexpr int kTurnDistance = 30;
+
     explicit PagingScrollView(QWidget* parent = nullptr);
     QWidget* contentView() const { return m_content; }
     int contentOffsetX() const { return m_offset; }
@@ -63,6 +66,8 @@ public:
     // As a finished swipe towards page (clamped): slides there, then reports the settled end.
     void swipeToPage(int page);
     int pageWidth() const { return width(); }
+    // A slide towards a page is under way.
+    bool isSliding() const { return !m_slide.isNull(); }
 
 signals:
     void didEndDecelerating();
@@ -76,6 +81,8 @@ protected:
 
 private:
     int pageCount() const;
+    // A horizontal movement as progress towards the next page.
+    int forwardDistance(int dx) const;
 
     QWidget* m_content = nullptr;
     int m_offset = 0;

@@ -3,6 +3,7 @@
 #include "history/DeepFillUndoImagesQueue.h"
 #include "platform/Dispatch.h"
 #include "platform/ImageFiles.h"
+#include "platform/Localization.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -44,8 +45,8 @@ Result takeInPhoto(const QString& path, int maxPixelSize)
         reader.setScaledSize(intakeSize(stored, maxPixelSize));
     QImage image = reader.read();
     if (image.isNull()) {
-        const QString reason = QFileInfo::exists(path) ? reader.errorString() : QObject::tr("the file does not exist");
-        return {{}, QObject::tr("Cannot open \u201c%1\u201d: %2.").arg(shown, reason)};
+        const QString reason = QFileInfo::exists(path) ? reader.errorString() : platform::localizedString("fileDoesNotExist");
+        return {{}, platform::localizedString("cannotOpenFile").arg(shown, reason)};
     }
     image.setDevicePixelRatio(1.0);
     image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);

@@ -77,7 +77,7 @@ public:
             font.setPixelSize(11);
             font.setBold(true);
             painter->setFont(font);
-            const QString badge = tr("SAMPLE");
+            const QString badge = platform::localizedString("sampleBadge");
             const QRect box(cell.left() + 6, cell.bottom() - 24, painter->fontMetrics().horizontalAdvance(badge) + 12, 18);
             painter->setRenderHint(QPainter::Antialiasing);
             painter->setPen(Qt::NoPen);
@@ -169,7 +169,7 @@ QVariant PhotoLibraryModel::data(const QModelIndex& index, int role) const
     case PathRole: return path;
     case IsRecentEditRole: return recent;
     case IsSampleRole: return !recent && path.startsWith(QLatin1String(":/samples/"));
-    case Qt::ToolTipRole: return recent ? tr("Reopen the last edit") : QFileInfo(path).fileName();
+    case Qt::ToolTipRole: return recent ? platform::localizedString("reopenLastEdit") : QFileInfo(path).fileName();
     case ThumbnailRole:
         if (QImage* cached = m_thumbnails.object(path))
             return *cached;
@@ -206,7 +206,7 @@ void PhotoLibraryModel::requestThumbnail(const QString& path) const
 
 PhotoPickerViewController::PhotoPickerViewController(QWidget* parent) : QWidget(parent)
 {
-    setWindowTitle(tr("Photos"));
+    setWindowTitle(platform::localizedString("photos"));
     m_model = new PhotoLibraryModel(this);
     m_grid = new QListView(this);
     m_grid->setViewMode(QListView::IconMode);
@@ -261,10 +261,10 @@ PhotoPickerViewController::PhotoPickerViewController(QWidget* parent) : QWidget(
     layout->addWidget(m_emptyLibraryView);
     layout->addWidget(m_grid);
 
-    m_openAction = new QAction(tr("Open…"), this);
+    m_openAction = new QAction(platform::localizedString("open"), this);
     m_openAction->setShortcut(QKeySequence::Open);
-    m_openAction->setToolTip(tr("Open any photo file"));
-    m_settingsAction = new QAction(artwork::image(QStringLiteral("vellumo_setting")), tr("Settings"), this);
+    m_openAction->setToolTip(platform::localizedString("openHint"));
+    m_settingsAction = new QAction(artwork::image(QStringLiteral("vellumo_setting")), platform::localizedString("settingTitle"), this);
     // The standard key is empty on some desktops (X11 among them); Ctrl+, is the common choice.
     const QList<QKeySequence> preferences = QKeySequence::keyBindings(QKeySequence::Preferences);
     m_settingsAction->setShortcuts(preferences.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Comma)}

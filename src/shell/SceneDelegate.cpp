@@ -1,5 +1,6 @@
 #include "shell/SceneDelegate.h"
 
+#include "platform/AppInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/DialogAlertPresenter.h"
 #include "platform/Localization.h"
@@ -32,7 +33,7 @@ namespace {
 
 const QString kWindowGeometryKey = QStringLiteral("WindowGeometry");
 // The phone's width, and enough height for the bars and a photo between them.
-constexpr QSize kMinimumWindowSize(390, 600);
+constexpr QSize kMinimumWindowSize(390, 640);
 
 }  // namespace
 
@@ -60,11 +61,11 @@ void SceneDelegate::sceneWillConnect(const QString& platformGraphicsName)
         m_window = std::make_unique<DeepFillNavigationController>(tutorial);
         m_window->setNavigationBarHidden(true);
     }
-    m_window->setWindowTitle(QStringLiteral("Vellumo"));
+    m_window->setWindowTitle(appinfo::getAppDisplayName());
     m_window->setAcceptDrops(true);
     m_window->installEventFilter(this);
     m_window->setCloseGuard([this] { return windowMayClose(); });
-    auto* quit = new QAction(tr("Quit"), m_window.get());
+    auto* quit = new QAction(platform::localizedString("quit"), m_window.get());
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, m_window.get(), &QWidget::close);
     m_window->addAction(quit);
@@ -117,8 +118,7 @@ void SceneDelegate::showShortcuts()
 
 void SceneDelegate::showAbout()
 {
-    QMessageBox::about(m_window.get(), platform::localizedString("menuAbout").remove(QLatin1Char('&')),
-                       platform::localizedString("aboutText").arg(QCoreApplication::applicationVersion()));
+    QMessageBox::about(m_window.get(), platform::localizedString("aboutTitle"), appinfo::aboutText());
 }
 
 void SceneDelegate::showWindow()
@@ -200,7 +200,7 @@ void SceneDelegate::showLoading(bool shown)
     }
     if (m_loadImgIndicatorView)
         return;
-    auto* indicator = new QLabel(tr("Opening the photo…"), m_window.get());
+    auto* indicator = new QLabel(platform::localizedString("openingPhoto"), m_window.get());
     indicator->setAlignment(Qt::AlignCenter);
     indicator->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 120); color: white; font-size: 15px;"));
     indicator->setGeometry(m_window->rect());
@@ -223,7 +223,7 @@ void SceneDelegate::openPhotoAtPath(const QString& path)
             if (result.image.isNull()) {
                 // Nothing changes on disk and the editor does not open.
                 emit self->intakeFailed(result.error);
-                self->alerts()->present({tr("Cannot open the photo"), result.error, {{tr("OK"), platform::AlertAction::Style::Default, {}}}});
+                self->alerts()->present({platform::localizedString("cannotOpenPhoto"), result.error, {{platform::localizedString("confirm"), platform::AlertAction::Style::Default, {}}}});
                 return;
             }
             intake::saveCurrentOriginalImageToDisk(result.image);
@@ -294,9 +294,9 @@ void SceneDelegate::chooseAndOpenFile()
     QStringList patterns;
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         patterns << QStringLiteral("*.") + QString::fromLatin1(format);
-    const QString path = QFileDialog::getOpenFileName(m_window.get(), tr("Open a photo"),
+    const QString path = QFileDialog::getOpenFileName(m_window.get(), platform::localizedString("openPhoto"),
                                                       PhotoLibraryModel::libraryFolder(),
-                                                      tr("Photos (%1)").arg(patterns.join(' ')));
+                                                      platform::localizedString("photoFilesFilter").arg(patterns.join(' ')));
     if (!path.isEmpty())
         openPhotoAtPath(path);
 }
@@ -315,7 +315,7 @@ void SceneDelegate::askToRemoveRecentEdit()
 
 bool SceneDelegate::chooseLibraryFolder(QWidget* parent)
 {
-    const QString dir = QFileDialog::getExistingDirectory(parent, tr("Photo library folder"),
+    const QString dir = QFileDialog::getExistingDirectory(parent, platform::localizedString("libraryFolder"),
                                                           PhotoLibraryModel::libraryFolder());
     if (dir.isEmpty())
         return false;
@@ -341,11 +341,12 @@ void SceneDelegate::showSettings()
     folder->setStyleSheet(QStringLiteral("QPushButton { color: rgb(10, 132, 255); background: transparent; border: none;"
                                          " font-size: 12px; }"));
     const auto showFolder = [folder] {
-        const QString frame = tr("Photo library: %1 (change…)");
+        const QString frame = platform::localizedString("libraryFolderButton");
         const int room = folder->width() - folder->fontMetrics().horizontalAdvance(frame.arg(QString())) - 24;
         const QString path = folder->fontMetrics().elidedText(
             QDir::toNativeSeparators(PhotoLibraryModel::libraryFolder()), Qt::ElideMiddle, std::max(40, room));
-        folder->setText(frame.arg(path));
+        // The path keeps its own left-to-right order inside a right-to-left sentence.
+        folder->setText(frame.arg(QChar(0x2068) + path + QChar(0x2069)));
     };
     folder->setGeometry(10, 90, settings->width() - 20, 24);
     showFolder();

@@ -1,19 +1,19 @@
 #include "shell/StartupIntroduction.h"
 
+#include "platform/AppInfo.h"
 #include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 
 namespace introduction {
 namespace {
 
-QString steps(const QString& prefix, int count)
+// The numbered steps, one a line, from the step texts' keys.
+QString steps(std::initializer_list<const char*> keys)
 {
-    static const char* const formats[] = {"", "", "", "1. %1\n2. %2\n3. %3", "1. %1\n2. %2\n3. %3\n4. %4",
-                                          "1. %1\n2. %2\n3. %3\n4. %4\n5. %5"};
-    QString text = QString::fromLatin1(formats[count]);
-    for (int i = 1; i <= count; ++i)
-        text = text.arg(platform::localizedString(QStringLiteral("%1%2").arg(prefix).arg(i).toLatin1().constData()));
-    return text;
+    QStringList lines;
+    for (const char* key : keys)
+        lines << QStringLiteral("%1. %2").arg(lines.size() + 1).arg(platform::localizedString(key));
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool flag(const char* key)
@@ -28,17 +28,21 @@ QVariantMap tutorialEntry(Tutorial tutorial)
     switch (tutorial) {
     case Tutorial::RemoveObjects:
         return {{"title", platform::localizedString("removeObj_tourial_title")},
-                {"info", steps(QStringLiteral("removeObj_tourial_step_"), 5)},
+                {"info", steps({QT_TRID_NOOP("removeObj_tourial_step_1"), QT_TRID_NOOP("removeObj_tourial_step_2"),
+                           QT_TRID_NOOP("removeObj_tourial_step_3"), QT_TRID_NOOP("removeObj_tourial_step_4"),
+                           QT_TRID_NOOP("removeObj_tourial_step_5")})},
                 {"gifPath", QStringLiteral(":/tutorials/removeObj.gif")}};
     case Tutorial::RemoveLines:
         return {{"title", platform::localizedString("removeLine_tourial_title")},
-                {"info", steps(QStringLiteral("removeLine_tourial_step_"), 4)},
+                {"info", steps({QT_TRID_NOOP("removeLine_tourial_step_1"), QT_TRID_NOOP("removeLine_tourial_step_2"),
+                           QT_TRID_NOOP("removeLine_tourial_step_3"), QT_TRID_NOOP("removeLine_tourial_step_4")})},
                 {"gifPath", QStringLiteral(":/tutorials/removeLine.gif")}};
     case Tutorial::SmartMark:
         break;
     }
     return {{"title", platform::localizedString("smartmark_tourial_title")},
-            {"info", steps(QStringLiteral("smartmark_tourial_step_"), 3)},
+            {"info", steps({QT_TRID_NOOP("smartmark_tourial_step_1"), QT_TRID_NOOP("smartmark_tourial_step_2"),
+                       QT_TRID_NOOP("smartmark_tourial_step_3")})},
             {"gifPath", QStringLiteral(":/tutorials/smartMark.gif")}};
 }
 
@@ -67,7 +71,8 @@ Decision decideAtStartUp()
         platform::UserDefaults::setBool(QString::fromLatin1(kHasShowedUpdate20), true);
         platform::UserDefaults::setBool(QString::fromLatin1(kHasShowedSmartMarkUpdate), true);
         decision.pages = allTutorials();
-        decision.title = QStringLiteral("Vellumo 2.0");
+        // The release's name, from the one version number the build carries.
+        decision.title = QStringLiteral("%1 %2").arg(appinfo::getAppDisplayName(), appinfo::releaseName());
         decision.subtitle = platform::localizedString("newexperience");
         return decision;
     }

@@ -71,8 +71,12 @@ void VellumoSettingViewController::viewDidLoad(int navigationBarHeight)
                                           "QListWidget::item { border-bottom: 1px solid rgb(58, 58, 60);"
                                           " padding-left: 16px; }"
                                           "QListWidget::item:hover { background: rgb(44, 44, 46); }"));
-    for (const char* key : {"howtouse", "feedback", "recommend", "review"}) {
-        auto* item = new QListWidgetItem(platform::localizedString(key) + QStringLiteral("  \u203A"), m_table);
+    for (const char* key : {QT_TRID_NOOP("howtouse"), QT_TRID_NOOP("feedback"), QT_TRID_NOOP("recommend"),
+                            QT_TRID_NOOP("review")}) {
+        // The disclosure arrow points the way the screens go: left in a right-to-left layout.
+        auto* item = new QListWidgetItem(platform::localizedString(key) + QStringLiteral("  ")
+                                             + (isRightToLeft() ? QChar(0x2039) : QChar(0x203A)),
+                                         m_table);
         item->setSizeHint(QSize(0, kRowHeight));
         item->setData(Qt::UserRole, QString::fromLatin1(key));
     }
@@ -85,7 +89,7 @@ void VellumoSettingViewController::viewDidLoad(int navigationBarHeight)
     support->setAlignment(Qt::AlignCenter);
     support->setStyleSheet(QStringLiteral("color: rgb(152, 152, 157); font-size: 12px;"));
     support->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* version = new QLabel(QStringLiteral("Version %1").arg(appinfo::getCurrentVersionOfApp()), m_footer);
+    auto* version = new QLabel(platform::localizedString("version").arg(appinfo::getCurrentVersionOfApp()), m_footer);
     version->setObjectName(QStringLiteral("versionLabel"));
     version->setAlignment(Qt::AlignCenter);
     version->setStyleSheet(support->styleSheet());

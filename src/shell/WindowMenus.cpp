@@ -106,14 +106,17 @@ QList<QPair<QString, QString>> WindowMenus::keyTable() const
     for (const QMenu* menu : {m_file, m_edit, m_view, m_tools, m_help})
         addMenu(menu);
     // Keys that are no menu item: they act on what is on screen at the moment.
-    for (const auto& [keys, key] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"Space", "keyHoldCompare"},
-             {"Enter", "keyGoOrDone"},
-             {"→, Tab", "keyNextResult"},
-             {"←", "keyPreviousResult"},
-             {"Esc", "keyEscape"},
-             {"Ctrl+Wheel", "keyWheelZoom"}})
-        rows.append({QString::fromUtf8(keys), localizedString(key)});
+    // Key names as the desktop writes them, in its language.
+    const auto name = [](QKeyCombination key) { return QKeySequence(key).toString(QKeySequence::NativeText); };
+    const QString comma = QStringLiteral(", ");
+    rows.append({name(Qt::Key_Space), localizedString("keyHoldCompare")});
+    rows.append({name(Qt::Key_Return), localizedString("keyGoOrDone")});
+    rows.append({name(Qt::Key_Right) + comma + name(Qt::Key_Tab), localizedString("keyNextResult")});
+    rows.append({name(Qt::Key_Left), localizedString("keyPreviousResult")});
+    rows.append({name(Qt::Key_Escape), localizedString("keyEscape")});
+    // "Ctrl+" as the desktop writes it, before the wheel.
+    rows.append({name(Qt::CTRL | Qt::Key_A).chopped(1) + localizedString("mouseWheel"),
+                 localizedString("keyWheelZoom")});
     return rows;
 }
 

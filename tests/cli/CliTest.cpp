@@ -37,6 +37,16 @@ TEST(Cli, HelpListsTheCommands)
     EXPECT_NE(runCli({"no-such-command"}).exitCode, 0);
 }
 
+TEST(Cli, VersionIsTheBuildsOneNumber)
+{
+    for (const char* asked : {"--version", "version"}) {
+        const CliRun run = runCli({asked});
+        EXPECT_EQ(run.exitCode, 0) << asked;
+        EXPECT_EQ(run.out.trimmed(), QStringLiteral("vellumo-cli " VELLUMO_PROJECT_VERSION)) << asked;
+    }
+    EXPECT_EQ(QStringLiteral(VELLUMO_PROJECT_VERSION), "2.0.0");
+}
+
 // A warm disc on a green textured photo: the stroke over it gives a mask of the disc.
 TEST(CliSmartMark, WritesTheObjectMaskAndOutline)
 {

@@ -57,7 +57,7 @@ TEST(DesktopWindow, FirstStartFillsMostOfTheScreenLaterStartsRestoreTheSizeLeft)
         scene.showWindow();
         const QRect free = scene.window()->screen()->availableGeometry();
         EXPECT_NEAR(scene.window()->width(), std::max(390.0, free.width() * 0.8), 2);
-        EXPECT_NEAR(scene.window()->height(), std::max(600.0, free.height() * 0.8), 2);
+        EXPECT_NEAR(scene.window()->height(), std::max(640.0, free.height() * 0.8), 2);
         scene.window()->setGeometry(QRect(free.topLeft() + QPoint(20, 30), QSize(560, 640)));
         left = scene.window()->geometry();
         scene.saveWindowGeometry();
@@ -144,7 +144,7 @@ TEST(DesktopWindow, MenusCarryTheScreensActionsAndTheSheetListsEveryKey)
             if (!action->shortcut().isEmpty())
                 EXPECT_TRUE(listed.join(' ').contains(action->shortcut().toString(QKeySequence::NativeText)))
                     << action->text().toStdString();
-    for (const char* key : {"Space", "Enter", "Esc", "[", "]", "Ctrl+1"})
+    for (const char* key : {"Space", "Return", "Esc", "[", "]", "Ctrl+1"})
         EXPECT_TRUE(listed.join(' ').contains(QString::fromUtf8(key))) << key;
     sheet->close();
 }

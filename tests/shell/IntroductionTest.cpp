@@ -11,12 +11,15 @@
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QPointer>
+#include <QWindow>
 #include <QListWidget>
 #include <QMovie>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
+#include <QVersionNumber>
 
 #include <gtest/gtest.h>
 
@@ -260,7 +263,7 @@ TEST(SettingsScreen, RowsFooterAndActions)
     for (const QLabel* label : labels)
         footer << label->text();
     EXPECT_TRUE(footer.contains("Support: support@vellumo.app")) << footer.join('|').toStdString();
-    EXPECT_TRUE(footer.contains("Version " + appinfo::getCurrentVersionOfApp()));
+    EXPECT_TRUE(footer.contains("Version " VELLUMO_PROJECT_VERSION)) << footer.join('|').toStdString();
 
     settings.didSelectRow(VellumoSettingViewController::HowToUse);
     ASSERT_EQ(pushed.size(), 1);
@@ -348,4 +351,124 @@ TEST(SceneIntroduction, APhotoOpenedDuringTheIntroductionEndsIt)
     EXPECT_FALSE(scene.introduction());
     ASSERT_EQ(scene.window()->viewControllers().size(), 2);
     EXPECT_EQ(scene.window()->viewControllers().first(), scene.imagePickerController());
+}
+
+namespace {
+
+// The assembled window at start-up with the introduction as its root, driven by real mouse and
+// key events through the window, as a person's clicks and drags arrive.
+struct StartWithIntroduction
+{
+    testsupport::TempHome home;
+    SceneDelegate scene;
+    QPointer<HowToUseViewController> intro;
+
+    explicit StartWithIntroduction(bool firstStart)
+    {
+        // Later starts (the box never ticked) show the one smart-mark page every time.
+        setFlags(false, !firstStart, !firstStart);
+        scene.sceneWillConnect(QString());
+        intro = scene.introduction();
+        scene.window()->resize(390, 844);
+        scene.window()->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(scene.window()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return intro && intro->scrollView(); }, 5000));
+    }
+    QWindow* window() { return scene.window()->windowHandle(); }
+    PagingScrollView* pages() { return intro->scrollView(); }
+    QPoint onPage(int dx = 0)
+    {
+        return pages()->mapTo(scene.window(), pages()->rect().center() + QPoint(dx, 0));
+    }
+    bool closed() { return !intro && scene.imagePickerController(); }
+    // Press, move in steps, release: a drag by dx (a click when dx is 0). Waits until any slide
+    // it started is over, so that a settled end it causes has happened.
+    void drag(int dx)
+    {
+        const QPoint from = onPage(dx < 0 ? 100 : -100);
+        QTest::mousePress(window(), Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 6 && dx != 0; ++i)
+            QTest::mouseMove(window(), from + QPoint(dx * i / 6, 0));
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, from + QPoint(dx, 0));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !intro || !pages()->isSliding(); }, 5000));
+    }
+    int page() { return pages()->contentOffsetX() / pages()->pageWidth(); }
+};
+
+}  // namespace
+
+TEST(TutorialScreen, ARealClickNeverClosesTheOnePageIntroductionButASwipePastItDoes)
+{
+    StartWithIntroduction start(false);
+    ASSERT_EQ(start.intro->gifNumber, 1u);
+    struct Case
+    {
+        const char* gesture;
+        int dx;
+    };
+    // Clicks anywhere on the page, a drag too short to turn it, and one backwards (before the
+    // first page, which here is also the last): none is a swipe past the last page.
+    const Case stays[] = {{"click", 0}, {"click again", 0}, {"short drag", -PagingScrollView::kTurnDistance + 5},
+                          {"drag backwards", 120}};
+    for (const Case& c : stays) {
+        start.drag(c.dx);
+        ASSERT_FALSE(start.closed()) << c.gesture;
+        EXPECT_EQ(start.pages()->contentOffsetX(), 0) << c.gesture;
+    }
+    QTest::mouseClick(start.window(), Qt::LeftButton, {}, start.onPage(-60));
+    QTest::keyClick(start.intro, Qt::Key_Left);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !start.pages()->isSliding(); }, 5000));
+    ASSERT_FALSE(start.closed());
+
+    start.drag(-120);  // a real swipe past the last page
+    EXPECT_TRUE(QTest::qWaitFor([&] { return start.closed(); }, 5000));
+    EXPECT_EQ(start.scene.window()->topViewController(), start.scene.imagePickerController());
+}
+
+TEST(TutorialScreen, OnTheThreePagesSwipesTurnAndOnlyASwipeOrArrowPastTheLastCloses)
+{
+    struct Case
+    {
+        const char* ending;
+        bool byKey;
+    };
+    for (const Case& c : {Case{"a swipe past the last page", false}, Case{"the right arrow on it", true}}) {
+        SCOPED_TRACE(c.ending);
+        StartWithIntroduction start(true);
+        ASSERT_EQ(start.intro->gifNumber, 3u);
+        start.drag(-120);
+        EXPECT_EQ(start.page(), 1);
+        EXPECT_EQ(start.intro->pageControl()->currentPage(), 1);
+        start.drag(-120);  // reaching the last page only selects it
+        EXPECT_EQ(start.page(), 2);
+        EXPECT_EQ(start.intro->pageControl()->currentPage(), 2);
+        start.drag(0);  // clicks on the last page
+        start.drag(0);
+        start.drag(10);
+        ASSERT_FALSE(start.closed());
+        EXPECT_EQ(start.page(), 2);
+        start.drag(120);  // back one page, and forward again
+        EXPECT_EQ(start.page(), 1);
+        start.drag(-120);
+        ASSERT_FALSE(start.closed());
+        EXPECT_EQ(start.page(), 2);
+        if (c.byKey)
+            QTest::keyClick(start.intro, Qt::Key_Right);
+        else
+            start.drag(-120);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return start.closed(); }, 5000));
+    }
+}
+
+TEST(StartupIntroduction, TheTitleSettingsAndAboutShowTheBuildsOneVersion)
+{
+    // The build's version, its release name (major.minor) in the introduction's title.
+    EXPECT_EQ(appinfo::getCurrentVersionOfApp(), VELLUMO_PROJECT_VERSION);
+    const QVersionNumber version = QVersionNumber::fromString(VELLUMO_PROJECT_VERSION);
+    const QString release = QStringLiteral("%1.%2").arg(version.majorVersion()).arg(version.minorVersion());
+    EXPECT_EQ(appinfo::releaseName(), release);
+    testsupport::TempHome home;
+    EXPECT_EQ(decideAtStartUp().title, "Vellumo " + release);
+    EXPECT_EQ(release, "2.0");  // the introduction has always said "Vellumo 2.0"
+    EXPECT_EQ(appinfo::aboutText(), "Vellumo " VELLUMO_PROJECT_VERSION ": erase what does not belong in a photo.");
 }
