@@ -13,12 +13,17 @@ if [ ! -f "$WORK/photos/photo$(printf %03d $((COUNT - 1))).jpg" ]; then
   "$BUILD/bench/vellumo_batch_fixtures" "$WORK" "$COUNT" 4000 3000 2
 fi
 echo "$(nproc) cores: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
-# GNU time (Debian's "time") adds the peak memory when it is there.
+# GNU time (Debian's "time"), when it is there, adds the processor time and the peak memory:
+# on a machine shared with other work the processor time per photo is the steadier figure.
 timer=""
-[ -x /usr/bin/time ] && timer="/usr/bin/time -f %M"
+[ -x /usr/bin/time ] && timer="/usr/bin/time -f %U+%S,%M"
 for jobs in 1 $(nproc); do
   rm -rf "$WORK/out-$jobs"
   $timer "$BUILD/src/vellumo-cli" batch --jobs "$jobs" \
     --masks "$WORK/masks" --out "$WORK/out-$jobs" "$WORK"/photos/*.jpg 2>"$WORK/time-$jobs" | tail -1
-  [ -n "$timer" ] && echo "  peak memory $(tail -1 "$WORK/time-$jobs") kB"
+  if [ -n "$timer" ]; then
+    tail -1 "$WORK/time-$jobs" | awk -F, -v n="$COUNT" '{ split($1, t, "+");
+      printf "  processor time %.1f s (%.2f s a photo), peak memory %d MB\n", t[1] + t[2], (t[1] + t[2]) / n, $2 / 1024 }'
+  fi
 done
+echo "load average before the runs ended: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -247,9 +247,12 @@ int run(const QStringList& arguments)
     QStringList photos = args->positionals;
     if (args->has("--list")) {
         const QString listPath = args->value("--list");
-        QFile list;
-        const bool opened = listPath == "-" ? list.open(stdin, QIODevice::ReadOnly | QIODevice::Text)
-                                            : (list.setFileName(listPath), list.open(QIODevice::ReadOnly | QIODevice::Text));
+        QFile list(listPath);
+        bool opened = false;
+        if (listPath == "-")
+            opened = list.open(stdin, QIODevice::ReadOnly | QIODevice::Text);
+        else
+            opened = list.open(QIODevice::ReadOnly | QIODevice::Text);
         if (!opened)
             return fail(kName, QStringLiteral("cannot read the list '%1'").arg(listPath));
         while (!list.atEnd()) {

@@ -358,6 +358,7 @@ struct BatchNameCase
     QStringList photos;  // names under photos/ (a/ and b/ are folders)
     const char* expected;  // in the summary
     int exitCode;
+    bool listed = false;  // the photos named in a --list file instead of on the command line
 };
 
 class CliBatchNamesTest : public ::testing::TestWithParam<BatchNameCase>
@@ -374,11 +375,21 @@ TEST_P(CliBatchNamesTest, MatchesMasksAndOutputsByName)
     for (const QString& name : GetParam().masks)
         ASSERT_TRUE(mask.save(home.filePath("masks/" + name), "PNG"));
     QStringList arguments{"batch", "--masks", home.filePath("masks"), "--out", home.filePath("out")};
+    QStringList photos;
     for (const QString& name : GetParam().photos) {
         if (!QFile::exists(home.filePath("photos/" + name))) {
             ASSERT_TRUE(testsupport::noiseImage(40, 30, 3).save(home.filePath("photos/" + name)));
         }
-        arguments << home.filePath("photos/" + name);
+        photos << home.filePath("photos/" + name);
+    }
+    if (GetParam().listed) {
+        QFile list(home.filePath("list.txt"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write(("\n" + photos.join("\n") + "\n\n").toUtf8());
+        list.close();
+        arguments << "--list" << list.fileName();
+    } else {
+        arguments << photos;
     }
     const CliRun run = runCli(arguments);
     EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.out.toStdString() << run.err.toStdString();
@@ -392,7 +403,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchNameCase{"SeveralMasks", {"IMG_1.png", "IMG_1.bmp"}, {"a/IMG_1.jpg"}, "several masks", 1},
                       BatchNameCase{"TwoPhotosOneOutput", {"IMG_1.png"}, {"a/IMG_1.jpg", "b/IMG_1.jpg"},
                                     "is written for", 1},
-                      BatchNameCase{"OtherFormatsGivePng", {"IMG_1.png"}, {"a/IMG_1.bmp"}, "out/IMG_1.png", 0}),
+                      BatchNameCase{"OtherFormatsGivePng", {"IMG_1.png"}, {"a/IMG_1.bmp"}, "out/IMG_1.png", 0},
+                      BatchNameCase{"PhotosFromAList", {"IMG_1.png", "IMG_2.png"}, {"a/IMG_1.jpg", "b/IMG_2.jpg"},
+                                    "2 done, 0 failed", 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
