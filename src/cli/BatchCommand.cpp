@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <opencv2/core/utility.hpp>
+
 #include <unistd.h>
 
 namespace cli {
@@ -301,6 +303,12 @@ int run(const QStringList& arguments)
         outputs.insert(absoluteOut, photo);
         jobs.push_back(std::move(job));
     }
+
+    // Each engine run spreads over OpenCV's threads as well; with several photos under way the
+    // cores are shared out between them instead of each run asking for all of them. (The
+    // engines' results do not depend on the number of threads.)
+    const int cores = QThread::idealThreadCount();
+    cv::setNumThreads(std::max(1, cores / parallel));
 
     ProgressBar bar;
     QElapsedTimer clock;
