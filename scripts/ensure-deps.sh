@@ -1,5 +1,7 @@
 #!/bin/sh
-# Installs the Debian packages the build needs, and only those that are missing.
+# Installs the Debian packages the build needs, and only those that are missing. With the
+# argument "package", also what making the Debian package needs (`make deb`): dpkg-shlibdeps and
+# file compute the package's dependencies, help2man makes the manual pages.
 # As root it runs apt-get; otherwise sudo when there is one; otherwise it prints the one
 # apt-get line to run and fails.
 set -eu
@@ -17,6 +19,9 @@ PACKAGES="
   xvfb xauth
   qt6-qpa-plugins python3-pyatspi at-spi2-core dbus-daemon xdotool
 "
+if [ "${1:-}" = package ]; then
+  PACKAGES="$PACKAGES dpkg-dev file help2man"
+fi
 
 missing=""
 for p in $PACKAGES; do

@@ -586,5 +586,10 @@
         <source>wheel</source>
         <translation>عجلة الفأرة</translation>
     </message>
+    <message id="waitingBadge">
+        <extracomment>Badge on a photo handed to the program that waits to be opened.</extracomment>
+        <source>WAITING</source>
+        <translation>في الانتظار</translation>
+    </message>
 </context>
 </TS>

@@ -586,5 +586,10 @@
         <source>wheel</source>
         <translation>Mausrad</translation>
     </message>
+    <message id="waitingBadge">
+        <extracomment>Badge on a photo handed to the program that waits to be opened.</extracomment>
+        <source>WAITING</source>
+        <translation>WARTET</translation>
+    </message>
 </context>
 </TS>

@@ -18,5 +18,6 @@ Command completeCommand();
 Command lineCommand();
 Command modelsCommand();
 Command repairCommand();
+Command batchCommand();
 
 }  // namespace cli

@@ -1,69 +1,46 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "cli/RepairJob.h"
 #include "editor/EditorGeometry.h"
 #include "editor/RepairSession.h"
 #include "engines/RepairEngines.h"
 #include "engines/learned/ModelInputTensors.h"
 #include "engines/patchmatch/PatchMatchRepair.h"
-#include "linedetect/OpenCV2HoughLineDetectUtility.h"
-#include "platform/ImageFiles.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QTextStream>
-
-#include <opencv2/imgproc.hpp>
 
 namespace cli {
 namespace {
 
 const char* const kName = "repair";
+using Type = repairengines::RepairPhotoAlgorithmType;
 
 int run(const QStringList& arguments)
 {
     QString error;
-    const auto args = Arguments::parse(arguments, {"-o", "--engine", "--factor", "--max-resolution"}, {}, &error);
+    const auto args = Arguments::parse(arguments, QStringList{"-o"} + repairValueOptions(), {}, &error);
     if (!args)
         return fail(kName, error);
     if (args->positionals.size() != 2 || !args->has("-o"))
-        return fail(kName, "usage: repair PHOTO MASK -o OUT [--engine deepfill|aotgan|patchmatch] [--factor 2|1|0] "
-                           "[--max-resolution 512|768|1024]   (mask white = repair)");
-    const QString engine = args->has("--engine") ? args->value("--engine") : QStringLiteral("patchmatch");
-    if (engine != "patchmatch" && engine != "deepfill" && engine != "aotgan")
-        return fail(kName, "--engine is deepfill, aotgan or patchmatch");
-    using Type = repairengines::RepairPhotoAlgorithmType;
-    const Type type = engine == "deepfill" ? Type::DeepFill : engine == "aotgan" ? Type::AOTGAN : Type::PatchMatch;
-    const QString resolutionText = args->has("--max-resolution") ? args->value("--max-resolution") : QStringLiteral("512");
-    if (resolutionText != "512" && resolutionText != "768" && resolutionText != "1024")
-        return fail(kName, "--max-resolution is 512, 768 or 1024");
-    const std::uint64_t maxResolution = resolutionText.toULongLong();
+        return fail(kName, "usage: repair PHOTO MASK -o OUT " + repairOptionsUsage() + "   (mask white = repair)");
+    const auto options = repairOptions(*args, &error);
+    if (!options)
+        return fail(kName, error);
+    const QString& engine = options->engineName;
+    const Type type = options->type;
+    const std::uint64_t maxResolution = options->maxResolution;
     const auto* description = repairengines::modelDescription(type);
-    if (description && learned::locateModelFile(QString::fromLatin1(description->name)).isEmpty())
-        return fail(kName, QStringLiteral("the %1 model is not installed (put %2.onnx into one of: %3); "
-                                          "or use --engine patchmatch")
-                               .arg(engine, description->name, learned::modelSearchFolders().join(", ")));
-    const QString factorText = args->has("--factor") ? args->value("--factor") : QStringLiteral("2");
-    if (factorText != "2" && factorText != "1" && factorText != "0")
-        return fail(kName, "--factor is 2, 1 or 0");
+    const QString factorText = QString::number(options->scaleFactor);
 
-    const QImage photo = loadPhoto(args->positionals[0], &error);
-    if (photo.isNull())
+    const auto input = readRepairInput(args->positionals[0], args->positionals[1], &error);
+    if (!input)
         return fail(kName, error);
-    const QImage maskFile = loadPhoto(args->positionals[1], &error);
-    if (maskFile.isNull())
-        return fail(kName, error);
-    if (maskFile.size() != photo.size())
-        return fail(kName, "the mask must have the photo's size");
-
-    // The texture rectangle: the bounding box of the marked pixels.
-    const QImage binary = OpenCV2HoughLineDetectUtility::getThreshedMaskImage(maskFile);
-    cv::Mat grey(binary.height(), binary.width(), CV_8UC1, const_cast<uchar*>(binary.constBits()),
-                 size_t(binary.bytesPerLine()));
-    const cv::Rect marked = cv::boundingRect(grey);
-    if (marked.area() == 0)
-        return fail(kName, "the mask marks nothing to repair");
-    const QRectF texture(marked.x, marked.y, marked.width, marked.height);
+    const QImage& photo = input->photo;
+    const QImage& maskFile = input->mask;
+    const QRect marked = input->marked;
+    const QRectF texture(marked);
 
     // The editor's session, waited for here: the same crop, engine run and paste as GO.
     RepairSession session;
@@ -93,18 +70,16 @@ int run(const QStringList& arguments)
     const qint64 elapsed = timer.elapsed();
     const QSize crop = session.lastCropSize();
 
-    const QString out = args->value("-o");
-    const bool png = QFileInfo(out).suffix().compare("png", Qt::CaseInsensitive) == 0;
-    if (!platform::writeAtomically(out, png ? platform::pngData(result) : platform::jpegData(result, 0.95)))
-        return fail(kName, QStringLiteral("cannot write '%1'").arg(out));
+    if (!writeRepairedPhoto(result, args->value("-o"), &error))
+        return fail(kName, error);
     QSize fed = patchmatchrepair::engineSize(crop, patchmatchrepair::Road::EngineRun);
     if (description) {
         const QSizeF wanted = getNewImageSize(QSizeF(crop), maxResolution, repairengines::storedValue(type));
         fed = QSize(int(tensors::getAlignmentOnfourBytes(std::uint64_t(wanted.width()))),
                     int(tensors::getAlignmentOnfourBytes(std::uint64_t(wanted.height()))));
     }
-    QTextStream(stdout) << "repair: marks " << marked.x << "," << marked.y << " " << marked.width << "x"
-                        << marked.height << ", crop " << crop.width() << "x" << crop.height() << " (factor "
+    QTextStream(stdout) << "repair: marks " << marked.x() << "," << marked.y() << " " << marked.width() << "x"
+                        << marked.height() << ", crop " << crop.width() << "x" << crop.height() << " (factor "
                         << factorText << "), fed to " << engine << " at " << fed.width() << "x" << fed.height() << ", "
                         << elapsed << " ms\n";
     return 0;

@@ -25,6 +25,7 @@ const std::vector<Command>& commands()
         cli::lineCommand(),
         cli::modelsCommand(),
         cli::repairCommand(),
+        cli::batchCommand(),
         cli::smartMarkCommand(),
     };
     return table;
@@ -37,7 +38,9 @@ void printHelp(QTextStream& out)
            "Commands:\n";
     for (const Command& command : commands())
         out << "  " << QString::fromLatin1(command.name).leftJustified(12) << command.summary << "\n";
-    out << "\nOptions:\n  -h, --help  show this help\n  --version   the same as the version command\n";
+    out << "\nA command given without its arguments prints its usage; 'vellumo-cli batch --help' explains the\n"
+           "batch rules (which mask goes with which photo, what is written where).\n"
+           "\nOptions:\n  -h, --help     show this help\n  -v, --version  print the program's version\n";
 }
 
 }  // namespace
@@ -56,10 +59,9 @@ int main(int argc, char* argv[])
         printHelp(out);
         return arguments.isEmpty() ? EXIT_FAILURE : EXIT_SUCCESS;
     }
-    QString name = arguments.takeFirst();
-    // The option most programs answer their version to.
-    if (name == QLatin1String("--version"))
-        name = QStringLiteral("version");
+    if (arguments.first() == "--version" || arguments.first() == "-v")
+        arguments.first() = QStringLiteral("version");
+    const QString name = arguments.takeFirst();
     for (const Command& command : commands()) {
         if (name == QLatin1String(command.name))
             return command.run(arguments);

@@ -72,12 +72,13 @@ public:
                                cell.width() * thumb.width() / fill.width(), cell.height() * thumb.height() / fill.height());
             painter->drawImage(cell, thumb, source);
         }
-        if (index.data(PhotoLibraryModel::IsSampleRole).toBool()) {
+        const bool sample = index.data(PhotoLibraryModel::IsSampleRole).toBool();
+        if (sample || index.data(PhotoLibraryModel::IsWaitingRole).toBool()) {
             QFont font = painter->font();
             font.setPixelSize(11);
             font.setBold(true);
             painter->setFont(font);
-            const QString badge = platform::localizedString("sampleBadge");
+            const QString badge = platform::localizedString(sample ? "sampleBadge" : "waitingBadge");
             const QRect box(cell.left() + 6, cell.bottom() - 24, painter->fontMetrics().horizontalAdvance(badge) + 12, 18);
             painter->setRenderHint(QPainter::Antialiasing);
             painter->setPen(Qt::NoPen);
@@ -132,9 +133,11 @@ void PhotoLibraryModel::reload()
     QFileInfoList files = QDir(libraryFolder()).entryInfoList(imageNameFilters(), QDir::Files | QDir::Readable);
     std::sort(files.begin(), files.end(),
               [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
-    m_photos.clear();
-    for (const QFileInfo& f : files)
-        m_photos << f.absoluteFilePath();
+    m_photos = m_waiting;
+    for (const QFileInfo& f : files) {
+        if (!m_waiting.contains(f.absoluteFilePath()))
+            m_photos << f.absoluteFilePath();
+    }
     // A newcomer's library is often empty: the samples lead to a first repair.
     m_showsSamples = m_photos.isEmpty();
     if (m_showsSamples)
@@ -146,6 +149,14 @@ void PhotoLibraryModel::reload()
     if (!m_recentEditPath.isEmpty())
         m_thumbnails.remove(m_recentEditPath);
     endResetModel();
+}
+
+void PhotoLibraryModel::setWaitingPhotos(const QStringList& paths)
+{
+    if (paths == m_waiting)
+        return;
+    m_waiting = paths;
+    reload();
 }
 
 QStringList PhotoLibraryModel::samplePhotos()
@@ -169,6 +180,7 @@ QVariant PhotoLibraryModel::data(const QModelIndex& index, int role) const
     case PathRole: return path;
     case IsRecentEditRole: return recent;
     case IsSampleRole: return !recent && path.startsWith(QLatin1String(":/samples/"));
+    case IsWaitingRole: return !recent && m_waiting.contains(path);
     case Qt::ToolTipRole: return recent ? platform::localizedString("reopenLastEdit") : QFileInfo(path).fileName();
     case ThumbnailRole:
         if (QImage* cached = m_thumbnails.object(path))

@@ -19,7 +19,7 @@ class PhotoLibraryModel : public QAbstractListModel
     Q_OBJECT
 
 public:
-    enum Roles { PathRole = Qt::UserRole + 1, IsRecentEditRole, ThumbnailRole, IsSampleRole };
+    enum Roles { PathRole = Qt::UserRole + 1, IsRecentEditRole, ThumbnailRole, IsSampleRole, IsWaitingRole };
     static constexpr int kThumbnailSize = 256;
     static constexpr const char* kLibraryFolderKey = "LibraryFolder";
 
@@ -35,6 +35,10 @@ public:
     bool hasRecentEdit() const { return !m_recentEditPath.isEmpty(); }
     QString recentEditPath() const { return m_recentEditPath; }
     int photoCount() const { return int(m_photos.size()); }
+    // Files handed to the program (on its command line or by a later start) that wait to be
+    // opened: shown first, after the recent-edit cell, wherever they are.
+    void setWaitingPhotos(const QStringList& paths);
+    QStringList waitingPhotos() const { return m_waiting; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -43,6 +47,7 @@ private:
     void requestThumbnail(const QString& path) const;
 
     QStringList m_photos;
+    QStringList m_waiting;
     bool m_showsSamples = false;
     QString m_recentEditPath;
     mutable QCache<QString, QImage> m_thumbnails;

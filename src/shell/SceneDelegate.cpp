@@ -29,6 +29,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kWindowGeometryKey = QStringLiteral("WindowGeometry");
@@ -169,6 +171,7 @@ PhotoPickerViewController* SceneDelegate::makePicker()
     connect(picker, &PhotoPickerViewController::chooseFolderRequested, this,
             [this, picker] { chooseLibraryFolder(picker); });
     connect(picker, &PhotoPickerViewController::removeRecentEditRequested, this, &SceneDelegate::askToRemoveRecentEdit);
+    picker->model()->setWaitingPhotos(m_waitingPhotos);
     return picker;
 }
 
@@ -227,10 +230,66 @@ void SceneDelegate::openPhotoAtPath(const QString& path)
                 return;
             }
             intake::saveCurrentOriginalImageToDisk(result.image);
+            if (self->m_waitingPhotos.contains(path)) {
+                QStringList waiting = self->m_waitingPhotos;
+                waiting.removeAll(path);
+                self->setWaitingPhotos(waiting);
+            }
             // A bundled sample has no file whose metadata a saved copy could carry.
             self->openEditorWithImage(result.image, false, path.startsWith(QLatin1String(":/")) ? QString() : path);
         });
     });
+}
+
+void SceneDelegate::setWaitingPhotos(const QStringList& paths)
+{
+    m_waitingPhotos = paths;
+    if (m_picker)
+        m_picker->model()->setWaitingPhotos(m_waitingPhotos);
+}
+
+void SceneDelegate::openPhotos(const QStringList& paths)
+{
+    QStringList files;
+    for (const QString& path : paths) {
+        const QFileInfo file(path);
+        if (file.isFile() && !files.contains(file.absoluteFilePath()))
+            files << file.absoluteFilePath();
+    }
+    if (files.isEmpty())
+        return;
+    QStringList waiting = m_waitingPhotos;
+    for (const QString& file : files)
+        waiting.removeAll(file);
+    const QString first = files.takeFirst();
+    if (m_loadImgIndicatorView || !m_openWhenEditorLeaves.isEmpty()) {
+        // A photo is on its way in already: the new ones wait their turn in the grid.
+        setWaitingPhotos(QStringList{first} + files + waiting);
+        return;
+    }
+    setWaitingPhotos(files + waiting);
+    if (DeepFillEditPhotoViewController* editor = openEditor()) {
+        m_openWhenEditorLeaves = first;
+        editor->backBarItemAction();
+        return;
+    }
+    openPhotoAtPath(first);
+}
+
+void SceneDelegate::bringToFront()
+{
+    if (!m_window)
+        return;
+    m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void SceneDelegate::filesHandedOver(const QStringList& paths)
+{
+    bringToFront();
+    openPhotos(paths);
 }
 
 void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const QString& openedPath)
@@ -256,9 +315,15 @@ void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const
     // The photo keeps its place while the result bar shows: the bar's space stays.
     connect(editor, &DeepFillEditPhotoViewController::barsHiddenChanged, m_window.get(),
             &DeepFillNavigationController::setNavigationBarConcealed);
-    connect(editor, &DeepFillEditPhotoViewController::leaveCancelled, this, [this] { m_closeWhenEditorLeaves = false; });
+    connect(editor, &DeepFillEditPhotoViewController::leaveCancelled, this, [this] {
+        m_closeWhenEditorLeaves = false;
+        // The editor stays: a handed-over photo that was to follow it waits in the grid.
+        if (!m_openWhenEditorLeaves.isEmpty())
+            setWaitingPhotos(QStringList{std::exchange(m_openWhenEditorLeaves, QString())} + m_waitingPhotos);
+    });
     connect(editor, &DeepFillEditPhotoViewController::leaveRequested, this, [this] {
-        if (m_closeWhenEditorLeaves) {
+        const bool closing = m_closeWhenEditorLeaves;
+        if (closing) {
             m_closeWhenEditorLeaves = false;
             // Queued: the request may come from inside the close event that started it.
             QMetaObject::invokeMethod(m_window.get(), &QWidget::close, Qt::QueuedConnection);
@@ -270,6 +335,9 @@ void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const
             m_picker->curImageEditedByVellumo = false;
             m_picker->model()->reload();  // cached thumbnails of a rewritten file are made again
         }
+        const QString next = std::exchange(m_openWhenEditorLeaves, QString());
+        if (!next.isEmpty() && !closing)
+            openPhotoAtPath(next);
     });
     emit editorOpened(editor);
 }

@@ -45,6 +45,14 @@ public:
 
     // Takes the photo in off the main thread and opens the editor, or says why it cannot.
     void openPhotoAtPath(const QString& path);
+    // Files given on the command line or handed over by a later start: the first opens (an open
+    // editor is left first, through its own way out, which asks about an unsaved repair), the
+    // others wait in the photo grid. Names that are not files are ignored.
+    void openPhotos(const QStringList& paths);
+    // Shows the window on top of the others, as a later start of the program expects.
+    void bringToFront();
+    // A later start of the program handed these over: the window comes to the front and opens them.
+    void filesHandedOver(const QStringList& paths);
     void openEditorWithImage(const QImage& image, bool restore, const QString& openedPath = {});
     void initRecentEditedImage(const QString& path);
 
@@ -90,4 +98,9 @@ private:
     platform::AlertPresenter* m_alerts = nullptr;
     bool m_closeWhenEditorLeaves = false;
     WindowMenus* m_menus = nullptr;
+    // Handed-over files not opened yet (shown in the grid), and the one to open once the editor
+    // on screen has left.
+    QStringList m_waitingPhotos;
+    QString m_openWhenEditorLeaves;
+    void setWaitingPhotos(const QStringList& paths);
 };

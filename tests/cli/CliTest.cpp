@@ -2,6 +2,7 @@
 #include "editor/RepairComposition.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -269,5 +270,152 @@ TEST(CliRepair, AKnownFunctionNetworkGivesTheExpectedPixels)
     EXPECT_TRUE(list.out.contains("answers a 128 x 128 probe")) << list.out.toStdString();
     EXPECT_TRUE(list.out.contains("does not load"));
 }
+
+}  // namespace
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Ten photos, one of them not a photo at all: nine are repaired as `repair` repairs them, the
+// broken one is reported and leaves nothing behind, and the run says so in its exit status. A
+// second run keeps what is there unless told to overwrite.
+TEST(CliBatch, RepairsEachPhotoWithItsMaskAndReportsTheBrokenOne)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(QDir(home.path()).mkpath("photos"));
+    ASSERT_TRUE(QDir(home.path()).mkpath("masks"));
+    const QRect hole(50, 40, 30, 20);
+    QStringList photos;
+    for (int i = 0; i < 10; ++i) {
+        const QString name = QStringLiteral("photo%1.png").arg(i);
+        const QString path = home.filePath("photos/" + name);
+        if (i == 3) {
+            QFile broken(path);
+            ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+            broken.write("\x89PNG not really a png");
+        } else {
+            ASSERT_TRUE(testsupport::noiseImage(160, 120, unsigned(20 + i)).save(path));
+        }
+        // Masks match by name whatever their format.
+        QImage mask(160, 120, QImage::Format_RGB32);
+        mask.fill(Qt::black);
+        QPainter(&mask).fillRect(hole.translated(i, 0), Qt::white);
+        ASSERT_TRUE(mask.save(home.filePath(QStringLiteral("masks/photo%1.%2").arg(i).arg(i % 2 ? "bmp" : "png"))));
+        photos << path;
+    }
+    const QStringList batch = QStringList{"batch", "--masks", home.filePath("masks"), "--out", home.filePath("out")} + photos;
+
+    const CliRun first = runCli(batch);
+    EXPECT_EQ(first.exitCode, 1) << first.out.toStdString() << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains("batch: 9 done, 1 failed, 0 skipped of 10 photos")) << first.out.toStdString();
+    // One line per photo in the order given, then the counts; no progress bar off a terminal.
+    const QStringList lines = first.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 11) << first.out.toStdString();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(lines[i].startsWith(i == 3 ? "failed" : "done")) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].contains(photos[i])) << lines[i].toStdString();
+    }
+    EXPECT_TRUE(lines[3].contains("cannot read the photo")) << lines[3].toStdString();
+    EXPECT_FALSE(first.err.contains("#"));
+    EXPECT_FALSE(QFile::exists(home.filePath("out/photo3.png")));
+    EXPECT_EQ(QDir(home.filePath("out")).entryList(QDir::Files | QDir::Hidden).size(), 9);
+
+    // Each result is the one `repair` gives, and only the marks changed.
+    const CliRun single = runCli({"repair", photos[5], home.filePath("masks/photo5.bmp"), "-o", home.filePath("single.png")});
+    ASSERT_EQ(single.exitCode, 0) << single.err.toStdString();
+    EXPECT_EQ(fileBytes(home.filePath("out/photo5.png")), fileBytes(home.filePath("single.png")));
+    for (int i : {0, 9}) {
+        const QImage photo = QImage(photos[i]).convertToFormat(QImage::Format_RGB32);
+        const QImage out = QImage(home.filePath(QStringLiteral("out/photo%1.png").arg(i))).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(out.size(), photo.size());
+        const int reach = repaircomposition::kPasteReach;
+        const QRect marked = hole.translated(i, 0);
+        const QRect around = marked.adjusted(-reach, -reach, reach, reach);
+        int changedOutside = 0, changedInside = 0;
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x) {
+                const bool changed = out.pixel(x, y) != photo.pixel(x, y);
+                changedOutside += changed && !around.contains(x, y);
+                changedInside += changed && marked.contains(x, y);
+            }
+        EXPECT_EQ(changedOutside, 0) << i;
+        EXPECT_GT(changedInside, marked.width() * marked.height() / 2) << i;
+    }
+
+    // Again: nothing is overwritten, the broken photo still fails.
+    const QByteArray before = fileBytes(home.filePath("out/photo0.png"));
+    ASSERT_TRUE(QFile(home.filePath("out/photo0.png")).resize(10));
+    const CliRun again = runCli(batch);
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.out.contains("batch: 0 done, 1 failed, 9 skipped of 10 photos")) << again.out.toStdString();
+    EXPECT_EQ(fileBytes(home.filePath("out/photo0.png")).size(), 10);
+    const CliRun overwrite = runCli(QStringList{"batch", "--overwrite", "--masks", home.filePath("masks"), "--out",
+                                                home.filePath("out"), photos[0]});
+    EXPECT_EQ(overwrite.exitCode, 0) << overwrite.out.toStdString() << overwrite.err.toStdString();
+    EXPECT_EQ(fileBytes(home.filePath("out/photo0.png")), before);
+}
+
+// What the names alone decide, before any photo is read: each case one photo, one line.
+struct BatchNameCase
+{
+    const char* name;
+    QStringList masks;  // files in the masks folder
+    QStringList photos;  // names under photos/ (a/ and b/ are folders)
+    const char* expected;  // in the summary
+    int exitCode;
+    bool listed = false;  // the photos named in a --list file instead of on the command line
+};
+
+class CliBatchNamesTest : public ::testing::TestWithParam<BatchNameCase>
+{};
+
+TEST_P(CliBatchNamesTest, MatchesMasksAndOutputsByName)
+{
+    testsupport::TempHome home;
+    for (const char* folder : {"masks", "photos/a", "photos/b"})
+        ASSERT_TRUE(QDir(home.path()).mkpath(folder));
+    QImage mask(40, 30, QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    QPainter(&mask).fillRect(10, 10, 8, 6, Qt::white);
+    for (const QString& name : GetParam().masks)
+        ASSERT_TRUE(mask.save(home.filePath("masks/" + name), "PNG"));
+    QStringList arguments{"batch", "--masks", home.filePath("masks"), "--out", home.filePath("out")};
+    QStringList photos;
+    for (const QString& name : GetParam().photos) {
+        if (!QFile::exists(home.filePath("photos/" + name))) {
+            ASSERT_TRUE(testsupport::noiseImage(40, 30, 3).save(home.filePath("photos/" + name)));
+        }
+        photos << home.filePath("photos/" + name);
+    }
+    if (GetParam().listed) {
+        QFile list(home.filePath("list.txt"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write(("\n" + photos.join("\n") + "\n\n").toUtf8());
+        list.close();
+        arguments << "--list" << list.fileName();
+    } else {
+        arguments << photos;
+    }
+    const CliRun run = runCli(arguments);
+    EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(GetParam().expected)) << run.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliBatchNamesTest,
+    ::testing::Values(BatchNameCase{"NameWithoutTheLastExtension", {"IMG_1.x.png"}, {"a/IMG_1.x.jpg"}, "1 done", 0},
+                      BatchNameCase{"NoMask", {"other.png"}, {"a/IMG_1.jpg"}, "no mask named IMG_1.*", 1},
+                      BatchNameCase{"SeveralMasks", {"IMG_1.png", "IMG_1.bmp"}, {"a/IMG_1.jpg"}, "several masks", 1},
+                      BatchNameCase{"TwoPhotosOneOutput", {"IMG_1.png"}, {"a/IMG_1.jpg", "b/IMG_1.jpg"},
+                                    "is written for", 1},
+                      BatchNameCase{"OtherFormatsGivePng", {"IMG_1.png"}, {"a/IMG_1.bmp"}, "out/IMG_1.png", 0},
+                      BatchNameCase{"PhotosFromAList", {"IMG_1.png", "IMG_2.png"}, {"a/IMG_1.jpg", "b/IMG_2.jpg"},
+                                    "2 done, 0 failed", 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

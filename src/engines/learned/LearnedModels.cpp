@@ -6,6 +6,7 @@
 #include "platform/Logging.h"
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -26,7 +27,10 @@ QStringList modelSearchFolders()
         folders << QString::fromLocal8Bit(fromEnvironment);
     folders << QDir(platform::documentsDirectory()).filePath(QStringLiteral("models"));
 #ifdef VELLUMO_SHARE_MODEL_DIR
-    folders << QStringLiteral(VELLUMO_SHARE_MODEL_DIR);
+    // Found from the program's own folder, so that an installation works under any prefix (the
+    // package's /usr as well as make install's /usr/local).
+    if (QCoreApplication::instance())
+        folders << QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(VELLUMO_SHARE_MODEL_DIR)));
 #endif
     return folders;
 }

@@ -1,0 +1,354 @@
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "cli/RepairJob.h"
+#include "editor/RepairSession.h"
+#include "platform/Dispatch.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QPointer>
+#include <QSet>
+#include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+#include <vector>
+
+#include <opencv2/core/utility.hpp>
+
+#include <unistd.h>
+
+namespace cli {
+namespace {
+
+const char* const kName = "batch";
+
+QString usage()
+{
+    return QStringLiteral(
+               "usage: batch --masks DIR --out DIR [--list FILE] [--overwrite] [--jobs N] %1 PHOTOS...\n"
+               "  Repairs each photo with its mask, as 'repair' does, several photos at a time (--jobs, default:\n"
+               "  one per core). The mask of a photo is the one image file in the --masks folder whose name\n"
+               "  without its last extension is the photo's (IMG_1.jpg takes IMG_1.png); white = repair.\n"
+               "  The result goes to the --out folder under the photo's name (a photo that is neither JPEG nor\n"
+               "  PNG gives a PNG). An existing file there is left alone and the photo skipped, unless\n"
+               "  --overwrite. --list FILE adds the photos named in FILE, one per line ('-': standard input).\n"
+               "  Standard output: one line per photo (done, failed or skipped), then the counts; a progress\n"
+               "  bar goes to standard error when it is a terminal. Exit status 1 when any photo failed.")
+        .arg(repairOptionsUsage());
+}
+
+enum class Outcome { Waiting, Done, Failed, Skipped };
+
+struct Job
+{
+    QString photo;  // as given
+    QString mask;  // empty when none matched (then message says why)
+    QString out;
+    Outcome outcome = Outcome::Waiting;
+    QString message;
+    qint64 milliseconds = 0;
+};
+
+// The masks folder's image files by name without the last extension.
+QHash<QString, QStringList> masksByName(const QString& folder)
+{
+    QSet<QString> readable;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        readable.insert(QString::fromLatin1(format).toLower());
+    QHash<QString, QStringList> masks;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Readable, QDir::Name)) {
+        if (readable.contains(file.suffix().toLower()))
+            masks[file.completeBaseName()].append(file.filePath());
+    }
+    return masks;
+}
+
+QString outputName(const QFileInfo& photo)
+{
+    const QString suffix = photo.suffix().toLower();
+    if (suffix == "jpg" || suffix == "jpeg" || suffix == "png")
+        return photo.fileName();
+    return photo.completeBaseName() + QStringLiteral(".png");
+}
+
+// One line on standard error, redrawn in place; only on a terminal, so logs and pipes stay clean.
+class ProgressBar
+{
+public:
+    ProgressBar() : m_shown(isatty(STDERR_FILENO) == 1) {}
+
+    void show(int finished, int failed, int total)
+    {
+        if (!m_shown || total == 0)
+            return;
+        constexpr int kWidth = 30;
+        const int filled = finished * kWidth / total;
+        QString line = QStringLiteral("\r[%1%2] %3/%4 photos")
+                           .arg(QString(filled, '#'), QString(kWidth - filled, '-'))
+                           .arg(finished)
+                           .arg(total);
+        if (failed > 0)
+            line += QStringLiteral(", %1 failed").arg(failed);
+        QTextStream(stderr) << line << "\x1b[K" << Qt::flush;
+    }
+
+    void clear()
+    {
+        if (m_shown)
+            QTextStream(stderr) << "\r\x1b[K" << Qt::flush;
+    }
+
+private:
+    bool m_shown;
+};
+
+// Keeps up to `parallel` photos under way. Each photo is read and written on the global pool;
+// between the two the editor's RepairSession runs its engine there too and hands the result
+// back to this (the main) thread, where the sessions live.
+class BatchRun : public QObject
+{
+public:
+    BatchRun(std::vector<Job>& jobs, const RepairOptions& options, int parallel, ProgressBar& bar)
+        : m_jobs(jobs), m_options(options), m_parallel(parallel), m_bar(bar)
+    {
+        for (const Job& job : m_jobs)
+            m_finished += job.outcome != Outcome::Waiting;
+        m_failed = int(std::count_if(jobs.begin(), jobs.end(), [](const Job& j) { return j.outcome == Outcome::Failed; }));
+    }
+
+    void run()
+    {
+        m_bar.show(m_finished, m_failed, int(m_jobs.size()));
+        fill();
+        if (m_inFlight > 0)
+            m_loop.exec();
+    }
+
+private:
+    void fill()
+    {
+        while (m_inFlight < m_parallel && m_next < m_jobs.size()) {
+            const size_t index = m_next++;
+            if (m_jobs[index].outcome == Outcome::Waiting)
+                start(index);
+        }
+        if (m_inFlight == 0 && m_next >= m_jobs.size())
+            m_loop.quit();
+    }
+
+    void start(size_t index)
+    {
+        ++m_inFlight;
+        const QString photo = m_jobs[index].photo;
+        const QString mask = m_jobs[index].mask;
+        const QPointer<QObject> guard(this);
+        auto* self = this;
+        auto timer = std::make_shared<QElapsedTimer>();
+        timer->start();
+        platform::dispatchGlobal([self, guard, index, photo, mask, timer] {
+            QString error;
+            auto input = readRepairInput(photo, mask, &error);
+            platform::dispatchMainIfAlive(guard, [self, index, input = std::move(input), error, timer] {
+                if (!input) {
+                    self->finish(index, Outcome::Failed, error, timer->elapsed());
+                    return;
+                }
+                self->repair(index, *input, timer);
+            });
+        });
+    }
+
+    void repair(size_t index, const RepairInput& input, const std::shared_ptr<QElapsedTimer>& timer)
+    {
+        auto* session = new RepairSession(this);
+        session->setMaxResolution(m_options.maxResolution);
+        const QString out = m_jobs[index].out;
+        const QString engine = m_options.engineName;
+        connect(session, &RepairSession::resultReady, this,
+                [this, session, index, out, engine, timer](const QImage& composed, bool stored) {
+                    session->deleteLater();
+                    if (!stored) {
+                        finish(index, Outcome::Failed, QStringLiteral("the %1 engine gave no result").arg(engine),
+                               timer->elapsed());
+                        return;
+                    }
+                    const QPointer<QObject> guard(this);
+                    auto* self = this;
+                    platform::dispatchGlobal([self, guard, index, out, composed, timer] {
+                        QString error;
+                        const bool written = writeRepairedPhoto(composed, out, &error);
+                        platform::dispatchMainIfAlive(guard, [self, index, written, error, timer] {
+                            self->finish(index, written ? Outcome::Done : Outcome::Failed, error, timer->elapsed());
+                        });
+                    });
+                });
+        connect(session, &RepairSession::runFailed, this, [this, session, index, timer](const QString& message) {
+            session->deleteLater();
+            finish(index, Outcome::Failed, message, timer->elapsed());
+        });
+        if (!session->goWith(input.photo, input.mask, QRectF(input.marked), m_options.type, m_options.scaleFactor)) {
+            session->deleteLater();
+            finish(index, Outcome::Failed, QStringLiteral("the mask marks nothing to repair"), timer->elapsed());
+        }
+    }
+
+    void finish(size_t index, Outcome outcome, const QString& message, qint64 milliseconds)
+    {
+        Job& job = m_jobs[index];
+        job.outcome = outcome;
+        job.message = message;
+        job.milliseconds = milliseconds;
+        --m_inFlight;
+        ++m_finished;
+        m_failed += outcome == Outcome::Failed;
+        m_bar.show(m_finished, m_failed, int(m_jobs.size()));
+        fill();
+    }
+
+    std::vector<Job>& m_jobs;
+    const RepairOptions m_options;
+    const int m_parallel;
+    ProgressBar& m_bar;
+    QEventLoop m_loop;
+    size_t m_next = 0;
+    int m_inFlight = 0;
+    int m_finished = 0;
+    int m_failed = 0;
+};
+
+int run(const QStringList& arguments)
+{
+    if (arguments.contains("--help") || arguments.contains("-h")) {
+        QTextStream(stdout) << usage() << "\n";
+        return 0;
+    }
+    QString error;
+    const auto args = Arguments::parse(arguments, QStringList{"--masks", "--out", "--list", "--jobs"} + repairValueOptions(),
+                                       {"--overwrite"}, &error);
+    if (!args)
+        return fail(kName, error + "\n" + usage());
+    if (!args->has("--masks") || !args->has("--out"))
+        return fail(kName, usage());
+    const auto options = repairOptions(*args, &error);
+    if (!options)
+        return fail(kName, error);
+    int parallel = QThread::idealThreadCount();
+    if (args->has("--jobs")) {
+        bool ok = false;
+        parallel = args->value("--jobs").toInt(&ok);
+        if (!ok || parallel < 1 || parallel > 256)
+            return fail(kName, "--jobs is a number from 1 to 256");
+    }
+
+    QStringList photos = args->positionals;
+    if (args->has("--list")) {
+        const QString listPath = args->value("--list");
+        QFile list(listPath);
+        bool opened = false;
+        if (listPath == "-")
+            opened = list.open(stdin, QIODevice::ReadOnly | QIODevice::Text);
+        else
+            opened = list.open(QIODevice::ReadOnly | QIODevice::Text);
+        if (!opened)
+            return fail(kName, QStringLiteral("cannot read the list '%1'").arg(listPath));
+        while (!list.atEnd()) {
+            const QString line = QString::fromUtf8(list.readLine()).trimmed();
+            if (!line.isEmpty())
+                photos << line;
+        }
+    }
+    if (photos.isEmpty())
+        return fail(kName, "no photos given\n" + usage());
+    const QString maskFolder = args->value("--masks");
+    if (!QFileInfo(maskFolder).isDir())
+        return fail(kName, QStringLiteral("the masks folder '%1' does not exist").arg(maskFolder));
+    const QString outFolder = args->value("--out");
+    if (!QDir().mkpath(outFolder))
+        return fail(kName, QStringLiteral("cannot make the output folder '%1'").arg(outFolder));
+    const bool overwrite = args->has("--overwrite");
+
+    // Everything that can be decided from names alone is decided before the first photo is read.
+    const QHash<QString, QStringList> masks = masksByName(maskFolder);
+    std::vector<Job> jobs;
+    jobs.reserve(size_t(photos.size()));
+    QHash<QString, QString> outputs;  // absolute output path -> the photo that writes it
+    for (const QString& photo : photos) {
+        Job job;
+        job.photo = photo;
+        const QFileInfo info(photo);
+        job.out = QDir(outFolder).filePath(outputName(info));
+        const QString absoluteOut = QFileInfo(job.out).absoluteFilePath();
+        const QStringList candidates = masks.value(info.completeBaseName());
+        if (candidates.isEmpty()) {
+            job.outcome = Outcome::Failed;
+            job.message = QStringLiteral("no mask named %1.* in %2").arg(info.completeBaseName(), maskFolder);
+        } else if (candidates.size() > 1) {
+            job.outcome = Outcome::Failed;
+            job.message = QStringLiteral("several masks: %1").arg(candidates.join(", "));
+        } else if (outputs.contains(absoluteOut)) {
+            job.outcome = Outcome::Failed;
+            job.message = QStringLiteral("%1 is written for %2 already").arg(job.out, outputs.value(absoluteOut));
+        } else if (!overwrite && QFileInfo::exists(job.out)) {
+            job.outcome = Outcome::Skipped;
+            job.message = QStringLiteral("%1 exists (--overwrite replaces it)").arg(job.out);
+        } else {
+            job.mask = candidates.first();
+        }
+        outputs.insert(absoluteOut, photo);
+        jobs.push_back(std::move(job));
+    }
+
+    // Each engine run spreads over OpenCV's threads as well; with several photos under way the
+    // cores are shared out between them instead of each run asking for all of them. (The
+    // engines' results do not depend on the number of threads.)
+    const int cores = QThread::idealThreadCount();
+    cv::setNumThreads(std::max(1, cores / parallel));
+
+    ProgressBar bar;
+    QElapsedTimer clock;
+    clock.start();
+    BatchRun(jobs, *options, parallel, bar).run();
+    const double seconds = double(clock.elapsed()) / 1000.0;
+    bar.clear();
+
+    int done = 0, failed = 0, skipped = 0;
+    QTextStream out(stdout);
+    for (const Job& job : jobs) {
+        switch (job.outcome) {
+        case Outcome::Done:
+            ++done;
+            out << "done     " << job.photo << " -> " << job.out << " (" << job.milliseconds << " ms)\n";
+            break;
+        case Outcome::Skipped:
+            ++skipped;
+            out << "skipped  " << job.photo << ": " << job.message << "\n";
+            break;
+        case Outcome::Failed:
+        case Outcome::Waiting:
+            ++failed;
+            out << "failed   " << job.photo << ": " << job.message << "\n";
+            break;
+        }
+    }
+    out << "batch: " << done << " done, " << failed << " failed, " << skipped << " skipped of " << jobs.size()
+        << " photos in " << QString::number(seconds, 'f', 1) << " s, " << parallel << " at a time";
+    if (done > 0 && seconds > 0)
+        out << " (" << QString::number(60.0 * done / seconds, 'f', 1) << " photos per minute)";
+    out << "\n";
+    return failed > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+Command batchCommand()
+{
+    return {kName, "repair many photos with their masks, several at a time", run};
+}
+
+}  // namespace cli

@@ -1,0 +1,100 @@
+#include "cli/RepairJob.h"
+
+#include "engines/learned/ModelInputTensors.h"
+#include "linedetect/OpenCV2HoughLineDetectUtility.h"
+#include "platform/ImageFiles.h"
+
+#include <QFileInfo>
+
+#include <opencv2/imgproc.hpp>
+
+namespace cli {
+
+QString repairOptionsUsage()
+{
+    return QStringLiteral("[--engine deepfill|aotgan|patchmatch] [--factor 2|1|0] [--max-resolution 512|768|1024]");
+}
+
+QStringList repairValueOptions()
+{
+    return {"--engine", "--factor", "--max-resolution"};
+}
+
+std::optional<RepairOptions> repairOptions(const Arguments& args, QString* error)
+{
+    RepairOptions options;
+    using Type = repairengines::RepairPhotoAlgorithmType;
+    if (args.has("--engine"))
+        options.engineName = args.value("--engine");
+    const QString& engine = options.engineName;
+    if (engine != "patchmatch" && engine != "deepfill" && engine != "aotgan") {
+        *error = QStringLiteral("--engine is deepfill, aotgan or patchmatch");
+        return std::nullopt;
+    }
+    options.type = engine == "deepfill" ? Type::DeepFill : engine == "aotgan" ? Type::AOTGAN : Type::PatchMatch;
+    const QString resolution = args.has("--max-resolution") ? args.value("--max-resolution") : QStringLiteral("512");
+    if (resolution != "512" && resolution != "768" && resolution != "1024") {
+        *error = QStringLiteral("--max-resolution is 512, 768 or 1024");
+        return std::nullopt;
+    }
+    options.maxResolution = resolution.toULongLong();
+    if (const auto* description = repairengines::modelDescription(options.type);
+        description && learned::locateModelFile(QString::fromLatin1(description->name)).isEmpty()) {
+        *error = QStringLiteral("the %1 model is not installed (put %2.onnx into one of: %3); or use --engine patchmatch")
+                     .arg(engine, description->name, learned::modelSearchFolders().join(", "));
+        return std::nullopt;
+    }
+    const QString factor = args.has("--factor") ? args.value("--factor") : QStringLiteral("2");
+    if (factor != "2" && factor != "1" && factor != "0") {
+        *error = QStringLiteral("--factor is 2, 1 or 0");
+        return std::nullopt;
+    }
+    options.scaleFactor = factor.toInt();
+    return options;
+}
+
+std::optional<RepairInput> readRepairInput(const QString& photoPath, const QString& maskPath, QString* error)
+{
+    RepairInput input;
+    input.photo = loadPhoto(photoPath, error);
+    if (input.photo.isNull())
+        return std::nullopt;
+    QString maskError;
+    input.mask = loadPhoto(maskPath, &maskError);
+    if (input.mask.isNull()) {
+        *error = maskError.replace(QLatin1String("the photo"), QLatin1String("the mask"));
+        return std::nullopt;
+    }
+    if (input.mask.size() != input.photo.size()) {
+        *error = QStringLiteral("the mask must have the photo's size (%1x%2, the mask is %3x%4)")
+                     .arg(input.photo.width())
+                     .arg(input.photo.height())
+                     .arg(input.mask.width())
+                     .arg(input.mask.height());
+        return std::nullopt;
+    }
+    // The texture rectangle: the bounding box of the marked pixels.
+    const QImage binary = OpenCV2HoughLineDetectUtility::getThreshedMaskImage(input.mask);
+    const cv::Mat grey(binary.height(), binary.width(), CV_8UC1, const_cast<uchar*>(binary.constBits()),
+                       size_t(binary.bytesPerLine()));
+    const cv::Rect marked = cv::boundingRect(grey);
+    if (marked.area() == 0) {
+        *error = QStringLiteral("the mask marks nothing to repair");
+        return std::nullopt;
+    }
+    input.marked = QRect(marked.x, marked.y, marked.width, marked.height);
+    return input;
+}
+
+bool writeRepairedPhoto(const QImage& image, const QString& path, QString* error)
+{
+    const bool png = QFileInfo(path).suffix().compare("png", Qt::CaseInsensitive) == 0;
+    const QByteArray data = png ? platform::pngData(image) : platform::jpegData(image, 0.95);
+    if (data.isEmpty() || !platform::writeAtomically(path, data)) {
+        *error = QStringLiteral("cannot write '%1'").arg(path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace cli
