@@ -104,18 +104,18 @@ int main(int argc, char** argv)
 
     WindowMenus* menus = scene.menus();
     QMenuBar* bar = menus->menuBar();
-    menus->viewMenu()->popup(bar->mapToGlobal(bar->actionGeometry(menus->viewMenu()->menuAction()).bottomLeft()));
-    settle(400);
-    grabScreen(prefix + "-menu-view.png", window);
-    menus->viewMenu()->hide();
-    menus->toolsMenu()->popup(bar->mapToGlobal(bar->actionGeometry(menus->toolsMenu()->menuAction()).bottomLeft()));
-    settle(400);
-    grabScreen(prefix + "-menu-tools.png", window);
-    menus->toolsMenu()->hide();
+    // Opened by the menu bar itself, placed as a click places it (right-aligned in Arabic).
+    for (const auto& [menu, name] : {std::pair{menus->viewMenu(), "-menu-view.png"}, std::pair{menus->toolsMenu(), "-menu-tools.png"}}) {
+        bar->setActiveAction(menu->menuAction());
+        settle(400);
+        grabScreen(prefix + name, window);
+        menu->hide();
+        settle(100);
+    }
 
     scene.showShortcuts();
     settle(500);
-    grabScreen(prefix + "-shortcuts.png", window);
+    grabScreen(prefix + "-shortcuts.png", window);  // the sheet is sized to lie inside the window
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top != window && top->isVisible())
             top->close();

@@ -15,6 +15,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using platform::localizedString;
 
 WindowMenus::WindowMenus(QMenuBar* bar, QAction* quit, QObject* parent) : QObject(parent), m_bar(bar), m_quit(quit)
@@ -142,6 +144,8 @@ QWidget* WindowMenus::makeShortcutsSheet(QWidget* parent) const
     auto* layout = new QVBoxLayout(sheet);
     layout->addWidget(table);
     layout->addWidget(buttons);
-    sheet->resize(460, 560);
+    // Inside the window even at its smallest.
+    const QSize room = parent ? parent->size() - QSize(20, 40) : QSize(460, 560);
+    sheet->resize(std::min(460, room.width()), std::min(560, room.height()));
     return sheet;
 }
