@@ -84,6 +84,8 @@ void DeepFillNavigationController::pushViewController(QWidget* viewController)
         return;
     m_stack->addWidget(viewController);
     m_stack->setCurrentWidget(viewController);
+    if (m_barCover)
+        m_barCover->hide();  // it served the screen below
     connect(viewController, &QWidget::windowTitleChanged, this, [this] { refreshBars(); });
     refreshBars();
     emit topViewControllerChanged(viewController);
@@ -98,6 +100,8 @@ void DeepFillNavigationController::popViewController()
     m_items.remove(top);
     top->deleteLater();
     m_stack->setCurrentIndex(m_stack->count() - 1);
+    if (m_barCover)
+        m_barCover->hide();  // it served the screen that went
     refreshBars();
     emit topViewControllerChanged(topViewController());
 }
@@ -161,18 +165,35 @@ bool DeepFillNavigationController::isToolbarHidden() const
 
 void DeepFillNavigationController::setNavigationBarHidden(bool hidden)
 {
-    QSizePolicy policy = m_navigationBar->sizePolicy();
-    policy.setRetainSizeWhenHidden(false);
-    m_navigationBar->setSizePolicy(policy);
     m_navigationBar->setHidden(hidden);
 }
 
 void DeepFillNavigationController::setNavigationBarConcealed(bool concealed)
 {
-    QSizePolicy policy = m_navigationBar->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    m_navigationBar->setSizePolicy(policy);
-    m_navigationBar->setHidden(concealed);
+    // The bar keeps its place and its dark face; a cover of the same face hides what is on it
+    // and takes the clicks meant for its buttons.
+    if (!m_barCover) {
+        m_barCover = new QWidget(m_navigationBar);
+        m_barCover->setObjectName(QStringLiteral("navigationBarCover"));
+        m_barCover->setAttribute(Qt::WA_StyledBackground);
+        m_barCover->setStyleSheet(QStringLiteral("#navigationBarCover { background: #111; }"));
+        m_navigationBar->installEventFilter(this);
+    }
+    m_barCover->setGeometry(m_navigationBar->rect());
+    m_barCover->setVisible(concealed);
+    m_barCover->raise();
+}
+
+bool DeepFillNavigationController::isNavigationBarConcealed() const
+{
+    return m_barCover && m_barCover->isVisible();
+}
+
+bool DeepFillNavigationController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_navigationBar && event->type() == QEvent::Resize && m_barCover)
+        m_barCover->setGeometry(m_navigationBar->rect());
+    return QWidget::eventFilter(watched, event);
 }
 
 void DeepFillNavigationController::fillSide(QHBoxLayout* side, const QList<QPointer<QAction>>& actions)

@@ -42,6 +42,7 @@ public:
     void setNavigationBarHidden(bool hidden);
     // Hides the bar's buttons but keeps its place, so the screen below neither grows nor moves.
     void setNavigationBarConcealed(bool concealed);
+    bool isNavigationBarConcealed() const;
 
     // Asked before the window closes (its close button, the window manager's close key, quit);
     // false keeps it open. The guard may close the window again later, once it agrees.
@@ -55,6 +56,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Items
@@ -68,6 +70,7 @@ private:
     void fillSide(QHBoxLayout* side, const QList<QPointer<QAction>>& actions);
 
     QWidget* m_navigationBar = nullptr;
+    QWidget* m_barCover = nullptr;
     QHBoxLayout* m_leftSide = nullptr;
     QHBoxLayout* m_rightSide = nullptr;
     QLabel* m_title = nullptr;

@@ -85,6 +85,9 @@ TEST_P(StrokeToResults, StrokeGoNineResultsDoneAndUndoByClicking)
     ASSERT_TRUE(d.editor->adjustControllerView());
     EXPECT_NE(d.editor->displayedImage(), before);
     EXPECT_EQ(photoInWindow(), shown) << "after GO";
+    // The bar's buttons are out of reach, its dark face stays.
+    EXPECT_TRUE(d.scene.window()->isNavigationBarConcealed());
+    EXPECT_TRUE(d.scene.window()->navigationBar()->isVisible());
 
     for (int n = 2; n <= DeepFillEditPhotoViewController::kMaximumAlternatives; ++n) {
         d.click(d.editor->tryAnotherButton());
@@ -100,6 +103,7 @@ TEST_P(StrokeToResults, StrokeGoNineResultsDoneAndUndoByClicking)
     EXPECT_FALSE(d.editor->adjustControllerView());
     QApplication::processEvents();  // the bars come back and the layout settles
     EXPECT_EQ(photoInWindow(), shown) << "after Done";
+    EXPECT_FALSE(d.scene.window()->isNavigationBarConcealed());
     const QRectF marked(0.36, 0.44, 0.26, 0.12);
     const double repaired = meanDifference(d.editor->displayedImage(), before, marked);
     QToolButton* undo = d.navigationButton(d.editor->undoAction());
