@@ -507,7 +507,9 @@ void DeepFillEditPhotoViewController::keyReleaseEvent(QKeyEvent* event)
 void DeepFillEditPhotoViewController::placeContrastButton()
 {
     if (m_contrastPhotoButton) {
-        m_contrastPhotoButton->setGeometry(width() - 60, 20, 40, 40);
+        // At the far end of the reading direction, as the bar's buttons.
+        const int x = layoutDirection() == Qt::RightToLeft ? 20 : width() - 60;
+        m_contrastPhotoButton->setGeometry(x, 20, 40, 40);
         m_contrastPhotoButton->raise();
     }
 }
