@@ -2,6 +2,7 @@
 // and prints what came out; bench/photo-intake.sh runs it under GNU time for the peak memory.
 //   vellumo_intake_probe PHOTO [MAX_PIXEL_SIZE]
 #include "platform/ImageFiles.h"
+#include "platform/Localization.h"
 #include "shell/PhotoIntake.h"
 
 #include <QGuiApplication>
@@ -11,6 +12,7 @@ int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
     platform::setImageDecodingLimits();
+    platform::installTranslations(QLocale(QLocale::English));
     const QStringList arguments = QGuiApplication::arguments();
     if (arguments.size() < 2)
         return 2;

@@ -7,7 +7,6 @@
 #include <QImageWriter>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -47,18 +46,23 @@ bool declaresOversizedImage(QImageReader& reader)
     return declared.isValid() && qint64(declared.width()) * declared.height() > kMaxDeclaredPixels;
 }
 
-QImage composedOverWhite(const QImage& image)
+QImage composedOverWhite(QImage image)
 {
     if (image.isNull() || !image.hasAlphaChannel())
         return image;
-    QImage composed(image.size(), QImage::Format_RGB32);
-    composed.setDevicePixelRatio(image.devicePixelRatio());
-    composed.fill(Qt::white);
-    QPainter painter(&composed);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(QPoint(0, 0), image);
-    painter.end();
-    return composed;
+    // In place where the format allows: a photo's pixels are not held twice.
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            // Premultiplied, the colour over white is each channel plus what the alpha leaves.
+            const QRgb p = line[x];
+            const int white = 255 - qAlpha(p);
+            line[x] = qRgb(qRed(p) + white, qGreen(p) + white, qBlue(p) + white);
+        }
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
 }
 
 bool isTruncatedJpeg(const QString& path)

@@ -23,10 +23,10 @@ void setImageDecodingLimits();
 // A size the header does not give is not refused here; Qt's allocation budget still applies.
 bool declaresOversizedImage(QImageReader& reader);
 
-// The image with any transparency composed over white, opaque RGB32; unchanged when it has no
-// alpha. Photos are taken in this way: an editor, a mask and a JPEG have no transparency, and
+// The image with any transparency composed over white, opaque RGB32 (in place when handed over
+// by move); unchanged when it has no alpha. Photos are taken in this way: an editor, a mask and a JPEG have no transparency, and
 // over black a half-transparent photo would lose half its brightness.
-QImage composedOverWhite(const QImage& image);
+QImage composedOverWhite(QImage image);
 
 // True when a JPEG file's data ends before its last scan is closed by the end-of-image marker
 // (a cut download or copy): the decoder fills the missing part with grey without an error.

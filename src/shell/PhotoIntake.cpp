@@ -54,7 +54,7 @@ Result takeInPhoto(const QString& path, int maxPixelSize)
         return {{}, platform::localizedString("cannotOpenFile").arg(shown, reason), {}};
     }
     image.setDevicePixelRatio(1.0);
-    image = platform::composedOverWhite(image).convertToFormat(QImage::Format_RGB32);
+    image = platform::composedOverWhite(std::move(image)).convertToFormat(QImage::Format_RGB32);
     const QString warning = platform::isTruncatedJpeg(path) ? platform::localizedString("photoIsIncomplete").arg(shown) : QString();
     return {image, {}, warning};
 }
