@@ -452,6 +452,21 @@
         <source>the file does not exist</source>
         <translation>die Datei existiert nicht</translation>
     </message>
+    <message id="imageTooLarge">
+        <extracomment>The reason in cannotOpenFile. %1 the width, %2 the height in pixels the file declares.</extracomment>
+        <source>it declares %1 × %2 pixels, more than any photo has</source>
+        <translation>die Datei gibt %1 × %2 Pixel an, mehr als ein Foto hat</translation>
+    </message>
+    <message id="photoIncompleteTitle">
+        <extracomment>Title of the alert shown after opening a photo whose file ends early.</extracomment>
+        <source>Photo incomplete</source>
+        <translation>Foto unvollständig</translation>
+    </message>
+    <message id="photoIsIncomplete">
+        <extracomment>%1 the file name.</extracomment>
+        <source>“%1” ends early, perhaps from a cut download or copy: its missing part shows grey.</source>
+        <translation>„%1“ endet zu früh, vielleicht ein abgebrochener Download oder eine unvollständige Kopie: der fehlende Teil ist grau.</translation>
+    </message>
     <message id="cannotOpenFile">
         <extracomment>%1 the file name, %2 the reason.</extracomment>
         <source>Cannot open “%1”: %2.</source>

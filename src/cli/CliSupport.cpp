@@ -1,5 +1,7 @@
 #include "cli/CliSupport.h"
 
+#include "platform/ImageFiles.h"
+
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -35,14 +37,39 @@ std::optional<Arguments> Arguments::parse(const QStringList& arguments, const QS
 QString Arguments::value(const QString& name) const { return m_values.value(name); }
 bool Arguments::has(const QString& name) const { return m_values.contains(name); }
 
-QImage loadPhoto(const QString& path, QString* error)
+namespace {
+
+QImage readImage(const QString& path, const char* what, QString* error)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
+    if (platform::declaresOversizedImage(reader)) {
+        *error = QStringLiteral("cannot read the %1 '%2': it declares %3 x %4 pixels, more than any photo has")
+                     .arg(QLatin1String(what), path)
+                     .arg(reader.size().width())
+                     .arg(reader.size().height());
+        return {};
+    }
     QImage image = reader.read();
     if (image.isNull())
-        *error = QStringLiteral("cannot read the photo '%1': %2").arg(path, reader.errorString());
+        *error = QStringLiteral("cannot read the %1 '%2': %3").arg(QLatin1String(what), path, reader.errorString());
     return image;
+}
+
+}  // namespace
+
+QImage loadPhoto(const QString& path, QString* error)
+{
+    const QImage image = platform::composedOverWhite(readImage(path, "photo", error));
+    if (!image.isNull() && platform::isTruncatedJpeg(path))
+        QTextStream(stderr) << "vellumo-cli: warning: the photo '" << path
+                            << "' ends early (a cut file?); its missing part is grey\n";
+    return image;
+}
+
+QImage loadMask(const QString& path, QString* error)
+{
+    return readImage(path, "mask", error);
 }
 
 std::optional<std::vector<QPointF>> parseStroke(const QString& text)

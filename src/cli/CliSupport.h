@@ -28,8 +28,14 @@ private:
     QHash<QString, QString> m_values;
 };
 
-// The photo upright (orientation metadata applied), or null with a message.
+// The photo upright (orientation metadata applied), transparency composed over white, or null
+// with a message. Decoded at its full size (a mask must match it and the output keeps it) within
+// Qt's allocation budget; a file declaring more pixels than any photo has is refused before
+// decoding. A JPEG cut short still loads, with a warning on standard error.
 QImage loadPhoto(const QString& path, QString* error);
+// A mask upright, as stored: its transparency is not composed over white, which would turn the
+// transparent (kept) parts into white (repaired) ones.
+QImage loadMask(const QString& path, QString* error);
 
 // "x1,y1 x2,y2 ..." in image pixels; nothing on a malformed list.
 std::optional<std::vector<QPointF>> parseStroke(const QString& text);

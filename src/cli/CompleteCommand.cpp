@@ -26,7 +26,7 @@ int run(const QStringList& arguments)
     const QImage image = loadPhoto(args->positionals[0], &error);
     if (image.isNull())
         return fail(kName, error);
-    const QImage mask = loadPhoto(args->positionals[1], &error);
+    const QImage mask = loadMask(args->positionals[1], &error);
     if (mask.isNull())
         return fail(kName, error);
     if (mask.size() != image.size())

@@ -60,7 +60,7 @@ std::optional<RepairInput> readRepairInput(const QString& photoPath, const QStri
     if (input.photo.isNull())
         return std::nullopt;
     QString maskError;
-    input.mask = loadPhoto(maskPath, &maskError);
+    input.mask = loadMask(maskPath, &maskError);
     if (input.mask.isNull()) {
         *error = maskError.replace(QLatin1String("the photo"), QLatin1String("the mask"));
         return std::nullopt;

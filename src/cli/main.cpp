@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "platform/ImageFiles.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -52,6 +53,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Vellumo"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vellumo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELLUMO_VERSION));
+    platform::setImageDecodingLimits();
 
     QStringList arguments = QCoreApplication::arguments().mid(1);
     QTextStream out(stdout);

@@ -35,6 +35,63 @@ QByteArray encode(const QImage& image, const char* format, int quality)
 
 }  // namespace
 
+void setImageDecodingLimits()
+{
+    QImageReader::setAllocationLimit(kImageAllocationLimitMiB);
+}
+
+bool declaresOversizedImage(QImageReader& reader)
+{
+    const QSize declared = reader.size();
+    return declared.isValid() && qint64(declared.width()) * declared.height() > kMaxDeclaredPixels;
+}
+
+QImage composedOverWhite(QImage image)
+{
+    if (image.isNull() || !image.hasAlphaChannel())
+        return image;
+    // In place where the format allows: a photo's pixels are not held twice.
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            // Premultiplied, the colour over white is each channel plus what the alpha leaves.
+            const QRgb p = line[x];
+            const int white = 255 - qAlpha(p);
+            line[x] = qRgb(qRed(p) + white, qGreen(p) + white, qBlue(p) + white);
+        }
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
+}
+
+bool isTruncatedJpeg(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    uchar* data = size >= 4 ? file.map(0, size) : nullptr;
+    if (!data || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    // Inside entropy-coded data a 0xFF byte is always followed by 0x00 or a restart marker, so
+    // the last start-of-scan marker in the file is the real last scan's, and a whole file has
+    // an end-of-image marker after it. Data some cameras append after the marker is fine.
+    const auto found = [&](uchar marker, qint64 from) {
+        for (qint64 i = from; i + 1 < size; ++i) {
+            if (data[i] == 0xFF && data[i + 1] == marker)
+                return i;
+        }
+        return qint64(-1);
+    };
+    qint64 lastScan = -1;
+    for (qint64 at = found(0xDA, 2); at >= 0; at = found(0xDA, at + 2))
+        lastScan = at;
+    const bool truncated = lastScan < 0 || found(0xD9, lastScan + 2) < 0;
+    file.unmap(data);
+    return truncated;
+}
+
 QByteArray jpegData(const QImage& image, double quality)
 {
     const int q = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100.0));
@@ -82,6 +139,8 @@ QImage imageFromFile(const QString& path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(false);
+    if (declaresOversizedImage(reader))
+        return {};
     return reader.read();
 }
 

@@ -5,7 +5,33 @@
 #include <QRectF>
 #include <QString>
 
+class QImageReader;
+
 namespace platform {
+
+// No photo has more pixels than this; a file declaring more is refused before any decoding,
+// whatever its few bytes would otherwise make the decoder allocate.
+inline constexpr qint64 kMaxDeclaredPixels = 1'000'000'000;
+// Qt's per-image allocation budget: a 100 MP photo decoded whole (4 bytes a pixel) by a format
+// that cannot decode at reduced size fits; anything larger is refused by the reader itself.
+inline constexpr int kImageAllocationLimitMiB = 512;
+
+// Sets the decoding limits above once, at the start of the program and of vellumo-cli.
+void setImageDecodingLimits();
+
+// True when the reader's file declares more than kMaxDeclaredPixels (read from the header only).
+// A size the header does not give is not refused here; Qt's allocation budget still applies.
+bool declaresOversizedImage(QImageReader& reader);
+
+// The image with any transparency composed over white, opaque RGB32 (in place when handed over
+// by move); unchanged when it has no alpha. Photos are taken in this way: an editor, a mask and a JPEG have no transparency, and
+// over black a half-transparent photo would lose half its brightness.
+QImage composedOverWhite(QImage image);
+
+// True when a JPEG file's data ends before its last scan is closed by the end-of-image marker
+// (a cut download or copy): the decoder fills the missing part with grey without an error.
+// False for other formats and for whole JPEGs, trailing data after the marker included.
+bool isTruncatedJpeg(const QString& path);
 
 // JPEG data at a compression quality of 0 to 1 (0.95 keeps photos visually lossless);
 // empty for a null image or when encoding fails.

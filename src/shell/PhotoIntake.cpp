@@ -41,16 +41,22 @@ Result takeInPhoto(const QString& path, int maxPixelSize)
     QImageReader reader(path);
     reader.setAutoTransform(true);  // every path, the reduced one too
     const QSize stored = reader.size();
+    if (platform::declaresOversizedImage(reader)) {
+        const QString reason = platform::localizedString("imageTooLarge").arg(stored.width()).arg(stored.height());
+        return {{}, platform::localizedString("cannotOpenFile").arg(shown, reason), {}};
+    }
+    // Decoded at the reduced size by the reader itself, never whole first where the format allows.
     if (stored.isValid() && std::max(stored.width(), stored.height()) > maxPixelSize)
         reader.setScaledSize(intakeSize(stored, maxPixelSize));
     QImage image = reader.read();
     if (image.isNull()) {
         const QString reason = QFileInfo::exists(path) ? reader.errorString() : platform::localizedString("fileDoesNotExist");
-        return {{}, platform::localizedString("cannotOpenFile").arg(shown, reason)};
+        return {{}, platform::localizedString("cannotOpenFile").arg(shown, reason), {}};
     }
     image.setDevicePixelRatio(1.0);
-    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    return {image, {}};
+    image = platform::composedOverWhite(std::move(image)).convertToFormat(QImage::Format_RGB32);
+    const QString warning = platform::isTruncatedJpeg(path) ? platform::localizedString("photoIsIncomplete").arg(shown) : QString();
+    return {image, {}, warning};
 }
 
 void saveCurrentOriginalImageToDisk(const QImage& image)

@@ -17,9 +17,12 @@ struct Result
 {
     QImage image;
     QString error;  // for the user, naming the file; empty on success
+    QString warning;  // for the user when the photo opened damaged (a cut file); empty otherwise
 };
 
-// Reads the photo upright and bounded. No image (and a message) for anything unreadable.
+// Reads the photo upright and bounded, transparency composed over white. No image (and a
+// message) for anything unreadable or declaring an impossible size; a warning with the image
+// for a photo whose file ends early.
 Result takeInPhoto(const QString& path, int maxPixelSize);
 
 // Writes "currentOriginalImage.jpg" (JPEG 0.95) on the background pool.

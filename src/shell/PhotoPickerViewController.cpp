@@ -1,6 +1,7 @@
 #include "shell/PhotoPickerViewController.h"
 
 #include "platform/Dispatch.h"
+#include "platform/ImageFiles.h"
 #include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 #include "shell/PhotoIntake.h"
@@ -34,14 +35,18 @@ QStringList imageNameFilters()
     return filters;
 }
 
+// Null for a file that cannot be shown, a size bomb among them: its header is read, never its data.
 QImage readThumbnail(const QString& path, int size)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
+    if (platform::declaresOversizedImage(reader))
+        return {};
     const QSize stored = reader.size();
     if (stored.isValid())
         reader.setScaledSize(stored.scaled(size, size, Qt::KeepAspectRatioByExpanding));
-    return reader.read();
+    // As the photo will open: transparency over white.
+    return platform::composedOverWhite(reader.read());
 }
 
 constexpr int kRemoveButtonSize = 50;
@@ -117,6 +122,13 @@ PhotoLibraryModel::PhotoLibraryModel(QObject* parent) : QAbstractListModel(paren
 PhotoLibraryModel::~PhotoLibraryModel()
 {
     m_alive->store(false);
+}
+
+QImage PhotoLibraryModel::placeholderThumbnail()
+{
+    QImage placeholder(1, 1, QImage::Format_RGB32);
+    placeholder.fill(kPlaceholderColor);
+    return placeholder;
 }
 
 QString PhotoLibraryModel::libraryFolder()
@@ -206,7 +218,7 @@ void PhotoLibraryModel::requestThumbnail(const QString& path) const
         QImage thumb = readThumbnail(path, kThumbnailSize);
         platform::dispatchMainIfAlive(guard, [self, path, thumb] {
             self->m_pending.remove(path);
-            self->m_thumbnails.insert(path, new QImage(thumb.isNull() ? QImage(1, 1, QImage::Format_RGB32) : thumb));
+            self->m_thumbnails.insert(path, new QImage(thumb.isNull() ? placeholderThumbnail() : thumb));
             const int row = self->hasRecentEdit() && path == self->m_recentEditPath
                                 ? 0
                                 : int(self->m_photos.indexOf(path)) + (self->hasRecentEdit() ? 1 : 0);

@@ -26,6 +26,11 @@ public:
     explicit PhotoLibraryModel(QObject* parent = nullptr);
     ~PhotoLibraryModel() override;
 
+    // The neutral grey shown, at once, for a file whose thumbnail cannot be made: unreadable,
+    // or declaring a size no photo has.
+    static constexpr QRgb kPlaceholderColor = 0xff808080;
+    static QImage placeholderThumbnail();
+
     static QString libraryFolder();
     // Re-reads the folder and the recent edit. A folder without photos shows the bundled samples.
     void reload();

@@ -237,6 +237,9 @@ void SceneDelegate::openPhotoAtPath(const QString& path)
             }
             // A bundled sample has no file whose metadata a saved copy could carry.
             self->openEditorWithImage(result.image, false, path.startsWith(QLatin1String(":/")) ? QString() : path);
+            // Over the open editor, so the user sees the grey part the message speaks of.
+            if (!result.warning.isEmpty())
+                self->alerts()->present({platform::localizedString("photoIncompleteTitle"), result.warning, {{platform::localizedString("confirm"), platform::AlertAction::Style::Default, {}}}});
         });
     });
 }

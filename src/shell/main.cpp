@@ -1,5 +1,6 @@
 #include "editor/ShareSheet.h"
 #include "platform/Dispatch.h"
+#include "platform/ImageFiles.h"
 #include "platform/Localization.h"
 #include "shell/DeepFillNavigationController.h"
 #include "shell/InstanceChannel.h"
@@ -117,6 +118,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Vellumo"));
     QApplication::setApplicationVersion(QStringLiteral(VELLUMO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("app.vellumo.Vellumo"));
+    platform::setImageDecodingLimits();
 
     // A window already open on the same history takes the photos; this start ends there.
     const QStringList photos = photoArguments(QApplication::arguments());

@@ -1,5 +1,6 @@
 #include "linedetect/OpenCV2HoughLineDetectUtility.h"
 #include "editor/RepairComposition.h"
+#include "platform/ImageFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -417,5 +418,59 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchNameCase{"PhotosFromAList", {"IMG_1.png", "IMG_2.png"}, {"a/IMG_1.jpg", "b/IMG_2.jpg"},
                                     "2 done, 0 failed", 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Photo files that once went wrong quietly, through `complete`: a declared size no photo has is
+// refused naming the file, transparency is composed over white (not halved towards black), and a
+// cut JPEG is completed with a warning.
+TEST(CliPhotoFiles, RefusedComposedOrWarned)
+{
+    testsupport::TempHome home;
+    QImage mask(40, 30, QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    for (int y = 12; y < 16; ++y)
+        for (int x = 18; x < 22; ++x)
+            mask.setPixel(x, y, qRgb(255, 255, 255));
+    ASSERT_TRUE(mask.save(home.filePath("mask.png")));
+    QImage glass(40, 30, QImage::Format_ARGB32);
+    glass.fill(qRgba(200, 100, 50, 128));
+    ASSERT_TRUE(glass.save(home.filePath("glass.png")));
+    const QByteArray jpeg = platform::jpegData(testsupport::noiseImage(40, 30, 3), 0.9);
+    ASSERT_TRUE(platform::writeAtomically(home.filePath("cut.jpg"), jpeg.left(jpeg.size() * 2 / 3)));
+    ASSERT_TRUE(platform::writeAtomically(home.filePath("whole.jpg"), jpeg));
+    ASSERT_TRUE(platform::writeAtomically(home.filePath("bomb.png"), testsupport::declaredSizePng(60000, 60000)));
+
+    struct Case
+    {
+        const char* photo;
+        int exitCode;
+        const char* inError;  // empty: nothing on standard error
+    };
+    const Case cases[] = {
+        {"bomb.png", 2, "60000 x 60000"},
+        {"glass.png", 0, ""},
+        {"cut.jpg", 0, "ends early"},
+        {"whole.jpg", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.photo);
+        const QString out = home.filePath(QStringLiteral("out-%1.png").arg(c.photo));
+        const CliRun run = runCli({"complete", home.filePath(c.photo), home.filePath("mask.png"), out});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        if (*c.inError) {
+            EXPECT_TRUE(run.err.contains(c.inError)) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(c.photo)) << run.err.toStdString();
+        } else {
+            EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+        }
+        EXPECT_EQ(QFile::exists(out), c.exitCode == 0);
+    }
+    // Each channel c * a + 255 * (1 - a) with a = 128 / 255, far from the halved (100, 50, 25).
+    const QImage composed(home.filePath("out-glass.png.png"));
+    EXPECT_TRUE(testsupport::isNearColor(composed.copy(0, 0, 40, 10), QColor(227, 177, 152), 3));
+}
 
 }  // namespace

@@ -118,6 +118,32 @@ TEST(AppFlow, UnreadablePhotoSaysSoAndOpensNothing)
     EXPECT_FALSE(QFile::exists(app.home.filePath(intake::kCurrentOriginalImageName)));
 }
 
+// A JPEG cut short opens in the editor, and an alert over it names the file; a whole one opens
+// without any.
+TEST(AppFlow, CutPhotoOpensWithAWarning)
+{
+    App app;
+    const QByteArray jpeg = platform::jpegData(testsupport::noiseImage(400, 300, 4), 0.9);
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "whole");
+        app.alerts.alerts.clear();
+        const QString path = app.home.filePath(cut ? "cut.jpg" : "whole.jpg");
+        ASSERT_TRUE(platform::writeAtomically(path, cut ? jpeg.left(jpeg.size() / 2) : jpeg));
+        QSignalSpy opened(&app.scene, &SceneDelegate::editorOpened);
+        app.scene.openPhotoAtPath(path);
+        ASSERT_TRUE(opened.wait(20000));
+        auto* editor = opened.takeFirst().at(0).value<DeepFillEditPhotoViewController*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->sourceImage.size(), QSize(400, 300));
+        ASSERT_EQ(app.alerts.alerts.size(), cut ? 1u : 0u);
+        if (cut) {
+            EXPECT_TRUE(app.alerts.alerts[0].message.contains("cut.jpg"));
+        }
+        editor->backBarItemAction();
+        platform::waitForGlobal();
+    }
+}
+
 // The recent-edit cell reopens the last edit with its history: undo is available and the compare
 // image is the oldest kept state.
 TEST(AppFlow, RecentEditReopensWithItsHistory)

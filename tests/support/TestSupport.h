@@ -79,4 +79,8 @@ QColor meanColor(const QImage& image);
 // True when every channel of the mean colour is within tolerance of expected.
 ::testing::AssertionResult isNearColor(const QImage& image, QColor expected, int tolerance);
 
+// A PNG of a few dozen bytes whose header declares width x height RGBA pixels: what a decoder
+// believing it would allocate is the file's only weight.
+QByteArray declaredSizePng(quint32 width, quint32 height);
+
 }  // namespace testsupport
