@@ -28,11 +28,22 @@ private:
     QHash<QString, QString> m_values;
 };
 
-// The photo upright (orientation metadata applied), or null with a message.
+// The photo upright (orientation metadata applied), or null with a message. Only a regular file
+// (or a link to one) is opened: a pipe or a device would block the read or never end.
 QImage loadPhoto(const QString& path, QString* error);
 
-// "x1,y1 x2,y2 ..." in image pixels; nothing on a malformed list.
+// Whether output may be written: refused, with a message, when it exists as anything but a regular
+// file (a device, a pipe, a folder) or when it is one of inputs under another name (the same file
+// through a link, a hard link or another spelling of the path), since writing it would destroy
+// what the command reads.
+bool checkOutputPath(const QString& output, const QStringList& inputs, QString* error);
+
+// "x1,y1 x2,y2 ..." in image pixels; nothing on a malformed list or a number that is not finite.
 std::optional<std::vector<QPointF>> parseStroke(const QString& text);
+// The points moved into bounds grown by margin on every side. Strokes are clamped before anything
+// draws or crops with them: coordinates far outside the photo overflow the drawing's integer
+// arithmetic.
+std::vector<QPointF> clampStroke(const std::vector<QPointF>& points, QRectF bounds, double margin);
 // "x,y,w,h"; nothing on a malformed or empty rectangle.
 std::optional<QRectF> parseRect(const QString& text);
 
