@@ -230,7 +230,8 @@ void RepairSession::loadModelAndBegin(AlgorithmType type)
                     << (error.isEmpty() ? QStringLiteral("Error loading model: %1").arg(path) : error);
                 const QString message =
                     error.isEmpty() ? platform::localizedString("errorLoadingModel").arg(path) : error;
-                // The type stays the failed one: trying again moves on in the cycle.
+                // Where the cycle does not go on by itself the type stays the failed one: trying
+                // again moves on.
                 self->endRun();
                 if (self->m_goesOnAfterFailedLoad)
                     self->m_unloadable.push_back(type);
