@@ -168,6 +168,8 @@ private:
     {
         auto* session = new RepairSession(this);
         session->setMaxResolution(m_options.maxResolution);
+        // As with repair: the engine was named, so a model that does not load fails the photo.
+        session->setGoesOnAfterFailedLoad(false);
         const QString out = m_jobs[index].out;
         const QString engine = m_options.engineName;
         connect(session, &RepairSession::resultReady, this,
@@ -297,6 +299,9 @@ int run(const QStringList& arguments)
         } else if (!overwrite && QFileInfo::exists(job.out)) {
             job.outcome = Outcome::Skipped;
             job.message = QStringLiteral("%1 exists (--overwrite replaces it)").arg(job.out);
+        } else if (QString refused; !checkOutputPath(job.out, {photo, candidates.first()}, &refused)) {
+            job.outcome = Outcome::Failed;
+            job.message = refused;
         } else {
             job.mask = candidates.first();
         }

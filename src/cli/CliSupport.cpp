@@ -2,11 +2,15 @@
 
 #include "platform/ImageFiles.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace cli {
 
@@ -39,8 +43,20 @@ bool Arguments::has(const QString& name) const { return m_values.contains(name);
 
 namespace {
 
+// stat() of path, following links; false when it does not exist or cannot be examined.
+bool statOf(const QString& path, struct stat* info)
+{
+    return ::stat(QFile::encodeName(path).constData(), info) == 0;
+}
+
 QImage readImage(const QString& path, const char* what, QString* error)
 {
+    // Examined before anything opens it: opening a pipe waits for a writer.
+    struct stat info {};
+    if (statOf(path, &info) && !S_ISREG(info.st_mode)) {
+        *error = QStringLiteral("cannot read the %1 '%2': not a regular file").arg(QLatin1String(what), path);
+        return {};
+    }
     QImageReader reader(path);
     reader.setAutoTransform(true);
     if (platform::declaresOversizedImage(reader)) {
@@ -70,6 +86,25 @@ QImage loadPhoto(const QString& path, QString* error)
 QImage loadMask(const QString& path, QString* error)
 {
     return readImage(path, "mask", error);
+}
+
+bool checkOutputPath(const QString& output, const QStringList& inputs, QString* error)
+{
+    struct stat target {};
+    if (!statOf(output, &target))
+        return true;  // a new file
+    if (!S_ISREG(target.st_mode)) {
+        *error = QStringLiteral("the output '%1' exists and is not a regular file").arg(output);
+        return false;
+    }
+    for (const QString& input : inputs) {
+        struct stat source {};
+        if (statOf(input, &source) && source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
+            *error = QStringLiteral("the output '%1' is the input '%2'").arg(output, input);
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<std::vector<QPointF>> parseStroke(const QString& text)
@@ -109,6 +144,17 @@ std::optional<QRectF> parseRect(const QString& text)
     if (rect.isEmpty())
         return std::nullopt;
     return rect;
+}
+
+std::vector<QPointF> clampStroke(const std::vector<QPointF>& points, QRectF bounds, double margin)
+{
+    const QRectF grown = bounds.adjusted(-margin, -margin, margin, margin);
+    std::vector<QPointF> clamped;
+    clamped.reserve(points.size());
+    for (const QPointF& p : points)
+        clamped.emplace_back(std::clamp(p.x(), grown.left(), grown.right()),
+                             std::clamp(p.y(), grown.top(), grown.bottom()));
+    return clamped;
 }
 
 std::vector<Line> strokeSegments(const std::vector<QPointF>& points, QSizeF frameSize)

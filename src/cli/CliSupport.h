@@ -29,16 +29,27 @@ private:
 };
 
 // The photo upright (orientation metadata applied), transparency composed over white, or null
-// with a message. Decoded at its full size (a mask must match it and the output keeps it) within
-// Qt's allocation budget; a file declaring more pixels than any photo has is refused before
+// with a message. Only a regular file (or a link to one) is opened: a pipe or a device would block
+// the read or never end. Decoded at its full size (a mask must match it and the output keeps it)
+// within Qt's allocation budget; a file declaring more pixels than any photo has is refused before
 // decoding. A JPEG cut short still loads, with a warning on standard error.
 QImage loadPhoto(const QString& path, QString* error);
 // A mask upright, as stored: its transparency is not composed over white, which would turn the
 // transparent (kept) parts into white (repaired) ones.
 QImage loadMask(const QString& path, QString* error);
 
-// "x1,y1 x2,y2 ..." in image pixels; nothing on a malformed list.
+// Whether output may be written: refused, with a message, when it exists as anything but a regular
+// file (a device, a pipe, a folder) or when it is one of inputs under another name (the same file
+// through a link, a hard link or another spelling of the path), since writing it would destroy
+// what the command reads.
+bool checkOutputPath(const QString& output, const QStringList& inputs, QString* error);
+
+// "x1,y1 x2,y2 ..." in image pixels; nothing on a malformed list or a number that is not finite.
 std::optional<std::vector<QPointF>> parseStroke(const QString& text);
+// The points moved into bounds grown by margin on every side. Strokes are clamped before anything
+// draws or crops with them: coordinates far outside the photo overflow the drawing's integer
+// arithmetic.
+std::vector<QPointF> clampStroke(const std::vector<QPointF>& points, QRectF bounds, double margin);
 // "x,y,w,h"; nothing on a malformed or empty rectangle.
 std::optional<QRectF> parseRect(const QString& text);
 

@@ -22,6 +22,8 @@ int run(const QStringList& arguments)
     if (args->positionals.size() != 3)
         return fail(kName, "usage: complete IN MASK OUT [--seed N] [--steps N] [--passes N] [--patch-radius N] "
                            "[--progress]   (mask: white = hole)");
+    if (!checkOutputPath(args->positionals[2], args->positionals.mid(0, 2), &error))
+        return fail(kName, error);
 
     const QImage image = loadPhoto(args->positionals[0], &error);
     if (image.isNull())

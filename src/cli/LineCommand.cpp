@@ -26,12 +26,17 @@ int run(const QStringList& arguments)
     if (args->positionals.size() != 1 || !args->has("--stroke") || !args->has("-o"))
         return fail(kName, "usage: line PHOTO --stroke \"x1,y1 x2,y2 ...\" [--type straight|curve] [--width 1|4|8] "
                            "-o OUT [--segments-json]");
+    if (!checkOutputPath(args->value("-o"), {args->positionals.first()}, &error))
+        return fail(kName, error);
     const QImage photo = loadPhoto(args->positionals.first(), &error);
     if (photo.isNull())
         return fail(kName, error);
-    const auto points = parseStroke(args->value("--stroke"));
-    if (!points || points->size() < 2)
-        return fail(kName, "the stroke must be at least two points \"x,y\" separated by spaces, in image pixels");
+    const auto parsed = parseStroke(args->value("--stroke"));
+    if (!parsed || parsed->size() < 2)
+        return fail(kName, "the stroke must be at least two points \"x,y\" separated by spaces, finite numbers in "
+                           "image pixels");
+    // A guide can only follow a line inside the photo; far-off points would overflow the drawing.
+    const std::vector<QPointF> points = clampStroke(*parsed, QRectF(photo.rect()), 0.0);
     const QString type = args->has("--type") ? args->value("--type") : QStringLiteral("straight");
     if (type != "straight" && type != "curve")
         return fail(kName, "--type is straight or curve");
@@ -45,9 +50,9 @@ int run(const QStringList& arguments)
     canvas.appendBaseEntry();
     canvas.setTool(type == "curve" ? Tool::CurveLine : Tool::StraightLine);
     canvas.removeLineWidth = width.toFloat();
-    canvas.touchBegan(points->front(), frame);
-    for (size_t i = 1; i < points->size(); ++i)
-        canvas.touchMoved((*points)[i], frame);
+    canvas.touchBegan(points.front(), frame);
+    for (size_t i = 1; i < points.size(); ++i)
+        canvas.touchMoved(points[i], frame);
     canvas.touchEnded();
 
     QElapsedTimer timer;

@@ -25,6 +25,8 @@ int run(const QStringList& arguments)
         return fail(kName, error);
     if (args->positionals.size() != 2 || !args->has("-o"))
         return fail(kName, "usage: repair PHOTO MASK -o OUT " + repairOptionsUsage() + "   (mask white = repair)");
+    if (!checkOutputPath(args->value("-o"), args->positionals, &error))
+        return fail(kName, error);
     const auto options = repairOptions(*args, &error);
     if (!options)
         return fail(kName, error);
@@ -45,6 +47,8 @@ int run(const QStringList& arguments)
     // The editor's session, waited for here: the same crop, engine run and paste as GO.
     RepairSession session;
     session.setMaxResolution(maxResolution);
+    // The engine was named: a model that does not load fails the command rather than another engine answering.
+    session.setGoesOnAfterFailedLoad(false);
     QEventLoop loop;
     QElapsedTimer timer;
     QImage result;

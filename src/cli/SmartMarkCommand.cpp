@@ -83,15 +83,21 @@ int run(const QStringList& arguments)
     if (args->positionals.size() != 1 || !args->has("--stroke") || !args->has("-o"))
         return fail(kName, "usage: smartmark PHOTO --stroke \"x1,y1 x2,y2 ...\" -o MASK.png [--width N] "
                            "[--crop x,y,w,h] [--outline-json FILE]");
+    const QStringList inputs{args->positionals.first()};
+    if (!checkOutputPath(args->value("-o"), inputs, &error)
+        || (args->has("--outline-json") && !checkOutputPath(args->value("--outline-json"), inputs, &error)))
+        return fail(kName, error);
 
     const QImage photo = loadPhoto(args->positionals.first(), &error);
     if (photo.isNull())
         return fail(kName, error);
-    const auto points = parseStroke(args->value("--stroke"));
-    if (!points)
-        return fail(kName, "the stroke must be points \"x,y\" separated by spaces, in image pixels");
+    const auto parsed = parseStroke(args->value("--stroke"));
+    if (!parsed)
+        return fail(kName, "the stroke must be points \"x,y\" separated by spaces, finite numbers in image pixels");
+    // Within the crop margin of the photo: a point beyond it adds nothing to the crop anyway.
+    const std::vector<QPointF> points = clampStroke(*parsed, QRectF(photo.rect()), cropMargin(photo));
 
-    QRectF cropRect = strokeCrop(*points, photo);
+    QRectF cropRect = strokeCrop(points, photo);
     if (args->has("--crop")) {
         const auto given = parseRect(args->value("--crop"));
         if (!given)
@@ -113,7 +119,7 @@ int run(const QStringList& arguments)
     }
 
     std::vector<QPointF> inCrop;
-    for (const QPointF& p : *points)
+    for (const QPointF& p : points)
         inCrop.push_back(p - origin);
 
     QElapsedTimer timer;

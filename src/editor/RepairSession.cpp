@@ -68,7 +68,11 @@ bool RepairSession::holdsModel(AlgorithmType type) const
 
 bool RepairSession::go(const QImage& photo, const QImage& mask, QRectF texture)
 {
-    return goWith(photo, mask, texture, repairengines::firstInstalledEngine(), kFirstScaleFactor);
+    AlgorithmType first = repairengines::firstInstalledEngine();
+    // Its model failed before: the first engine that may still work, at the first factor.
+    if (std::find(m_unloadable.begin(), m_unloadable.end(), first) != m_unloadable.end())
+        first = nextUsableEngine(first, nullptr);
+    return goWith(photo, mask, texture, first, kFirstScaleFactor);
 }
 
 bool RepairSession::goWith(const QImage& photo, const QImage& mask, QRectF texture, AlgorithmType type, int scaleFactor)
@@ -101,7 +105,7 @@ RepairSession::Step RepairSession::tryAnother()
     const qint64 i = m_index;
     if (n <= kMaximumAlternatives - 1 && i == n - 1) {
         int factor = m_scaleFactor;
-        const AlgorithmType next = repairengines::nextEngine(m_type, &factor);
+        const AlgorithmType next = nextUsableEngine(m_type, &factor);
         if (next == m_type && repairengines::storedValue(next) > repairengines::storedValue(AlgorithmType::PatchMatch))
             return Step::None;
         m_scaleFactor = factor;
@@ -226,9 +230,21 @@ void RepairSession::loadModelAndBegin(AlgorithmType type)
                     << (error.isEmpty() ? QStringLiteral("Error loading model: %1").arg(path) : error);
                 const QString message =
                     error.isEmpty() ? platform::localizedString("errorLoadingModel").arg(path) : error;
-                // The type stays the failed one: trying again moves on in the cycle.
+                // Where the cycle does not go on by itself the type stays the failed one: trying
+                // again moves on.
                 self->endRun();
+                if (self->m_goesOnAfterFailedLoad)
+                    self->m_unloadable.push_back(type);
+                const QPointer<RepairSession> alive(self);
                 emit self->runFailed(message);
+                // The alert has said why; the person still gets a result from the next engine.
+                if (!alive || !self->m_goesOnAfterFailedLoad || self->m_running || self->m_sourceImage.isNull())
+                    return;
+                int factor = self->m_scaleFactor;
+                const AlgorithmType next = self->nextUsableEngine(type, &factor);
+                self->m_scaleFactor = factor;
+                self->m_type = next;
+                self->magicPerformProcessWithScaleFactor(double(factor), next);
             });
         });
 }
@@ -332,4 +348,13 @@ void RepairSession::endRun()
     m_croppedSource = QImage();
     m_croppedMask = QImage();
     m_running = false;
+}
+
+RepairSession::AlgorithmType RepairSession::nextUsableEngine(AlgorithmType current, int* scaleFactor) const
+{
+    AlgorithmType type = repairengines::nextEngine(current, scaleFactor);
+    // PatchMatch never fails to load, so this ends within one round.
+    for (int i = 0; i < 3 && std::find(m_unloadable.begin(), m_unloadable.end(), type) != m_unloadable.end(); ++i)
+        type = repairengines::nextEngine(type, scaleFactor);
+    return type;
 }

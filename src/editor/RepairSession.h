@@ -102,6 +102,12 @@ public:
     bool isProgressTimerActive() const { return m_progressTimer.isActive(); }
     bool holdsModel(AlgorithmType type) const;
 
+    // Whether a network whose model does not load is passed over: runFailed reports it once, then
+    // the cycle goes on at once with the next engine (PatchMatch at the latest), and later cycles of
+    // this session leave that network out. On by default, so that a damaged or half-downloaded
+    // model never stops object removal; a script that named its engine turns it off to fail instead.
+    void setGoesOnAfterFailedLoad(bool goesOn) { m_goesOnAfterFailedLoad = goesOn; }
+
 signals:
     // A run of currentAlgorithmType() at scaleFactor() began: from here to its end no other run can
     // start.
@@ -124,6 +130,8 @@ private:
     void handBack(std::uint64_t run, const QImage& composed, const QByteArray& patch);
     void progressTick();
     void endRun();
+    // nextEngine, passing over the networks whose model failed to load in this session.
+    AlgorithmType nextUsableEngine(AlgorithmType current, int* scaleFactor) const;
 
     std::uint64_t m_maxResolution = 512;
     std::uint64_t m_currentMaxResolution = 512;
@@ -141,6 +149,10 @@ private:
     qint64 m_index = 0;
     std::shared_ptr<LearnedRepairModel> m_deepFillV2Model;
     std::shared_ptr<LearnedRepairModel> m_aotganModel;
+
+    bool m_goesOnAfterFailedLoad = true;
+    // Networks whose model failed to load, reported once and left out from then on.
+    std::vector<AlgorithmType> m_unloadable;
 
     bool m_running = false;
     // Numbers the runs, so that the hand-back of a cancelled run is recognised and dropped.

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +13,9 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -472,5 +476,124 @@ TEST(CliPhotoFiles, RefusedComposedOrWarned)
     const QImage composed(home.filePath("out-glass.png.png"));
     EXPECT_TRUE(testsupport::isNearColor(composed.copy(0, 0, 40, 10), QColor(227, 177, 152), 3));
 }
+
+// Paths a person can get wrong or a hostile script can hand over: an output naming an input, a
+// device, a pipe or a folder; an input that is a pipe; strokes far outside the photo or not numbers
+// at all. A refusal is one line on standard error, the exit code for bad input, nothing written
+// and every file as it was.
+struct PathCase
+{
+    const char* name;
+    QStringList arguments;  // HOME/ stands for the test's folder
+    int exitCode;
+    const char* message;  // on standard error for a refusal, on standard output otherwise
+    const char* written = nullptr;  // the one new file of a run that succeeds
+};
+
+class CliPathsTest : public ::testing::TestWithParam<PathCase>
+{};
+
+QStringList folderEntries(const QString& path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TEST_P(CliPathsTest, RefusesOrClampsWithoutTouchingAnything)
+{
+    testsupport::TempHome home;
+    QImage photo = testsupport::noiseImage(160, 120, 5);
+    QPainter(&photo).fillRect(60, 40, 30, 30, QColor(210, 90, 40));
+    ASSERT_TRUE(photo.save(home.filePath("photo.png")));
+    QImage mask(photo.size(), QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    QPainter(&mask).fillRect(60, 40, 30, 30, Qt::white);
+    ASSERT_TRUE(mask.save(home.filePath("mask.png")));
+    ASSERT_TRUE(QFile::link(home.filePath("photo.png"), home.filePath("link.png")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.filePath("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(home.path()).mkdir("folder"));
+    const QByteArray photoBytes = fileBytes(home.filePath("photo.png"));
+    const QByteArray maskBytes = fileBytes(home.filePath("mask.png"));
+    const QStringList before = folderEntries(home.path());
+
+    QStringList arguments;
+    for (QString a : GetParam().arguments)
+        arguments << a.replace("HOME/", home.path() + "/");
+    // A read that blocked on the pipe would never end: the run would be cut off and fail here.
+    const CliRun run = runCli(arguments);
+    EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.out.toStdString() << run.err.toStdString();
+
+    EXPECT_EQ(fileBytes(home.filePath("photo.png")), photoBytes);
+    EXPECT_EQ(fileBytes(home.filePath("mask.png")), maskBytes);
+    EXPECT_TRUE(QFileInfo(home.filePath("link.png")).isSymLink());
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(home.filePath("fifo")).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    ASSERT_EQ(::stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_TRUE(folderEntries(home.filePath("folder")).isEmpty());
+
+    QStringList expected = before;
+    if (GetParam().written) {
+        expected << GetParam().written;
+        expected.sort();
+        EXPECT_FALSE(QImage(home.filePath(GetParam().written)).isNull());
+        EXPECT_TRUE(run.out.contains(GetParam().message)) << run.out.toStdString();
+    } else {
+        EXPECT_TRUE(run.err.contains(GetParam().message)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.endsWith('\n'));
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    }
+    EXPECT_EQ(folderEntries(home.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliPathsTest,
+    ::testing::Values(
+        PathCase{"SmartMarkOutputIsThePhoto",
+                 {"smartmark", "HOME/photo.png", "--stroke", "70,50 80,60", "-o", "HOME/photo.png"}, 2, "is the input"},
+        PathCase{"SmartMarkOutputLinksToThePhoto",
+                 {"smartmark", "HOME/photo.png", "--stroke", "70,50 80,60", "-o", "HOME/link.png"}, 2, "is the input"},
+        PathCase{"SmartMarkOutlineIsThePhoto",
+                 {"smartmark", "HOME/photo.png", "--stroke", "70,50", "-o", "HOME/m.png", "--outline-json",
+                  "HOME/./photo.png"},
+                 2, "is the input"},
+        PathCase{"RepairOutputIsTheMask", {"repair", "HOME/photo.png", "HOME/mask.png", "-o", "HOME/mask.png"}, 2,
+                 "is the input"},
+        PathCase{"CompleteOutputIsTheImage", {"complete", "HOME/photo.png", "HOME/mask.png", "HOME/link.png"}, 2,
+                 "is the input"},
+        PathCase{"LineOutputIsThePhoto", {"line", "HOME/photo.png", "--stroke", "0,0 50,50", "-o", "HOME/photo.png"}, 2,
+                 "is the input"},
+        PathCase{"OutputIsADevice", {"repair", "HOME/photo.png", "HOME/mask.png", "-o", "/dev/null"}, 2,
+                 "is not a regular file"},
+        PathCase{"OutputIsAPipe", {"smartmark", "HOME/photo.png", "--stroke", "70,50", "-o", "HOME/fifo"}, 2,
+                 "is not a regular file"},
+        PathCase{"OutputIsAFolder", {"complete", "HOME/photo.png", "HOME/mask.png", "HOME/folder"}, 2,
+                 "is not a regular file"},
+        PathCase{"PhotoIsAPipe", {"smartmark", "HOME/fifo", "--stroke", "70,50", "-o", "HOME/m.png"}, 2,
+                 "not a regular file"},
+        PathCase{"MaskIsAPipe", {"repair", "HOME/photo.png", "HOME/fifo", "-o", "HOME/out.png"}, 2,
+                 "cannot read the mask"},
+        PathCase{"CompleteMaskIsAPipe", {"complete", "HOME/photo.png", "HOME/fifo", "HOME/out.png"}, 2,
+                 "not a regular file"},
+        PathCase{"PhotoIsADevice", {"line", "/dev/zero", "--stroke", "0,0 50,50", "-o", "HOME/out.png"}, 2,
+                 "not a regular file"},
+        PathCase{"HugeStrokeIsClamped",
+                 {"smartmark", "HOME/photo.png", "--stroke", "-1.1e9,-1.1e9 1.1e9,1.1e9", "-o", "HOME/m.png"}, 0,
+                 "smartmark: crop", "m.png"},
+        PathCase{"HugeCropIsClamped",
+                 {"smartmark", "HOME/photo.png", "--stroke", "70,50 80,60", "--crop", "-1e300,-1e300,1e301,1e301", "-o",
+                  "HOME/m.png"},
+                 0, "smartmark: crop", "m.png"},
+        PathCase{"HugeLineIsClamped",
+                 {"line", "HOME/photo.png", "--stroke", "-1.1e9,-1.1e9 1.1e9,1.1e9", "-o", "HOME/out.png"}, 0,
+                 "line: ", "out.png"},
+        PathCase{"NaNStroke", {"smartmark", "HOME/photo.png", "--stroke", "nan,nan 70,50", "-o", "HOME/m.png"}, 2,
+                 "finite numbers"},
+        PathCase{"InfiniteStroke", {"line", "HOME/photo.png", "--stroke", "0,0 inf,5", "-o", "HOME/out.png"}, 2,
+                 "finite numbers"},
+        PathCase{"NaNCrop",
+                 {"smartmark", "HOME/photo.png", "--stroke", "70,50", "--crop", "nan,0,50,50", "-o", "HOME/m.png"}, 2,
+                 "--crop takes"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

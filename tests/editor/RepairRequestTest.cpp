@@ -304,39 +304,77 @@ TEST(RepairRequest, NineDistinctResultsWithoutNetworksTheCounterAndEscBackToTheM
     EXPECT_EQ(e.editor->displayedImage(), results[0]);
 }
 
-TEST(RepairRequest, ACorruptModelShowsTheAlertRemovesTheOverlayAndTheUserGoesOn)
+struct CorruptModelCase
 {
+    const char* name;
+    const char* file;  // this model is damaged
+    bool truncated;  // cut to half its bytes (a download that stopped), else a few bytes of garbage
+    const char* removed;  // this model is not installed, unless null
+    bool onTryAnother;  // the damaged model's turn comes with "try another" after a first result
+    repairengines::RepairPhotoAlgorithmType answers;  // the engine that gives the result instead
+};
+
+class RepairRequestCorruptModelTest : public ::testing::TestWithParam<CorruptModelCase>
+{};
+
+// A model that does not load: one alert says so, and the same press still ends with a result of
+// the next engine on the screen, the overlay gone and the result bar up. Later turns of the cycle
+// leave the network out without another alert.
+TEST_P(RepairRequestCorruptModelTest, OneAlertThenTheNextEngineGivesTheResult)
+{
+    const CorruptModelCase& c = GetParam();
     RepairEditor e(ModelDir::Contents::KnownFunction);
     {
-        QFile f(e.models.filePath("AOTGAN_ImageType_NewOutput_quantized_fp16.onnx"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("\x08\x07 damaged");
+        QFile f(e.models.filePath(QString::fromLatin1(c.file)));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray valid = f.readAll();
+        ASSERT_TRUE(f.resize(0));
+        ASSERT_TRUE(f.seek(0));
+        f.write(c.truncated ? valid.left(valid.size() / 2) : QByteArray("\x08\x07 damaged"));
     }
+    if (c.removed)
+        ASSERT_TRUE(QFile::remove(e.models.filePath(QString::fromLatin1(c.removed))));
     e.enterSmartRemove();
     e.paintStroke();
     e.editor->performGoAction();
     ASSERT_TRUE(e.waitForRun());
-    ASSERT_EQ(e.session().saveCurEditedImages().size(), 1u);
+    size_t stored = 1;
+    if (c.onTryAnother) {
+        ASSERT_EQ(e.session().saveCurEditedImages().size(), 1u);
+        EXPECT_TRUE(e.alerts.alerts.empty());
+        e.editor->adjustButtonAction();
+        ASSERT_TRUE(e.waitForRun());
+        stored = 2;
+    }
 
-    // AOT-GAN fails to load: alert, overlay gone, result bar as it was.
-    const QImage before = e.editor->displayedImage();
-    e.editor->adjustButtonAction();
-    ASSERT_TRUE(e.waitForRun());
     ASSERT_EQ(e.alerts.alerts.size(), 1u);
     EXPECT_EQ(e.alerts.alerts[0].title, "Error");
-    EXPECT_FALSE(e.alerts.alerts[0].message.isEmpty());
+    EXPECT_TRUE(e.alerts.alerts[0].message.contains("cannot be loaded")) << e.alerts.alerts[0].message.toStdString();
     EXPECT_FALSE(e.editor->activityIndicatorView());
-    EXPECT_EQ(e.session().currentAlgorithmType(), repairengines::RepairPhotoAlgorithmType::AOTGAN);
-    EXPECT_EQ(e.session().saveCurEditedImages().size(), 1u);
-    EXPECT_EQ(e.editor->displayedImage(), before);
+    EXPECT_EQ(e.session().currentAlgorithmType(), c.answers);
+    ASSERT_EQ(e.session().saveCurEditedImages().size(), stored);
+    EXPECT_EQ(e.editor->displayedImage(),
+              e.session().recomposite(stored - 1).convertToFormat(e.editor->displayedImage().format()));
+    EXPECT_NE(e.editor->displayedImage(), e.photo.convertToFormat(e.editor->displayedImage().format()));
     ASSERT_TRUE(e.editor->adjustControllerView());
 
-    // Trying again moves on to PatchMatch.
+    // The cycle goes on past the damaged network, quietly.
     e.editor->adjustButtonAction();
     ASSERT_TRUE(e.waitForRun());
-    EXPECT_EQ(e.session().currentAlgorithmType(), repairengines::RepairPhotoAlgorithmType::PatchMatch);
-    EXPECT_EQ(e.session().saveCurEditedImages().size(), 2u);
+    EXPECT_EQ(e.session().saveCurEditedImages().size(), stored + 1);
+    EXPECT_EQ(e.alerts.alerts.size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RepairRequestCorruptModelTest,
+    ::testing::Values(CorruptModelCase{"HalfDownloadedDeepFillOnGo", "DeepFillv2_NewOutput_quantized_fp16.onnx", true,
+                                       "AOTGAN_ImageType_NewOutput_quantized_fp16.onnx", false,
+                                       repairengines::RepairPhotoAlgorithmType::PatchMatch},
+                      CorruptModelCase{"DamagedDeepFillOnGo", "DeepFillv2_NewOutput_quantized_fp16.onnx", false, nullptr,
+                                       false, repairengines::RepairPhotoAlgorithmType::AOTGAN},
+                      CorruptModelCase{"DamagedAotGanOnTryAnother", "AOTGAN_ImageType_NewOutput_quantized_fp16.onnx",
+                                       false, nullptr, true, repairengines::RepairPhotoAlgorithmType::PatchMatch}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RepairRequest, GoWithEveryMarkSteppedBackIsRefusedQuietly)
 {

@@ -186,60 +186,81 @@ TEST(RepairSession, WithNoModelInstalledPatchMatchRunsAtEveryFactor)
 struct CorruptModelCase
 {
     const char* name;
-    const char* file;
-    int runsBeforeFailure;  // results before the run whose model does not load
-    RepairPhotoAlgorithmType failed;
-    RepairPhotoAlgorithmType next;
+    const char* file;  // this model is damaged
+    bool truncated;  // cut to half its bytes, else overwritten with a few bytes of garbage
+    const char* removed;  // this model is not installed, unless null
+    int triesAfterGo;  // "try another" after each result
+    std::vector<std::pair<RepairPhotoAlgorithmType, int>> runs;  // every run started, the failed one included
+    size_t failedRun;  // its place in runs
 };
 
 class RepairSessionCorruptModelTest : public ::testing::TestWithParam<CorruptModelCase>
 {};
 
-// The failure is reported once with its reason, nothing is stored, the session is idle with the
-// failed engine as its type, and the next try moves on in the cycle.
-TEST_P(RepairSessionCorruptModelTest, ReportsTheFailureAndTheUserGoesOn)
+// A model that does not load is reported once with its reason, and the same request goes on at
+// once with the next engine, so that GO still gives a result; later turns of the cycle leave that
+// network out without a second report.
+TEST_P(RepairSessionCorruptModelTest, ReportsTheFailureOnceAndTheNextEngineAnswers)
 {
     const CorruptModelCase& c = GetParam();
     Session s(ModelDir::Contents::KnownFunction);
     {
         QFile f(s.models.filePath(QString::fromLatin1(c.file)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("\x08\x07 damaged");
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray valid = f.readAll();
+        ASSERT_TRUE(f.resize(0));
+        ASSERT_TRUE(f.seek(0));
+        f.write(c.truncated ? valid.left(valid.size() / 2) : QByteArray("\x08\x07 damaged"));
     }
+    if (c.removed)
+        ASSERT_TRUE(QFile::remove(s.models.filePath(QString::fromLatin1(c.removed))));
+
     ASSERT_TRUE(s.go());
-    for (int i = 0; i < c.runsBeforeFailure; ++i) {
-        ASSERT_TRUE(s.waitForRun());
-        ASSERT_EQ(s.session.tryAnother(), Step::Started);
-    }
     ASSERT_TRUE(s.waitForRun());
+    for (int i = 0; i < c.triesAfterGo; ++i) {
+        ASSERT_EQ(s.session.tryAnother(), Step::Started) << i;
+        ASSERT_TRUE(s.waitForRun());
+    }
     Session::settle();
 
     ASSERT_EQ(s.failures.size(), 1);
     EXPECT_TRUE(s.failures[0].contains("cannot be loaded")) << s.failures[0].toStdString();
-    EXPECT_EQ(s.results.size(), size_t(c.runsBeforeFailure));
-    EXPECT_EQ(s.session.saveCurEditedImages().size(), size_t(c.runsBeforeFailure));
+    EXPECT_EQ(s.runs, c.runs);
+    // Every run but the failed one stored a result, made by its own engine.
+    ASSERT_EQ(s.results.size(), c.runs.size() - 1);
+    EXPECT_EQ(s.session.saveCurEditedImages().size(), c.runs.size() - 1);
+    for (size_t i = 0, r = 0; i < c.runs.size(); ++i) {
+        if (i == c.failedRun)
+            continue;
+        EXPECT_EQ(engineOf(s.results[r]), c.runs[i].first) << i;
+        EXPECT_EQ(changedOutside(s.results[r], s.photo, s.texture), 0) << i;
+        ++r;
+    }
     EXPECT_FALSE(s.session.isRunning());
     EXPECT_FALSE(s.session.isProgressTimerActive());
-    EXPECT_EQ(s.session.currentAlgorithmType(), c.failed);
-    EXPECT_FALSE(s.session.holdsModel(c.failed));
+    EXPECT_FALSE(s.session.holdsModel(c.runs[c.failedRun].first));
 
-    if (c.runsBeforeFailure == 0) {
-        // Nothing stored: try another has nowhere to go; a new GO starts the request again.
-        EXPECT_EQ(s.session.tryAnother(), Step::None);
-        ASSERT_TRUE(s.session.goWith(s.photo, s.mask, QRectF(s.texture), c.next, 2));
-    } else {
-        ASSERT_EQ(s.session.tryAnother(), Step::Started);
-    }
+    // A new GO on the same session starts with an engine that works, without a new report.
+    s.session.done();
+    const size_t before = s.runs.size();
+    ASSERT_TRUE(s.go());
     ASSERT_TRUE(s.waitForRun());
-    EXPECT_EQ(s.session.currentAlgorithmType(), c.next);
-    EXPECT_EQ(s.session.saveCurEditedImages().size(), size_t(c.runsBeforeFailure) + 1);
+    ASSERT_EQ(s.runs.size(), before + 1);
+    EXPECT_NE(s.runs.back().first, c.runs[c.failedRun].first);
+    EXPECT_EQ(s.runs.back().second, 2);
     EXPECT_EQ(s.failures.size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RepairSessionCorruptModelTest,
-    ::testing::Values(CorruptModelCase{"AotGanOnTryAnother", "AOTGAN_ImageType_NewOutput_quantized_fp16.onnx", 1, A, P},
-                      CorruptModelCase{"DeepFillOnGo", "DeepFillv2_NewOutput_quantized_fp16.onnx", 0, D, A}),
+    ::testing::Values(
+        // GO with a half-downloaded DeepFill and no AOT-GAN: PatchMatch answers.
+        CorruptModelCase{"TruncatedDeepFillOnGo", "DeepFillv2_NewOutput_quantized_fp16.onnx", true,
+                         "AOTGAN_ImageType_NewOutput_quantized_fp16.onnx", 1, {{D, 2}, {P, 2}, {P, 1}}, 0},
+        CorruptModelCase{"DeepFillOnGo", "DeepFillv2_NewOutput_quantized_fp16.onnx", false, nullptr, 2,
+                         {{D, 2}, {A, 2}, {P, 2}, {A, 1}}, 0},
+        CorruptModelCase{"AotGanOnTryAnother", "AOTGAN_ImageType_NewOutput_quantized_fp16.onnx", false, nullptr, 3,
+                         {{D, 2}, {A, 2}, {P, 2}, {D, 1}, {P, 1}}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedGoCase

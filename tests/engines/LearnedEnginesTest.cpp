@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using namespace repairengines;
 using testsupport::ModelDir;
@@ -204,6 +205,96 @@ TEST(ModelLoading, BadFilesFailWithAMessageAndNoModel)
         error.clear();
         EXPECT_FALSE(loadInstalled(deepFill, &error)) << content.size();
         EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+namespace {
+
+// Answers to the load probe, as a damaged network can give them.
+struct ProbeAnswerCase
+{
+    const char* name;
+    std::vector<int> shape;
+    float constant;  // NaN: a shaded answer; anything else fills the whole answer
+    float spoiled;  // written into one element of a shaded answer, unless 0
+    const char* fault;  // empty: accepted
+};
+
+class ProbeAnswerTest : public ::testing::TestWithParam<ProbeAnswerCase>
+{};
+
+}  // namespace
+
+TEST_P(ProbeAnswerTest, RefusesWhatNoWorkingNetworkAnswers)
+{
+    const ProbeAnswerCase& c = GetParam();
+    cv::Mat answer(int(c.shape.size()), c.shape.data(), CV_32F);
+    if (std::isnan(c.constant)) {
+        float* p = answer.ptr<float>();
+        for (size_t i = 0; i < answer.total(); ++i)
+            p[i] = float((i * 37) % 256);
+        if (c.spoiled != 0)
+            p[answer.total() / 2] = c.spoiled;
+    } else {
+        answer.setTo(c.constant);
+    }
+    const QString fault = learned::probeAnswerFault(answer, 64, 64);
+    if (*c.fault == 0)
+        EXPECT_TRUE(fault.isEmpty()) << fault.toStdString();
+    else
+        EXPECT_TRUE(fault.contains(c.fault)) << fault.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProbeAnswerTest,
+    ::testing::Values(ProbeAnswerCase{"Shaded", {1, 3, 64, 64}, NAN, 0, ""},
+                      ProbeAnswerCase{"PaddedLarger", {1, 3, 68, 72}, NAN, 0, ""},
+                      ProbeAnswerCase{"OneNaN", {1, 3, 64, 64}, NAN, NAN, "not numbers"},
+                      ProbeAnswerCase{"OneInfinity", {1, 3, 64, 64}, NAN, INFINITY, "not numbers"},
+                      ProbeAnswerCase{"Constant", {1, 3, 64, 64}, 128.0f, 0, "same value everywhere"},
+                      ProbeAnswerCase{"AllZero", {1, 3, 64, 64}, 0.0f, 0, "same value everywhere"},
+                      ProbeAnswerCase{"OneChannel", {1, 1, 64, 64}, NAN, 0, "unexpected shape"},
+                      ProbeAnswerCase{"Smaller", {1, 3, 60, 64}, NAN, 0, "unexpected shape"},
+                      ProbeAnswerCase{"TwoDimensions", {192, 64}, NAN, 0, "unexpected shape"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Files whose weights were damaged where the parser cannot see it: the known-function network's
+// weights of 255 (its scale from 0..1 to bytes) turned into NaN, or into 0 so that it answers 0
+// everywhere. Each still parses as a network and is refused by the probe, saying why.
+TEST(ModelLoading, ANetworkThatAnswersGarbageIsRefusedAtLoad)
+{
+    testsupport::TempHome home;
+    ModelDir models(ModelDir::Contents::KnownFunction);
+    const auto& deepFill = DeepFillv2_NewOutput_quantized_fp16::kDescription;
+    const QString path = models.filePath(QString(deepFill.name) + ".onnx");
+    QByteArray valid;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        valid = f.readAll();
+    }
+    QString error;
+    ASSERT_TRUE(LearnedRepairModel::load(deepFill, path, {}, &error)) << error.toStdString();
+
+    const auto bytesOf = [](float value) { return QByteArray(reinterpret_cast<const char*>(&value), sizeof value); };
+    const struct
+    {
+        float replacement;
+        const char* fault;
+    } damages[] = {{NAN, "not numbers"}, {0.0f, "same value everywhere"}};
+    for (const auto& damage : damages) {
+        QByteArray damaged = valid;
+        damaged.replace(bytesOf(255.0f), bytesOf(damage.replacement));
+        damaged.replace(bytesOf(-255.0f), bytesOf(damage.replacement));
+        ASSERT_NE(damaged, valid);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(damaged);
+        f.close();
+        error.clear();
+        EXPECT_FALSE(LearnedRepairModel::load(deepFill, path, {}, &error)) << damage.fault;
+        EXPECT_TRUE(error.contains("loads but cannot be used")) << error.toStdString();
+        EXPECT_TRUE(error.contains(damage.fault)) << error.toStdString();
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <opencv2/core/ocl.hpp>
@@ -42,6 +43,20 @@ QString locateModelFile(const QString& name)
         if (file.isFile())
             return file.absoluteFilePath();
     }
+    return {};
+}
+
+QString probeAnswerFault(const cv::Mat& answer, int height, int width)
+{
+    if (answer.empty() || answer.dims != 4 || answer.size[0] != 1 || answer.size[1] != 3 || answer.type() != CV_32F
+        || answer.size[2] < height || answer.size[3] < width)
+        return QStringLiteral("it answers with a tensor of unexpected shape");
+    if (!cv::checkRange(answer))
+        return QStringLiteral("it answers with values that are not numbers (NaN or infinite)");
+    double lowest = 0, highest = 0;
+    cv::minMaxIdx(answer, &lowest, &highest);
+    if (highest - lowest < 1e-3)
+        return QStringLiteral("it answers the same value everywhere for a varied picture");
     return {};
 }
 
@@ -114,36 +129,76 @@ std::shared_ptr<LearnedRepairModel> LearnedRepairModel::load(const Description& 
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return failWith(QStringLiteral("The model file of %1 is not installed.").arg(description.name));
 
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failWith(QStringLiteral("The model file %1 cannot be read.").arg(QFileInfo(path).fileName()));
+    const QByteArray bytes = file.readAll();
+    file.close();
+
     // DeepFill's attention is a node type of ours.
     if (registersOwnLayers)
         registerContextualAttentionLayer();
-    auto runtime = std::make_unique<Runtime>();
-    try {
-        runtime->net = cv::dnn::readNetFromONNX(QFile::encodeName(path).toStdString());
-    } catch (const cv::Exception& e) {
-        return failWith(QStringLiteral("The model file %1 cannot be loaded: %2")
-                            .arg(QFileInfo(path).fileName(), QString::fromStdString(e.err)));
-    } catch (const std::exception& e) {
-        return failWith(QStringLiteral("The model file %1 cannot be loaded: %2")
-                            .arg(QFileInfo(path).fileName(), QString::fromUtf8(e.what())));
-    }
-    if (runtime->net.empty())
-        return failWith(QStringLiteral("The model file %1 holds no network.").arg(QFileInfo(path).fileName()));
-    if (runtime->net.getLayerId(description.outputFeature) < 0)
-        return failWith(QStringLiteral("The model file %1 has no output \"%2\"; it is not a %3 model.")
-                            .arg(QFileInfo(path).fileName(), description.outputFeature, description.name));
-
-    runtime->net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-    if (configuration.computeUnits != learned::ComputeUnits::CpuOnly && cv::ocl::haveOpenCL()) {
-        const auto targets = cv::dnn::getAvailableTargets(cv::dnn::DNN_BACKEND_OPENCV);
-        if (std::find(targets.begin(), targets.end(), cv::dnn::DNN_TARGET_OPENCL) != targets.end()) {
-            runtime->net.setPreferableTarget(cv::dnn::DNN_TARGET_OPENCL);
-            runtime->onAccelerator = true;
+    const auto build = [&]() -> std::shared_ptr<LearnedRepairModel> {
+        auto runtime = std::make_unique<Runtime>();
+        try {
+            runtime->net = cv::dnn::readNetFromONNX(bytes.constData(), size_t(bytes.size()));
+        } catch (const cv::Exception& e) {
+            return failWith(QStringLiteral("The model file %1 cannot be loaded: %2")
+                                .arg(QFileInfo(path).fileName(), QString::fromStdString(e.err)));
+        } catch (const std::exception& e) {
+            return failWith(QStringLiteral("The model file %1 cannot be loaded: %2")
+                                .arg(QFileInfo(path).fileName(), QString::fromUtf8(e.what())));
         }
+        if (runtime->net.empty())
+            return failWith(QStringLiteral("The model file %1 holds no network.").arg(QFileInfo(path).fileName()));
+        if (runtime->net.getLayerId(description.outputFeature) < 0)
+            return failWith(QStringLiteral("The model file %1 has no output \"%2\"; it is not a %3 model.")
+                                .arg(QFileInfo(path).fileName(), description.outputFeature, description.name));
+
+        runtime->net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+        if (configuration.computeUnits != learned::ComputeUnits::CpuOnly && cv::ocl::haveOpenCL()) {
+            const auto targets = cv::dnn::getAvailableTargets(cv::dnn::DNN_BACKEND_OPENCV);
+            if (std::find(targets.begin(), targets.end(), cv::dnn::DNN_TARGET_OPENCL) != targets.end()) {
+                runtime->net.setPreferableTarget(cv::dnn::DNN_TARGET_OPENCL);
+                runtime->onAccelerator = true;
+            }
+        }
+        if (!runtime->onAccelerator)
+            runtime->net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+        return std::shared_ptr<LearnedRepairModel>(new LearnedRepairModel(description, std::move(runtime)));
+    };
+
+    // A file can be damaged in its weights and still parse: it is tried once before it is trusted.
+    // The trial runs on a copy of the network, since OpenCV's networks can answer wrongly when run
+    // again at another input size (seen with AOT-GAN at 64 x 64, then 44 x 96).
+    {
+        const auto trial = build();
+        if (!trial)
+            return nullptr;
+        if (const QString fault = trial->probe(); !fault.isEmpty())
+            return failWith(QStringLiteral("The model file %1 loads but cannot be used: %2.")
+                                .arg(QFileInfo(path).fileName(), fault));
     }
-    if (!runtime->onAccelerator)
-        runtime->net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-    return std::shared_ptr<LearnedRepairModel>(new LearnedRepairModel(description, std::move(runtime)));
+    return build();
+}
+
+QString LearnedRepairModel::probe()
+{
+    constexpr int side = learned::kProbeSide;
+    cv::Mat image(3 * side, side, CV_32F);
+    cv::Mat mask(side, side, CV_32F, cv::Scalar(0));
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                image.at<float>(c * side + y, x) = float((x * (c + 1) * 7 + y * (3 - c) * 5) % 251) / 255.0f;
+    mask(cv::Rect(side * 3 / 8, side * 3 / 8, side / 4, side / 4)).setTo(1.0f);
+    const MLMultiArray imageTensor(image.ptr<float>(), {1, 3, side, side}, {3 * side * side, side * side, side, 1}, {});
+    const MLMultiArray maskTensor(mask.ptr<float>(), {1, 1, side, side}, {side * side, side * side, side, 1}, {});
+    QString error;
+    const cv::Mat answer = forward(&imageTensor, &maskTensor, &error);
+    if (answer.empty())
+        return QStringLiteral("it fails on a test picture (%1)").arg(error);
+    return learned::probeAnswerFault(answer, side, side);
 }
 
 void LearnedRepairModel::loadContentsOfURL(const Description& description, const QString& path,
@@ -156,13 +211,12 @@ void LearnedRepairModel::loadContentsOfURL(const Description& description, const
     });
 }
 
-std::unique_ptr<LearnedRepairModel::Output>
-LearnedRepairModel::predictionFromInput_img(const MLMultiArray* inputImg, const MLMultiArray* inputMask, QString* error)
+cv::Mat LearnedRepairModel::forward(const MLMultiArray* inputImg, const MLMultiArray* inputMask, QString* error)
 {
     const auto failWith = [&](const QString& message) {
         if (error)
             *error = message;
-        return nullptr;
+        return cv::Mat();
     };
     if (!isValidInput(inputImg, 3) || !isValidInput(inputMask, 1))
         return failWith(QStringLiteral("The input tensors are missing or malformed."));
@@ -173,26 +227,40 @@ LearnedRepairModel::predictionFromInput_img(const MLMultiArray* inputImg, const 
     const int paddedHeight = std::max(height, learned::kMinimumModelSide);
     const int paddedWidth = std::max(width, learned::kMinimumModelSide);
     cv::Mat answer;
-    const auto forward = [&] {
+    const auto run = [&] {
         m_runtime->net.setInput(blobOf(*inputImg, paddedHeight, paddedWidth), "input_img");
         m_runtime->net.setInput(blobOf(*inputMask, paddedHeight, paddedWidth), "input_mask");
         answer = m_runtime->net.forward(m_description.outputFeature);
     };
     try {
         try {
-            forward();
+            run();
         } catch (const cv::Exception&) {
             if (!m_runtime->onAccelerator)
                 throw;
             // The accelerator refused the network: the CPU always runs it.
             m_runtime->onAccelerator = false;
             m_runtime->net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-            forward();
+            run();
         }
     } catch (const cv::Exception& e) {
         return failWith(QString::fromStdString(e.err));
     }
+    return answer;
+}
 
+std::unique_ptr<LearnedRepairModel::Output>
+LearnedRepairModel::predictionFromInput_img(const MLMultiArray* inputImg, const MLMultiArray* inputMask, QString* error)
+{
+    const auto failWith = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return nullptr;
+    };
+    cv::Mat answer = forward(inputImg, inputMask, error);
+    if (answer.empty())
+        return nullptr;
+    const int height = int(inputImg->shape()[2]), width = int(inputImg->shape()[3]);
     if (answer.dims != 4 || answer.size[0] != 1 || answer.size[1] != 3 || answer.type() != CV_32F ||
         answer.size[2] < height || answer.size[3] < width)
         return failWith(QStringLiteral("The network answered with a tensor of unexpected shape."));

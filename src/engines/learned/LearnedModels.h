@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <opencv2/core/mat.hpp>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +33,16 @@ QString locateModelFile(const QString& name);
 // Networks need this much on either side (reflect padding inside them); smaller inputs are padded
 // by reflection and the answer cropped back.
 inline constexpr int kMinimumModelSide = 36;
+
+// The picture a network answers once when it is loaded: kProbeSide pixels square, shaded so that no
+// two neighbours are alike, with a hole in the middle.
+inline constexpr int kProbeSide = 64;
+
+// What is wrong with a network's answer (a [1, 3, H, W] Float32 tensor, H and W at least those of
+// the input) to a varied input of height x width pixels: a wrong shape, values that are not finite,
+// or the same value everywhere. Empty when it is a plausible answer. A file that loads but answers
+// like this is damaged, and would give broken repairs.
+QString probeAnswerFault(const cv::Mat& answer, int height, int width);
 
 }  // namespace learned
 
@@ -77,7 +89,8 @@ public:
     // The installed model file of this network, or empty (logged) when there is none.
     static QString URLOfModelInThisBundle(const Description& description);
     // Loads synchronously; null with *error set when the file is missing, corrupt or not a model
-    // with the expected inputs and output.
+    // with the expected inputs and output, or when its answer to the probe picture is not a
+    // plausible one (see learned::probeAnswerFault).
     static std::shared_ptr<LearnedRepairModel> load(const Description& description, const QString& path,
                                                     learned::ModelConfiguration configuration, QString* error);
     // Loads on the background pool; the handler runs there with the model or an error.
@@ -94,6 +107,11 @@ public:
 private:
     struct Runtime;
     LearnedRepairModel(const Description& description, std::unique_ptr<Runtime> runtime);
+    // The network's raw answer to the two inputs, padded to the minimum side; empty with *error set
+    // on failure.
+    cv::Mat forward(const MLMultiArray* inputImg, const MLMultiArray* inputMask, QString* error);
+    // The answer to the probe picture judged; empty when it is plausible.
+    QString probe();
 
     Description m_description;
     std::unique_ptr<Runtime> m_runtime;
