@@ -27,9 +27,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     // As the application starts: the user's language, mirrored for Arabic (LANG=ar_EG.UTF-8).
-    platform::installTranslations(QLocale());
-    if (platform::prefersArabicLayout())
-        QApplication::setLayoutDirection(Qt::RightToLeft);
+    platform::useSystemLanguage();
     if (argc < 3) {
         fprintf(stderr, "usage: vellumo_repair_screenshots PHOTO OUT_PREFIX\n");
         return 2;

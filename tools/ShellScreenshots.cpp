@@ -22,9 +22,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: vellumo_shell_screenshots OUT_PREFIX\n");
         return 2;
     }
-    platform::installTranslations(QLocale());
-    if (platform::prefersArabicLayout())
-        QApplication::setLayoutDirection(Qt::RightToLeft);
+    platform::useSystemLanguage();
     QTemporaryDir home;
     qputenv("VELLUMO_HOME", home.path().toUtf8());
     platform::UserDefaults::setObject("LibraryFolder", home.path());

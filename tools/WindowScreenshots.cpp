@@ -46,9 +46,7 @@ int main(int argc, char** argv)
         return 2;
     }
     QApplication::setApplicationVersion(QStringLiteral(VELLUMO_VERSION));
-    platform::installTranslations(QLocale());
-    if (platform::prefersArabicLayout())
-        QApplication::setLayoutDirection(Qt::RightToLeft);
+    platform::useSystemLanguage();
     QTemporaryDir home;
     qputenv("VELLUMO_HOME", home.path().toUtf8());
     introduction::markAllSeen();

@@ -178,17 +178,14 @@ void DeepFillUndoImagesQueue::recordStepInBackground(const QImage& before, const
 
 void DeepFillUndoImagesQueue::recordStep(const QImage& before, const QImage& after)
 {
-    QStringList dropped;
     bool beforeIsStored = false;
     {
         QMutexLocker state(&m_stateMutex);
         const qint64 count = m_images.size();
         if (m_currentObjIndex >= 0 && m_currentObjIndex < count) {
-            // Undone states end here: the new step starts from the state shown.
-            dropped = m_images.mid(m_currentObjIndex + 1);
+            // Undone states end here: the new step starts from the state shown. Their files stay
+            // until a list that no longer names them is on disk (removeUnlistedFiles).
             m_images = m_images.mid(0, m_currentObjIndex + 1);
-            if (!m_newestPath.isEmpty())
-                dropped << m_newestPath;
             m_newestPath.clear();
             beforeIsStored = sameState(before, m_shownImage);
         } else if (!m_newestPath.isEmpty()) {
@@ -201,8 +198,6 @@ void DeepFillUndoImagesQueue::recordStep(const QImage& before, const QImage& aft
         m_shownImage = QImage();
         m_currentImageViewImage = after;
     }
-    // Dropped states' files stay until a list that no longer names them is on disk.
-    (void)dropped;
 
     if (!beforeIsStored)
         appendEarlierState(before);

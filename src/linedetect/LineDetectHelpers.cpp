@@ -76,22 +76,27 @@ BilateralFilter curveFilterFor(double ratio)
     return {};
 }
 
+void forEachNeededPart(const cv::Mat& needed, int tileSide, const std::function<void(const cv::Rect&)>& work)
+{
+    for (int y = 0; y < needed.rows; y += tileSide) {
+        for (int x = 0; x < needed.cols; x += tileSide) {
+            const cv::Rect tile = cv::Rect(x, y, tileSide, tileSide) & cv::Rect(0, 0, needed.cols, needed.rows);
+            const cv::Rect part = cv::boundingRect(needed(tile)) + tile.tl();
+            if (!part.empty())
+                work(part);
+        }
+    }
+}
+
 cv::Mat bilateralWhereNeeded(const cv::Mat& grey, const cv::Mat& needed, const BilateralFilter& filter)
 {
     cv::Mat filtered = grey.clone();
-    constexpr int kTile = 64;
-    for (int y = 0; y < grey.rows; y += kTile) {
-        for (int x = 0; x < grey.cols; x += kTile) {
-            const cv::Rect tile = cv::Rect(x, y, kTile, kTile) & cv::Rect(0, 0, grey.cols, grey.rows);
-            // Only the tile's part that holds needed pixels: a band crossing a tile's corner
-            // leaves most of it alone, and each filtered pixel costs a few hundred taps.
-            const cv::Rect part = cv::boundingRect(needed(tile)) + tile.tl();
-            if (part.empty())
-                continue;
-            cv::Mat out = filtered(part);
-            cv::bilateralFilter(grey(part), out, filter.diameter, filter.sigmaColour, filter.sigmaSpace, cv::BORDER_DEFAULT);
-        }
-    }
+    // Small tiles: a band crossing a tile's corner leaves most of it alone, and each filtered
+    // pixel costs a few hundred taps.
+    forEachNeededPart(needed, 64, [&](const cv::Rect& part) {
+        cv::Mat out = filtered(part);
+        cv::bilateralFilter(grey(part), out, filter.diameter, filter.sigmaColour, filter.sigmaSpace, cv::BORDER_DEFAULT);
+    });
     return filtered;
 }
 

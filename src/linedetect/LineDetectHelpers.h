@@ -4,6 +4,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <functional>
 #include <vector>
 
 // Helpers shared by straight and curve line detection. A segment is (x1, y1, x2, y2) in pixels of
@@ -40,6 +41,10 @@ BilateralFilter curveFilterFor(double edgeRatio);
 // whole image exactly: each piece reads its neighbours from the whole image, not from a border of
 // its own.
 cv::Mat bilateralWhereNeeded(const cv::Mat& grey, const cv::Mat& needed, const BilateralFilter& filter);
+
+// Calls work(part) for each tile of needed (tileSide square, clipped to it) with the part of the
+// tile that holds needed pixels: work on a band then skips what lies far from it.
+void forEachNeededPart(const cv::Mat& needed, int tileSide, const std::function<void(const cv::Rect&)>& work);
 
 // Share of non-zero pixels.
 double edgePixelRatio(const cv::Mat& binaryEdges);

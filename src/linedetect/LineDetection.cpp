@@ -31,17 +31,10 @@ void binaryEdgesWhereNeeded(const cv::Mat& grey, const cv::Mat& needed, int mode
 {
     binary.create(grey.size(), CV_8UC1);
     binary.setTo(0);
-    constexpr int kTile = 128;
-    for (int y = 0; y < grey.rows; y += kTile) {
-        for (int x = 0; x < grey.cols; x += kTile) {
-            const cv::Rect tile = cv::Rect(x, y, kTile, kTile) & cv::Rect(0, 0, grey.cols, grey.rows);
-            const cv::Rect part = cv::boundingRect(needed(tile)) + tile.tl();
-            if (part.empty())
-                continue;
-            cv::Mat out = binary(part);
-            cv::bitwise_and(binaryEdges(grey(part), mode), needed(part), out);
-        }
-    }
+    forEachNeededPart(needed, 128, [&](const cv::Rect& part) {
+        cv::Mat out = binary(part);
+        cv::bitwise_and(binaryEdges(grey(part), mode), needed(part), out);
+    });
 }
 
 // The binary edges of the whole matrix, counted everywhere (into count) but kept only where keep

@@ -3,6 +3,7 @@
 #include "platform/Logging.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QMutex>
 #include <QSet>
@@ -59,6 +60,13 @@ QString localizedString(const char* key)
         }
     }
     return text;
+}
+
+void useSystemLanguage()
+{
+    installTranslations(QLocale());
+    if (prefersArabicLayout())
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
 }
 
 bool prefersArabicLayout()

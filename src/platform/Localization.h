@@ -14,6 +14,10 @@ QString installTranslations(const QLocale& locale);
 // no text, which tests make sure never happens.
 QString localizedString(const char* key);
 
+// The user's language for the whole program: its texts (installTranslations) and, for Arabic,
+// the right-to-left layout. What every program's start calls once the application exists.
+void useSystemLanguage();
+
 // True when the user's preferred language is written right to left in the mirrored layout the
 // toolbar follows (Arabic).
 bool prefersArabicLayout();

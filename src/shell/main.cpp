@@ -130,9 +130,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "vellumo: later starts cannot hand photos to this window: %s\n",
                      qPrintable(channel.errorString()));
 
-    platform::installTranslations(QLocale());
-    if (platform::prefersArabicLayout())
-        QApplication::setLayoutDirection(Qt::RightToLeft);
+    platform::useSystemLanguage();
 
     QApplication::setWindowIcon(windowIcon());
 
