@@ -457,6 +457,11 @@
         <source>it declares %1 × %2 pixels, more than any photo has</source>
         <translation>يعلن الملف عن %1 × %2 بكسل، أكثر مما في أي صورة</translation>
     </message>
+    <message id="imageOverBudget">
+        <extracomment>The reason in cannotOpenFile for a photo that must be decoded whole and does not fit the memory allowed. %1 the width, %2 the height in pixels, %3 the largest size in megapixels.</extracomment>
+        <source>at %1 × %2 pixels it is too large to open in this format (at most about %3 megapixels; as JPEG it can be opened reduced)</source>
+        <translation>بحجم %1 × %2 بكسل هي أكبر من أن تُفتح بهذه الصيغة (بحد أقصى نحو %3 ميغابكسل؛ بصيغة JPEG يمكن فتحها مصغّرة)</translation>
+    </message>
     <message id="photoIncompleteTitle">
         <extracomment>Title of the alert shown after opening a photo whose file ends early.</extracomment>
         <source>Photo incomplete</source>
@@ -466,6 +471,16 @@
         <extracomment>%1 the file name.</extracomment>
         <source>“%1” ends early, perhaps from a cut download or copy: its missing part shows grey.</source>
         <translation>ينتهي “%1” قبل أوانه، ربما بسبب تنزيل أو نسخ غير مكتمل: الجزء الناقص يظهر رماديًا.</translation>
+    </message>
+    <message id="historyNotSavedTitle">
+        <extracomment>Title of the alert shown when the edit history could not be written.</extracomment>
+        <source>History not saved</source>
+        <translation>لم يُحفظ السجل</translation>
+    </message>
+    <message id="historyNotSaved">
+        <extracomment>%1 the folder the history is kept in.</extracomment>
+        <source>The edit history could not be written to “%1” (the disk may be full or not writable). The photo in this window is intact: save it to keep your edits. Undo may not reach the steps made since, and the last edit may not reopen after a restart.</source>
+        <translation>تعذّر كتابة سجل التعديلات في «%1» (قد يكون القرص ممتلئًا أو غير قابل للكتابة). الصورة في هذه النافذة سليمة: احفظها للاحتفاظ بتعديلاتك. قد لا يصل التراجع إلى الخطوات التي أُجريت منذ ذلك الحين، وقد لا يُعاد فتح آخر تعديل بعد إعادة التشغيل.</translation>
     </message>
     <message id="cannotOpenFile">
         <extracomment>%1 the file name, %2 the reason.</extracomment>

@@ -457,6 +457,11 @@
         <source>it declares %1 × %2 pixels, more than any photo has</source>
         <translation>it declares %1 × %2 pixels, more than any photo has</translation>
     </message>
+    <message id="imageOverBudget">
+        <extracomment>The reason in cannotOpenFile for a photo that must be decoded whole and does not fit the memory allowed. %1 the width, %2 the height in pixels, %3 the largest size in megapixels.</extracomment>
+        <source>at %1 × %2 pixels it is too large to open in this format (at most about %3 megapixels; as JPEG it can be opened reduced)</source>
+        <translation>at %1 × %2 pixels it is too large to open in this format (at most about %3 megapixels; as JPEG it can be opened reduced)</translation>
+    </message>
     <message id="photoIncompleteTitle">
         <extracomment>Title of the alert shown after opening a photo whose file ends early.</extracomment>
         <source>Photo incomplete</source>
@@ -466,6 +471,16 @@
         <extracomment>%1 the file name.</extracomment>
         <source>“%1” ends early, perhaps from a cut download or copy: its missing part shows grey.</source>
         <translation>“%1” ends early, perhaps from a cut download or copy: its missing part shows grey.</translation>
+    </message>
+    <message id="historyNotSavedTitle">
+        <extracomment>Title of the alert shown when the edit history could not be written.</extracomment>
+        <source>History not saved</source>
+        <translation>History not saved</translation>
+    </message>
+    <message id="historyNotSaved">
+        <extracomment>%1 the folder the history is kept in.</extracomment>
+        <source>The edit history could not be written to “%1” (the disk may be full or not writable). The photo in this window is intact: save it to keep your edits. Undo may not reach the steps made since, and the last edit may not reopen after a restart.</source>
+        <translation>The edit history could not be written to “%1” (the disk may be full or not writable). The photo in this window is intact: save it to keep your edits. Undo may not reach the steps made since, and the last edit may not reopen after a restart.</translation>
     </message>
     <message id="cannotOpenFile">
         <extracomment>%1 the file name, %2 the reason.</extracomment>

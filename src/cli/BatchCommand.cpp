@@ -172,8 +172,10 @@ private:
         session->setGoesOnAfterFailedLoad(false);
         const QString out = m_jobs[index].out;
         const QString engine = m_options.engineName;
+        const QImage shown = input.photo;
+        const QImage transparency = input.transparency;
         connect(session, &RepairSession::resultReady, this,
-                [this, session, index, out, engine, timer](const QImage& composed, bool stored) {
+                [this, session, index, out, engine, timer, shown, transparency](const QImage& composed, bool stored) {
                     session->deleteLater();
                     if (!stored) {
                         finish(index, Outcome::Failed, QStringLiteral("the %1 engine gave no result").arg(engine),
@@ -182,9 +184,9 @@ private:
                     }
                     const QPointer<QObject> guard(this);
                     auto* self = this;
-                    platform::dispatchGlobal([self, guard, index, out, composed, timer] {
+                    platform::dispatchGlobal([self, guard, index, out, composed, timer, shown, transparency] {
                         QString error;
-                        const bool written = writeRepairedPhoto(composed, out, &error);
+                        const bool written = writePhoto(composed, out, &error, shown, transparency);
                         platform::dispatchMainIfAlive(guard, [self, index, written, error, timer] {
                             self->finish(index, written ? Outcome::Done : Outcome::Failed, error, timer->elapsed());
                         });

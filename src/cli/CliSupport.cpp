@@ -1,8 +1,10 @@
 #include "cli/CliSupport.h"
 
+#include "editor/RepairComposition.h"
 #include "platform/ImageFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -66,21 +68,46 @@ QImage readImage(const QString& path, const char* what, QString* error)
                      .arg(reader.size().height());
         return {};
     }
+    const QSize declared = reader.size();
     QImage image = reader.read();
-    if (image.isNull())
+    if (image.isNull() && platform::exceedsDecodingBudget(declared))
+        *error = QStringLiteral("cannot read the %1 '%2': at %3 x %4 pixels it does not fit the %5 MiB an image may take "
+                                "(at most about %6 megapixels)")
+                     .arg(QLatin1String(what), path)
+                     .arg(declared.width())
+                     .arg(declared.height())
+                     .arg(platform::kImageAllocationLimitMiB)
+                     .arg(platform::kMaxWholeDecodeMegapixels);
+    else if (image.isNull())
         *error = QStringLiteral("cannot read the %1 '%2': %3").arg(QLatin1String(what), path, reader.errorString());
     return image;
 }
 
 }  // namespace
 
-QImage loadPhoto(const QString& path, QString* error)
+QImage loadPhoto(const QString& path, QString* error, QImage* transparency)
 {
-    const QImage image = platform::composedOverWhite(readImage(path, "photo", error));
+    QImage read = readImage(path, "photo", error);
+    if (transparency)
+        *transparency = platform::alphaPlane(read);
+    const QImage image = platform::composedOverWhite(std::move(read));
     if (!image.isNull() && platform::isTruncatedJpeg(path))
         QTextStream(stderr) << "vellumo-cli: warning: the photo '" << path
                             << "' ends early (a cut file?); its missing part is grey\n";
     return image;
+}
+
+bool writePhoto(const QImage& image, const QString& path, QString* error, const QImage& shown,
+                const QImage& transparency)
+{
+    const bool png = QFileInfo(path).suffix().compare("png", Qt::CaseInsensitive) == 0;
+    const QByteArray data = png ? platform::pngData(repaircomposition::withTransparency(image, shown, transparency))
+                                : platform::jpegData(image, 0.95);
+    if (data.isEmpty() || !platform::writeAtomically(path, data)) {
+        *error = QStringLiteral("cannot write '%1'").arg(path);
+        return false;
+    }
+    return true;
 }
 
 QImage loadMask(const QString& path, QString* error)

@@ -32,8 +32,15 @@ private:
 // with a message. Only a regular file (or a link to one) is opened: a pipe or a device would block
 // the read or never end. Decoded at its full size (a mask must match it and the output keeps it)
 // within Qt's allocation budget; a file declaring more pixels than any photo has is refused before
-// decoding. A JPEG cut short still loads, with a warning on standard error.
-QImage loadPhoto(const QString& path, QString* error);
+// decoding. A JPEG cut short still loads, with a warning on standard error. transparency, when
+// given, receives the photo's alpha (null when it is opaque) for writePhoto().
+QImage loadPhoto(const QString& path, QString* error, QImage* transparency = nullptr);
+// Writes a result photo: PNG for a ".png" name, else JPEG at quality 0.95, atomically (a failed
+// write leaves no partial file). A PNG of a photo that had transparency gets it back (shown: the
+// photo as loaded, composed over white; transparency: its alpha from loadPhoto()).
+bool writePhoto(const QImage& image, const QString& path, QString* error, const QImage& shown = {},
+                const QImage& transparency = {});
+
 // A mask upright, as stored: its transparency is not composed over white, which would turn the
 // transparent (kept) parts into white (repaired) ones.
 QImage loadMask(const QString& path, QString* error);

@@ -28,7 +28,8 @@ int run(const QStringList& arguments)
                            "-o OUT [--segments-json]");
     if (!checkOutputPath(args->value("-o"), {args->positionals.first()}, &error))
         return fail(kName, error);
-    const QImage photo = loadPhoto(args->positionals.first(), &error);
+    QImage transparency;
+    const QImage photo = loadPhoto(args->positionals.first(), &error, &transparency);
     if (photo.isNull())
         return fail(kName, error);
     const auto parsed = parseStroke(args->value("--stroke"));
@@ -72,10 +73,8 @@ int run(const QStringList& arguments)
     if (repaired.isNull())
         return fail(kName, "the stroke lies outside the photo");
 
-    const QString out = args->value("-o");
-    const bool png = QFileInfo(out).suffix().compare("png", Qt::CaseInsensitive) == 0;
-    if (!platform::writeAtomically(out, png ? platform::pngData(result) : platform::jpegData(result, 0.95)))
-        return fail(kName, QStringLiteral("cannot write '%1'").arg(out));
+    if (!writePhoto(result, args->value("-o"), &error, photo, transparency))
+        return fail(kName, error);
 
     QTextStream stdOut(stdout);
     if (args->has("--segments-json")) {

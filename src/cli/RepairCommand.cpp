@@ -74,7 +74,7 @@ int run(const QStringList& arguments)
     const qint64 elapsed = timer.elapsed();
     const QSize crop = session.lastCropSize();
 
-    if (!writeRepairedPhoto(result, args->value("-o"), &error))
+    if (!writePhoto(result, args->value("-o"), &error, input->photo, input->transparency))
         return fail(kName, error);
     QSize fed = patchmatchrepair::engineSize(crop, patchmatchrepair::Road::EngineRun);
     if (description) {

@@ -56,7 +56,7 @@ std::optional<RepairOptions> repairOptions(const Arguments& args, QString* error
 std::optional<RepairInput> readRepairInput(const QString& photoPath, const QString& maskPath, QString* error)
 {
     RepairInput input;
-    input.photo = loadPhoto(photoPath, error);
+    input.photo = loadPhoto(photoPath, error, &input.transparency);
     if (input.photo.isNull())
         return std::nullopt;
     QString maskError;
@@ -84,17 +84,6 @@ std::optional<RepairInput> readRepairInput(const QString& photoPath, const QStri
     }
     input.marked = QRect(marked.x, marked.y, marked.width, marked.height);
     return input;
-}
-
-bool writeRepairedPhoto(const QImage& image, const QString& path, QString* error)
-{
-    const bool png = QFileInfo(path).suffix().compare("png", Qt::CaseInsensitive) == 0;
-    const QByteArray data = png ? platform::pngData(image) : platform::jpegData(image, 0.95);
-    if (data.isEmpty() || !platform::writeAtomically(path, data)) {
-        *error = QStringLiteral("cannot write '%1'").arg(path);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace cli

@@ -34,7 +34,8 @@ std::optional<RepairOptions> repairOptions(const Arguments& args, QString* error
 
 struct RepairInput
 {
-    QImage photo;  // upright
+    QImage photo;  // upright, transparency composed over white
+    QImage transparency;  // the photo's alpha; null when it is opaque
     QImage mask;  // the photo's size; white = repair
     QRect marked;  // the bounding rectangle of the marked pixels, never empty
 };
@@ -43,8 +44,5 @@ struct RepairInput
 // when either cannot be read, the sizes differ or the mask marks nothing.
 std::optional<RepairInput> readRepairInput(const QString& photoPath, const QString& maskPath, QString* error);
 
-// PNG for a ".png" name, else JPEG at quality 0.95; written atomically, so a failed write
-// leaves no partial file.
-bool writeRepairedPhoto(const QImage& image, const QString& path, QString* error);
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 #include "editor/DeepFillEditPhotoViewController.h"
 
 #include "editor/EditorToolbar.h"
+#include "editor/RepairComposition.h"
 #include "editor/RepairSession.h"
 #include "editor/RepairViews.h"
 #include "editor/ReviewRule.h"
@@ -19,6 +20,7 @@
 #include "platform/Artwork.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QGestureEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -651,11 +653,14 @@ void DeepFillEditPhotoViewController::saveDisplayedImage()
     const QImage image = displayedImage();
     const QString opened = openedPhotoPath;
     const QString folder = libraryFolder;
+    const QImage shown = openedImageOverWhite;
+    const QImage transparency = platform::savesAsPng(opened) ? sourceTransparency : QImage();
     const QPointer<QObject> guard(this);
     auto* self = this;
     QPointer<QWidget> shownIn = window();
     platform::dispatchGlobal([=] {
-        const platform::SaveResult result = platform::saveToPhotoLibrary(image, opened, folder);
+        const QImage saved = repaircomposition::withTransparency(image, shown, transparency);
+        const platform::SaveResult result = platform::saveToPhotoLibrary(saved, opened, folder);
         platform::dispatchMain(QCoreApplication::instance(), [=] {
             if (guard) {
                 self->imageDidFinishSaving(result);
@@ -825,6 +830,16 @@ void DeepFillEditPhotoViewController::backBarItemAction()
                         {platform::localizedString("notSave"), platform::AlertAction::Style::Destructive, leave},
                         {platform::localizedString("cancel"), platform::AlertAction::Style::Cancel,
                          [this] { emit leaveCancelled(); }}}});
+}
+
+void DeepFillEditPhotoViewController::historyCouldNotBeWritten()
+{
+    platform::dispatchMain(this, [this] {
+        const QString folder = QDir::toNativeSeparators(DeepFillUndoImagesQueue::documentsDirectory());
+        alerts()->present({platform::localizedString("historyNotSavedTitle"),
+                           platform::localizedString("historyNotSaved").arg(folder),
+                           {{platform::localizedString("confirm"), platform::AlertAction::Style::Default, {}}}});
+    });
 }
 
 void DeepFillEditPhotoViewController::currentImageHasEdited()

@@ -128,6 +128,10 @@ public:
     // Set by the opener before the screen is shown.
     QImage sourceImage;
     QString openedPhotoPath;  // the photo's file, for its metadata on save; empty for a reopened edit
+    // The opened photo's alpha (Format_Grayscale8; null when opaque) and the photo as it was taken
+    // in, composed over white: a PNG is saved with the transparency of what its edits left alone.
+    QImage sourceTransparency;
+    QImage openedImageOverWhite;
     QString libraryFolder;  // where saving writes
     std::uint64_t maxResolution = 512;
     bool isInitUndoQueueFromDisk = false;
@@ -220,6 +224,7 @@ public:
     QString redoButtonImage() const { return m_redoImage; }
 
     void currentImageHasEdited() override;
+    void historyCouldNotBeWritten() override;
 
     // Repair requests: the state and the runs are the session's; this screen shows them.
     static constexpr int kResultBarTag = 2;

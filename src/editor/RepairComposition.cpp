@@ -4,6 +4,7 @@
 #include "platform/ImageFiles.h"
 
 #include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,62 @@ QImage blendThrough(const QImage& base, const QImage& patch, const QImage& weigh
         }
     }
     return composed;
+}
+
+QImage withTransparency(const QImage& edited, const QImage& shown, const QImage& alpha)
+{
+    if (alpha.isNull() || edited.size() != alpha.size() || shown.size() != alpha.size())
+        return edited;
+    const QImage now = edited.convertToFormat(QImage::Format_RGB32);
+    const QImage before = shown.convertToFormat(QImage::Format_RGB32);
+    const QImage known = alpha.convertToFormat(QImage::Format_Grayscale8);
+
+    cv::Mat changed(now.height(), now.width(), CV_8UC1, cv::Scalar(0));
+    QRect changedArea;
+    for (int y = 0; y < now.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        for (int x = 0; x < now.width(); ++x)
+            if ((a[x] & RGB_MASK) != (b[x] & RGB_MASK)) {
+                changed.at<uchar>(y, x) = 255;
+                changedArea |= QRect(x, y, 1, 1);
+            }
+    }
+
+    cv::Mat filled(known.height(), known.width(), CV_8UC1);
+    for (int y = 0; y < known.height(); ++y)
+        std::copy_n(known.constScanLine(y), known.width(), filled.ptr<uchar>(y));
+    if (!changedArea.isEmpty()) {
+        // Only around the edits: the inpainting's reach is a few pixels, and the rest is known.
+        const int reach = 8;
+        const QRect r = changedArea.adjusted(-reach, -reach, reach, reach).intersected(now.rect());
+        const cv::Rect roi(r.x(), r.y(), r.width(), r.height());
+        cv::Mat part;
+        cv::inpaint(filled(roi), changed(roi), part, 3, cv::INPAINT_TELEA);
+        part.copyTo(filled(roi));
+    }
+
+    QImage result(now.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < now.height(); ++y) {
+        const auto* colour = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+        const uchar* a = filled.ptr<uchar>(y);
+        auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < now.width(); ++x) {
+            // Over white, colour c with alpha a shows c * a + 255 * (1 - a). An edit darker than
+            // its filled-in alpha lets show is made opaque enough to show as it is.
+            const bool edited = changed.at<uchar>(y, x) != 0;
+            const int darkest = std::min({qRed(colour[x]), qGreen(colour[x]), qBlue(colour[x])});
+            const int alphaValue = edited ? std::max<int>(a[x], 255 - darkest) : a[x];
+            const auto channel = [alphaValue](int shownValue) {
+                if (alphaValue == 0)
+                    return shownValue;
+                const int c = (shownValue * 255 - 255 * (255 - alphaValue) + alphaValue / 2) / alphaValue;
+                return std::clamp(c, 0, 255);
+            };
+            out[x] = qRgba(channel(qRed(colour[x])), channel(qGreen(colour[x])), channel(qBlue(colour[x])), alphaValue);
+        }
+    }
+    return result;
 }
 
 }  // namespace repaircomposition

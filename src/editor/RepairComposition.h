@@ -41,6 +41,16 @@ QImage pasteWeights(const QImage& maskRegion);
 // where a weight is 0, exactly the patch where it is 255. Format_RGB32.
 QImage blendThrough(const QImage& base, const QImage& patch, const QImage& weights, QPoint at);
 
+// The edited photo given back the transparency of the photo it came from. edited and shown are
+// opaque (shown: the original as the editor took it in, its transparency composed over white) and
+// alpha is the original's (Format_Grayscale8), all of one size. Pixels the edits left alone keep
+// their alpha exactly; edited pixels take an alpha filled in from their unedited surroundings (a
+// fill in a transparent part stays transparent), raised where the edit is too dark to show through
+// it. Every colour is the one that, with its alpha,
+// shows over white as in edited. Format_ARGB32; edited unchanged when alpha is null or the sizes
+// differ.
+QImage withTransparency(const QImage& edited, const QImage& shown, const QImage& alpha);
+
 }  // namespace repaircomposition
 
 // Pastes a repaired crop back into the full-size photo through the mask. repaired and maskCrop are

@@ -239,9 +239,15 @@ void DeepFillUndoImagesQueue::appendEarlierState(const QImage& image)
 
 QString DeepFillUndoImagesQueue::storeImageFile(const QImage& image)
 {
-    const QString directory = getRecentEditDirectory();
-    if (directory.isEmpty() || image.isNull())
+    if (image.isNull())
         return {};
+    const QString directory = getRecentEditDirectory();
+    if (directory.isEmpty()) {
+        qCWarning(lcHistory) << "no history folder can be made in" << documentsDirectory();
+        m_imageWriteFailed = true;
+        reportWriteFailure();
+        return {};
+    }
 
     QString path;
     {
@@ -268,6 +274,8 @@ QString DeepFillUndoImagesQueue::storeImageFile(const QImage& image)
         return {};
     if (!platform::writeAtomically(path, data)) {
         qCWarning(lcHistory) << "could not write history image" << path;
+        m_imageWriteFailed = true;
+        reportWriteFailure();
         return {};
     }
     if (DeepFillUndoImagesQueueDelegate* d = m_delegate.load())
@@ -409,10 +417,23 @@ void DeepFillUndoImagesQueue::writeList()
     if (!written) {
         file.cancelWriting();
         qCWarning(lcHistory) << "could not write the history list file" << listFilePath();
+        reportWriteFailure();
         return;
     }
+    // A step whose images all landed, with its list: the next failure is news again.
+    if (!m_imageWriteFailed)
+        m_writeFailureReported = false;
+    m_imageWriteFailed = false;
     syncDirectory(documents);
     removeUnlistedFiles(entries);
+}
+
+void DeepFillUndoImagesQueue::reportWriteFailure()
+{
+    if (m_writeFailureReported.exchange(true))
+        return;
+    if (DeepFillUndoImagesQueueDelegate* d = m_delegate.load())
+        d->historyCouldNotBeWritten();
 }
 
 void DeepFillUndoImagesQueue::removeUnlistedFiles(const QStringList& written)

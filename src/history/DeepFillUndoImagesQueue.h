@@ -17,6 +17,11 @@ public:
     virtual ~DeepFillUndoImagesQueueDelegate() = default;
     // Sent after each history image file has been written, on the thread that stored it.
     virtual void currentImageHasEdited() {}
+    // Sent once when a history file or the list file could not be written (full disk, a folder
+    // that is not writable), on the writing thread; again only after a later write succeeded and
+    // another failed. The states in memory are untouched; steps made meanwhile may not be undoable
+    // or reopen after a restart.
+    virtual void historyCouldNotBeWritten() {}
 };
 
 // The edit history of one editor: the states of the photo before each accepted step, stored as
@@ -128,6 +133,9 @@ private:
     // After a list was written: removes history files that neither it nor the queue names.
     void removeUnlistedFiles(const QStringList& written);
     QStringList listEntriesLocked() const;
+    // Tells the delegate about a failed write, once until a whole step is written again. The
+    // caller holds the writer lock.
+    void reportWriteFailure();
 
     mutable QMutex m_stateMutex;  // guards the fields below
     QStringList m_images;
@@ -137,6 +145,8 @@ private:
     QImage m_currentImageViewImage;
     QImage m_shownImage;  // the state last given by undo or redo while the cursor is inside m_images
 
+    std::atomic<bool> m_writeFailureReported{false};
+    bool m_imageWriteFailed = false;  // since the last list write; guarded by the writer lock
     mutable QMutex m_writerMutex;  // one writer at a time: trimming, numbering and appending stay in order
     mutable platform::SerialQueue m_background;
     std::atomic<DeepFillUndoImagesQueueDelegate*> m_delegate{nullptr};

@@ -40,6 +40,11 @@ void setImageDecodingLimits()
     QImageReader::setAllocationLimit(kImageAllocationLimitMiB);
 }
 
+bool exceedsDecodingBudget(QSize size)
+{
+    return size.isValid() && qint64(size.width()) * size.height() > kMaxWholeDecodeMegapixels * 1'000'000;
+}
+
 bool declaresOversizedImage(QImageReader& reader)
 {
     const QSize declared = reader.size();
@@ -63,6 +68,22 @@ QImage composedOverWhite(QImage image)
     }
     image.reinterpretAsFormat(QImage::Format_RGB32);
     return image;
+}
+
+QImage alphaPlane(const QImage& image)
+{
+    if (image.isNull() || !image.hasAlphaChannel())
+        return {};
+    QImage alpha = image.convertToFormat(QImage::Format_Alpha8);
+    bool opaque = true;
+    for (int y = 0; y < alpha.height() && opaque; ++y) {
+        const uchar* line = alpha.constScanLine(y);
+        opaque = std::all_of(line, line + alpha.width(), [](uchar a) { return a == 255; });
+    }
+    if (opaque)
+        return {};
+    alpha.reinterpretAsFormat(QImage::Format_Grayscale8);
+    return alpha;
 }
 
 bool isTruncatedJpeg(const QString& path)

@@ -19,6 +19,13 @@ inline constexpr int kImageAllocationLimitMiB = 512;
 // Sets the decoding limits above once, at the start of the program and of vellumo-cli.
 void setImageDecodingLimits();
 
+// The largest photo, in megapixels, that can be decoded whole within that budget (4 bytes a pixel).
+inline constexpr qint64 kMaxWholeDecodeMegapixels = qint64(kImageAllocationLimitMiB) * 1024 * 1024 / 4 / 1'000'000;
+
+// True when decoding an image of this size whole would not fit the allocation budget: the reader
+// refuses it with a generic error, which this explains.
+bool exceedsDecodingBudget(QSize size);
+
 // True when the reader's file declares more than kMaxDeclaredPixels (read from the header only).
 // A size the header does not give is not refused here; Qt's allocation budget still applies.
 bool declaresOversizedImage(QImageReader& reader);
@@ -27,6 +34,10 @@ bool declaresOversizedImage(QImageReader& reader);
 // by move); unchanged when it has no alpha. Photos are taken in this way: an editor, a mask and a JPEG have no transparency, and
 // over black a half-transparent photo would lose half its brightness.
 QImage composedOverWhite(QImage image);
+
+// The image's alpha as Format_Grayscale8; null when it has no alpha channel or is opaque
+// everywhere. Taken before composedOverWhite() where the transparency is to be given back.
+QImage alphaPlane(const QImage& image);
 
 // True when a JPEG file's data ends before its last scan is closed by the end-of-image marker
 // (a cut download or copy): the decoder fills the missing part with grey without an error.

@@ -80,11 +80,16 @@ QString uniqueLibraryName(const QString& folder, const QString& openedPath, cons
     return dir.filePath(name);
 }
 
+bool savesAsPng(const QString& openedPath)
+{
+    return QFileInfo(openedPath).suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0;
+}
+
 SaveResult saveToPhotoLibrary(const QImage& image, const QString& openedPath, const QString& folder)
 {
     if (image.isNull())
         return {{}, localizedString("noImageToSave")};
-    const bool png = QFileInfo(openedPath).suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0;
+    const bool png = savesAsPng(openedPath);
     const QByteArray data = png ? pngData(image) : jpegData(image, 0.95);
     if (data.isEmpty())
         return {{}, localizedString("imageNotEncoded")};

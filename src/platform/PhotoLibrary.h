@@ -17,6 +17,9 @@ struct SaveResult
 // "IMG_1-edited-2.jpg", ...) that no file has yet.
 QString uniqueLibraryName(const QString& folder, const QString& openedPath, const QString& suffix);
 
+// True when a photo opened from openedPath is saved as PNG (it was a PNG), which keeps transparency.
+bool savesAsPng(const QString& openedPath);
+
 // Writes image into folder: PNG when the opened photo was a PNG, else JPEG at quality 0.95. The
 // opened photo's metadata (EXIF, XMP, IPTC, ICC profile) is carried over with the orientation
 // set to normal, since the pixels are upright, and the pixel dimensions updated.

@@ -43,20 +43,27 @@ Result takeInPhoto(const QString& path, int maxPixelSize)
     const QSize stored = reader.size();
     if (platform::declaresOversizedImage(reader)) {
         const QString reason = platform::localizedString("imageTooLarge").arg(stored.width()).arg(stored.height());
-        return {{}, platform::localizedString("cannotOpenFile").arg(shown, reason), {}};
+        return {{}, platform::localizedString("cannotOpenFile").arg(shown, reason), {}, {}};
     }
     // Decoded at the reduced size by the reader itself, never whole first where the format allows.
     if (stored.isValid() && std::max(stored.width(), stored.height()) > maxPixelSize)
         reader.setScaledSize(intakeSize(stored, maxPixelSize));
     QImage image = reader.read();
     if (image.isNull()) {
-        const QString reason = QFileInfo::exists(path) ? reader.errorString() : platform::localizedString("fileDoesNotExist");
-        return {{}, platform::localizedString("cannotOpenFile").arg(shown, reason), {}};
+        // Formats that cannot decode at a reduced size decode whole first, within the budget.
+        QString reason = QFileInfo::exists(path) ? reader.errorString() : platform::localizedString("fileDoesNotExist");
+        if (platform::exceedsDecodingBudget(stored))
+            reason = platform::localizedString("imageOverBudget")
+                         .arg(stored.width())
+                         .arg(stored.height())
+                         .arg(platform::kMaxWholeDecodeMegapixels);
+        return {{}, platform::localizedString("cannotOpenFile").arg(shown, reason), {}, {}};
     }
     image.setDevicePixelRatio(1.0);
+    QImage transparency = platform::alphaPlane(image);
     image = platform::composedOverWhite(std::move(image)).convertToFormat(QImage::Format_RGB32);
     const QString warning = platform::isTruncatedJpeg(path) ? platform::localizedString("photoIsIncomplete").arg(shown) : QString();
-    return {image, {}, warning};
+    return {image, {}, warning, transparency};
 }
 
 void saveCurrentOriginalImageToDisk(const QImage& image)

@@ -18,6 +18,7 @@ struct Result
     QImage image;
     QString error;  // for the user, naming the file; empty on success
     QString warning;  // for the user when the photo opened damaged (a cut file); empty otherwise
+    QImage transparency;  // the photo's alpha (Format_Grayscale8) at the image's size; null when opaque
 };
 
 // Reads the photo upright and bounded, transparency composed over white. No image (and a

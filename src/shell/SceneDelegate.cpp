@@ -236,7 +236,8 @@ void SceneDelegate::openPhotoAtPath(const QString& path)
                 self->setWaitingPhotos(waiting);
             }
             // A bundled sample has no file whose metadata a saved copy could carry.
-            self->openEditorWithImage(result.image, false, path.startsWith(QLatin1String(":/")) ? QString() : path);
+            self->openEditorWithImage(result.image, false, path.startsWith(QLatin1String(":/")) ? QString() : path,
+                                      result.transparency);
             // Over the open editor, so the user sees the grey part the message speaks of.
             if (!result.warning.isEmpty())
                 self->alerts()->present({platform::localizedString("photoIncompleteTitle"), result.warning, {{platform::localizedString("confirm"), platform::AlertAction::Style::Default, {}}}});
@@ -295,7 +296,8 @@ void SceneDelegate::filesHandedOver(const QStringList& paths)
     openPhotos(paths);
 }
 
-void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const QString& openedPath)
+void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const QString& openedPath,
+                                        const QImage& transparency)
 {
     // A photo given on the command line or dropped on the window ends the introduction: the
     // editor goes over the picker, where leaving it returns.
@@ -304,6 +306,9 @@ void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const
     auto* editor = new DeepFillEditPhotoViewController;
     editor->sourceImage = image;
     editor->openedPhotoPath = openedPath;
+    editor->sourceTransparency = transparency;
+    if (!transparency.isNull())
+        editor->openedImageOverWhite = image;
     editor->libraryFolder = PhotoLibraryModel::libraryFolder();
     if (m_alerts)
         editor->setAlertPresenter(m_alerts);

@@ -53,7 +53,8 @@ public:
     void bringToFront();
     // A later start of the program handed these over: the window comes to the front and opens them.
     void filesHandedOver(const QStringList& paths);
-    void openEditorWithImage(const QImage& image, bool restore, const QString& openedPath = {});
+    void openEditorWithImage(const QImage& image, bool restore, const QString& openedPath = {},
+                             const QImage& transparency = {});
     void initRecentEditedImage(const QString& path);
 
     void currentImageHasEditedByVellumo() override;

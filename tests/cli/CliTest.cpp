@@ -446,6 +446,8 @@ TEST(CliPhotoFiles, RefusedComposedOrWarned)
     ASSERT_TRUE(platform::writeAtomically(home.filePath("cut.jpg"), jpeg.left(jpeg.size() * 2 / 3)));
     ASSERT_TRUE(platform::writeAtomically(home.filePath("whole.jpg"), jpeg));
     ASSERT_TRUE(platform::writeAtomically(home.filePath("bomb.png"), testsupport::declaredSizePng(60000, 60000)));
+    // Under a gigapixel, but decoded whole it would not fit the image budget.
+    ASSERT_TRUE(platform::writeAtomically(home.filePath("wide.png"), testsupport::declaredSizePng(24000, 6000)));
 
     struct Case
     {
@@ -455,6 +457,7 @@ TEST(CliPhotoFiles, RefusedComposedOrWarned)
     };
     const Case cases[] = {
         {"bomb.png", 2, "60000 x 60000"},
+        {"wide.png", 2, "at 24000 x 6000 pixels it does not fit the 512 MiB"},
         {"glass.png", 0, ""},
         {"cut.jpg", 0, "ends early"},
         {"whole.jpg", 0, ""},
@@ -472,9 +475,21 @@ TEST(CliPhotoFiles, RefusedComposedOrWarned)
         }
         EXPECT_EQ(QFile::exists(out), c.exitCode == 0);
     }
-    // Each channel c * a + 255 * (1 - a) with a = 128 / 255, far from the halved (100, 50, 25).
-    const QImage composed(home.filePath("out-glass.png.png"));
-    EXPECT_TRUE(testsupport::isNearColor(composed.copy(0, 0, 40, 10), QColor(227, 177, 152), 3));
+    // A PNG keeps the photo's transparency: alpha 128 everywhere, the hole's filled in from its
+    // surroundings; over white each channel shows c * a + 255 * (1 - a) with a = 128 / 255, far
+    // from the halved (100, 50, 25) of a photo painted onto black.
+    const QImage kept = QImage(home.filePath("out-glass.png.png")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(kept.size(), QSize(40, 30));
+    int otherAlpha = 0;
+    for (int y = 0; y < kept.height(); ++y)
+        for (int x = 0; x < kept.width(); ++x)
+            otherAlpha += qAlpha(kept.pixel(x, y)) != 128;
+    EXPECT_EQ(otherAlpha, 0);
+    EXPECT_TRUE(testsupport::isNearColor(platform::composedOverWhite(kept), QColor(227, 177, 152), 3));
+    // A JPEG has no transparency: the photo over white.
+    const CliRun toJpeg = runCli({"complete", home.filePath("glass.png"), home.filePath("mask.png"), home.filePath("glass.jpg")});
+    ASSERT_EQ(toJpeg.exitCode, 0) << toJpeg.err.toStdString();
+    EXPECT_TRUE(testsupport::isNearColor(QImage(home.filePath("glass.jpg")).copy(0, 0, 40, 10), QColor(227, 177, 152), 4));
 }
 
 // Paths a person can get wrong or a hostile script can hand over: an output naming an input, a

@@ -2,6 +2,7 @@
 #include "editor/RepairRegion.h"
 #include "engines/RepairEngines.h"
 #include "engines/patchmatch/PatchMatchRepair.h"
+#include "platform/ImageFiles.h"
 #include "support/TestSupport.h"
 
 #include <QPainter>
@@ -282,6 +283,52 @@ TEST(RepairRegion, MissingRepairLeavesTheBase)
     EXPECT_EQ(composed, source.convertToFormat(QImage::Format_RGB32));
     QPointF origin;
     EXPECT_TRUE(repairregion::getCroppedImage(source, QRectF(10, 10, 0, 0), 2, &origin).isNull());
+}
+
+// A transparent photo's edits keep its transparency: the left half is opaque red, the right half
+// fully transparent, a band across the middle half-transparent blue. Edits in each part:
+// untouched pixels keep their alpha exactly, a white fill in the transparent part stays
+// transparent, one in the opaque part stays opaque, a near-black one on the band becomes as opaque
+// as it must, and every pixel shows over white as the edited photo does.
+TEST(RepairRegion, EditsKeepThePhotosTransparency)
+{
+    QImage original(60, 40, QImage::Format_ARGB32);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            original.setPixel(x, y, y >= 16 && y < 24 ? qRgba(20, 40, 220, 128) : x < 30 ? qRgba(230, 10, 10, 255) : qRgba(0, 0, 0, 0));
+    const QImage alpha = platform::alphaPlane(original);
+    ASSERT_FALSE(alpha.isNull());
+    const QImage shown = platform::composedOverWhite(original);
+    QImage edited = shown;
+    QPainter(&edited).fillRect(QRect(5, 3, 8, 8), QColor(250, 250, 250));  // opaque part
+    QPainter(&edited).fillRect(QRect(42, 28, 8, 8), QColor(255, 255, 255));  // transparent part
+    QPainter(&edited).fillRect(QRect(20, 17, 20, 4), QColor(10, 10, 10));  // half-transparent band
+
+    const QImage kept = repaircomposition::withTransparency(edited, shown, alpha);
+    ASSERT_EQ(kept.format(), QImage::Format_ARGB32);
+    int wrongAlpha = 0, wrongShown = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const bool inEdit = QRect(5, 3, 8, 8).contains(x, y) || QRect(42, 28, 8, 8).contains(x, y)
+                                || QRect(20, 17, 20, 4).contains(x, y);
+            if (!inEdit && qAlpha(kept.pixel(x, y)) != qAlpha(original.pixel(x, y)))
+                ++wrongAlpha;
+            const QRgb over = platform::composedOverWhite(kept.copy(x, y, 1, 1)).pixel(0, 0);
+            const QRgb want = edited.pixel(x, y);
+            if (std::abs(qRed(over) - qRed(want)) > 2 || std::abs(qGreen(over) - qGreen(want)) > 2
+                || std::abs(qBlue(over) - qBlue(want)) > 2)
+                ++wrongShown;
+        }
+    EXPECT_EQ(wrongAlpha, 0);
+    EXPECT_EQ(wrongShown, 0);
+    EXPECT_EQ(qAlpha(kept.pixel(8, 6)), 255);
+    EXPECT_EQ(qAlpha(kept.pixel(45, 31)), 0);
+    EXPECT_EQ(kept.pixel(8, 6), qRgba(250, 250, 250, 255));
+    EXPECT_EQ(qAlpha(kept.pixel(30, 18)), 245);  // as opaque as a near-black edit needs
+
+    // Nothing to give back: the edited photo as it is.
+    EXPECT_EQ(repaircomposition::withTransparency(edited, shown, QImage()), edited);
+    EXPECT_TRUE(platform::alphaPlane(shown).isNull());
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <sys/stat.h>
 
 using testsupport::uniformImage;
@@ -195,6 +197,42 @@ TEST_F(HistoryFolderSafety, AFailedListWriteRemovesNoFile)
     EXPECT_TRUE(QFileInfo(list()).isDir());
     for (const QString& path : listed)
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+}
+
+// The person hears of a failing history once per spell of failures, not at every step.
+TEST_F(HistoryFolderSafety, FailedWritesAreReportedOncePerSpell)
+{
+    struct Counting : DeepFillUndoImagesQueueDelegate
+    {
+        std::atomic<int> failures{0};
+        void historyCouldNotBeWritten() override { ++failures; }
+    } delegate;
+    DeepFillUndoImagesQueue queue;
+    queue.setDelegate(&delegate);
+    queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(0), stateImage(1));
+    EXPECT_EQ(delegate.failures, 0);
+
+    ASSERT_TRUE(QFile::remove(list()));
+    ASSERT_TRUE(QDir().mkpath(list()));
+    queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(1), stateImage(2));
+    queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(2), stateImage(3));
+    EXPECT_EQ(delegate.failures, 1);
+
+    ASSERT_TRUE(QDir(list()).removeRecursively());
+    queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(3), stateImage(4));
+    EXPECT_TRUE(QFileInfo(list()).isFile());
+    EXPECT_EQ(delegate.failures, 1);
+
+    // The history images' folder taken by a file fails the images, then the list is still written.
+    const QString recent = QFileInfo(list()).dir().filePath(DeepFillUndoImagesQueue::kRecentDirectoryName);
+    ASSERT_TRUE(QDir(recent).removeRecursively());
+    QFile blocker(recent);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(4), stateImage(5));
+    queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(5), stateImage(6));
+    EXPECT_EQ(delegate.failures, 2);
+    queue.setDelegate(nullptr);
 }
 
 TEST_F(HistoryFolderSafety, LinksInTheDocumentsFolderAreNeverFollowed)

@@ -17,6 +17,7 @@
 #include "history/PropertyList.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -261,6 +262,59 @@ TEST(AppWindow, ClosingOverAnUnsavedRepairAsksFirst)
     app.alerts.choose("Don't save");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !app.scene.window()->isVisible(); }, 5000));
     EXPECT_EQ(app.scene.window()->viewControllers().size(), 1);
+}
+
+// A history that cannot be written (here the list's name is taken by a folder, as a full disk
+// would refuse it) is said once, not at every step; the photo in the window keeps every edit.
+TEST(AppWindow, AHistoryThatCannotBeWrittenIsSaidOnce)
+{
+    App app;
+    DeepFillEditPhotoViewController* editor = app.openRow(0);
+    ASSERT_NE(editor, nullptr);
+    activate(app);
+    platform::waitForGlobal();
+    QFile::remove(app.home.filePath("images.plist"));
+    ASSERT_TRUE(QDir().mkpath(app.home.filePath("images.plist")));
+    const size_t before = app.alerts.alerts.size();
+
+    finishQuickRepair(editor, flat(editor, Qt::green));
+    finishQuickRepair(editor, flat(editor, Qt::blue));
+    editor->undoImagesQueue()->waitForWrites();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.alerts.alerts.size() > before; }, 5000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(app.alerts.alerts.size(), before + 1);
+    EXPECT_EQ(app.alerts.alerts.back().title, platform::localizedString("historyNotSavedTitle"));
+    EXPECT_TRUE(app.alerts.alerts.back().message.contains(QDir::toNativeSeparators(app.home.path())));
+    EXPECT_EQ(editor->displayedImage().pixelColor(5, 5), QColor(Qt::blue));
+}
+
+// A PNG with transparency is edited over white and saved as a PNG with its transparency: the
+// untouched part keeps its alpha, the edit shows as it did in the editor.
+TEST(AppWindow, ATransparentPngIsSavedWithItsTransparency)
+{
+    App app(false);
+    QImage glass(80, 60, QImage::Format_ARGB32);
+    glass.fill(qRgba(200, 100, 50, 128));
+    ASSERT_TRUE(glass.save(app.home.filePath("Pictures/glass.png")));
+    app.scene.imagePickerController()->model()->reload();
+    DeepFillEditPhotoViewController* editor = app.openRow(0);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(testsupport::isNearColor(editor->sourceImage, QColor(227, 177, 152), 3));
+    QImage edited = editor->displayedImage();
+    QPainter(&edited).fillRect(QRect(10, 10, 8, 8), QColor(60, 160, 90));
+    finishQuickRepair(editor, edited);
+
+    QSignalSpy saved(editor, &DeepFillEditPhotoViewController::saveFinished);
+    editor->saveDisplayedImage();
+    ASSERT_TRUE(saved.wait(20000));
+    ASSERT_TRUE(saved.at(0).at(0).toBool());
+    const QStringList written = QDir(app.home.filePath("Pictures")).entryList({"glass-edited*"});
+    ASSERT_EQ(written, QStringList{"glass-edited.png"});
+    const QImage kept = QImage(app.home.filePath("Pictures/glass-edited.png")).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(kept.pixel(50, 40)), 128);
+    EXPECT_GE(qAlpha(kept.pixel(13, 13)), 128);  // from around the edit, or more for its dark colour
+    EXPECT_TRUE(testsupport::isNearColor(platform::composedOverWhite(kept).copy(10, 10, 8, 8), QColor(60, 160, 90), 3));
+    EXPECT_TRUE(testsupport::isNearColor(platform::composedOverWhite(kept).copy(40, 30, 30, 20), QColor(227, 177, 152), 3));
 }
 
 // Without an unsaved repair the window closes at once, over the editor or the picker.

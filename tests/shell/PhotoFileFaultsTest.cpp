@@ -1,4 +1,5 @@
 #include "platform/ImageFiles.h"
+#include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 #include "shell/PhotoIntake.h"
 #include "shell/PhotoPickerViewController.h"
@@ -6,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -45,15 +47,26 @@ QByteArray halfTransparentPng()
 // What that photo is over white: each channel c * a + 255 * (1 - a).
 const QColor kHalfTransparentOverWhite(227, 177, 152);
 
-TEST(IntakeFaults, HugeDeclaredSizeIsRefusedBeforeDecoding)
+// A size no photo has is refused before decoding; a PNG that must be decoded whole and would not
+// fit the image budget is refused saying so, not with the reader's "Unable to read image data".
+TEST(IntakeFaults, HugeDeclaredSizesAreRefusedWithTheirReason)
 {
     testsupport::TempHome home;
-    const QString path = home.filePath("bomb.png");
-    ASSERT_TRUE(platform::writeAtomically(path, testsupport::declaredSizePng(60000, 60000)));
-    const intake::Result result = intake::takeInPhoto(path, 6000);
-    EXPECT_TRUE(result.image.isNull());
-    EXPECT_TRUE(result.error.contains("bomb.png")) << result.error.toStdString();
-    EXPECT_TRUE(result.error.contains(QStringLiteral("60000 × 60000"))) << result.error.toStdString();
+    const struct
+    {
+        quint32 width, height;
+        QString reason;
+    } cases[] = {
+        {60000, 60000, platform::localizedString("imageTooLarge").arg(60000).arg(60000)},
+        {24000, 6000, platform::localizedString("imageOverBudget").arg(24000).arg(6000).arg(platform::kMaxWholeDecodeMegapixels)},
+    };
+    for (const auto& c : cases) {
+        const QString path = home.filePath(QStringLiteral("bomb-%1.png").arg(c.width));
+        ASSERT_TRUE(platform::writeAtomically(path, testsupport::declaredSizePng(c.width, c.height)));
+        const intake::Result result = intake::takeInPhoto(path, 6000);
+        EXPECT_TRUE(result.image.isNull());
+        EXPECT_EQ(result.error, platform::localizedString("cannotOpenFile").arg(QFileInfo(path).fileName(), c.reason));
+    }
 }
 
 // A photo over the device's limit is decoded at the reduced size straight from the file.
