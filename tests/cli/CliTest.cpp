@@ -213,6 +213,37 @@ TEST(CliRepair, RepairsTheMarkedPixelsOnly)
     EXPECT_TRUE(nothing.err.contains("marks nothing"));
 }
 
+// `complete` works on a crop around each group of holes: two small holes at opposite corners of
+// a photo whose left half is red and right half blue are each filled from their own surroundings,
+// nothing outside the holes changes, and a grey mask pixel counts as a hole the way `repair`
+// counts it (luminance above 100).
+TEST(CliComplete, FillsEachHoleFromAroundItAndNothingElse)
+{
+    testsupport::TempHome home;
+    QImage photo(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            photo.setPixel(x, y, x < 200 ? qRgb(200 + (x + y) % 9, 30, 30) : qRgb(30, 30, 200 + (x * y) % 9));
+    ASSERT_TRUE(photo.save(home.filePath("photo.png")));
+    QImage mask(photo.size(), QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    const QRect redHole(20, 20, 12, 10), blueHole(360, 260, 12, 10);
+    QPainter(&mask).fillRect(redHole, Qt::white);
+    QPainter(&mask).fillRect(blueHole, QColor(110, 110, 110));
+    ASSERT_TRUE(mask.save(home.filePath("mask.png")));
+
+    const CliRun run = runCli({"complete", home.filePath("photo.png"), home.filePath("mask.png"), home.filePath("out.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QImage out = QImage(home.filePath("out.png")).convertToFormat(QImage::Format_RGB32);
+    int changedOutside = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            changedOutside += !redHole.contains(x, y) && !blueHole.contains(x, y) && out.pixel(x, y) != photo.pixel(x, y);
+    EXPECT_EQ(changedOutside, 0);
+    EXPECT_TRUE(testsupport::isNearColor(out.copy(redHole), QColor(204, 30, 30), 8));
+    EXPECT_TRUE(testsupport::isNearColor(out.copy(blueHole), QColor(30, 30, 204), 8));
+}
+
 // The whole chain (crop, tensors, network, decoding, sharpened paste through the mask) against a
 // network of known answer: the image where the mask is 0, magenta where it is 1.
 TEST(CliRepair, AKnownFunctionNetworkGivesTheExpectedPixels)
