@@ -74,10 +74,10 @@ int run(const QStringList& arguments)
         return fail(kName, error);
 
     QImage transparency;
-    const QImage image = loadPhoto(args->positionals[0], &error, &transparency);
+    QImage image = loadPhoto(args->positionals[0], &error, &transparency);
     if (image.isNull())
         return fail(kName, error);
-    const QImage mask = loadMask(args->positionals[1], &error);
+    QImage mask = loadMask(args->positionals[1], &error);
     if (mask.isNull())
         return fail(kName, error);
     if (mask.size() != image.size())
@@ -117,11 +117,15 @@ int run(const QStringList& arguments)
     QElapsedTimer timer;
     timer.start();
     // One reading of a mask for every command: white (luminance above 100) = hole.
-    const QImage binary = OpenCV2HoughLineDetectUtility::getThreshedMaskImage(mask);
+    QImage binary = OpenCV2HoughLineDetectUtility::getThreshedMaskImage(mask);
+    mask = QImage();
     const cv::Mat hole(binary.height(), binary.width(), CV_8UC1, const_cast<uchar*>(binary.constBits()),
                        size_t(binary.bytesPerLine()));
     const std::vector<QRect> crops = holeCrops(hole);
-    QImage result = image.convertToFormat(QImage::Format_RGB32);
+    // The photo itself is needed again only to give a transparent one its transparency back.
+    const QSize size = image.size();
+    QImage result = transparency.isNull() ? std::move(image).convertToFormat(QImage::Format_RGB32)
+                                          : image.convertToFormat(QImage::Format_RGB32);
     for (size_t i = 0; i < crops.size(); ++i) {
         const QRect crop = crops[i];
         PatchMatch::Callback partCallback;
@@ -147,7 +151,7 @@ int run(const QStringList& arguments)
 
     if (!writePhoto(result, args->positionals[2], &error, image, transparency))
         return fail(kName, error);
-    out << "complete: " << image.width() << "x" << image.height() << ", " << elapsed << " ms\n";
+    out << "complete: " << size.width() << "x" << size.height() << ", " << elapsed << " ms\n";
     return 0;
 }
 
