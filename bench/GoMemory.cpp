@@ -8,6 +8,7 @@
 #include "painting/TouchDrawView.h"
 #include "platform/Dispatch.h"
 #include "platform/ImageFiles.h"
+#include "platform/Localization.h"
 #include "platform/UserDefaults.h"
 #include "shell/DeepFillNavigationController.h"
 #include "shell/SceneDelegate.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
         return 2;
     }
     platform::setImageDecodingLimits();
+    platform::useSystemLanguage();
     const QString photo = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const int cycles = argc > 2 ? std::max(1, atoi(argv[2])) : 50;
     const QString work = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir::temp().filePath("vellumo-go-memory");
