@@ -107,19 +107,23 @@ struct Network
     const char* kind;
     RepairPhotoAlgorithmType type;
     const char* recognisedAs;
+    // Worst difference allowed in the hole, 0-255 scale. Seen: DeepFill 3e-5, AOT-GAN 0.019 (its
+    // gates divide by each map's deviation, which magnifies float rounding). Turning off the
+    // attention's fuse step, or its softmax scale 10 into 1, moves DeepFill's fill by 0.2.
+    double tolerance;
 };
 
 const Network kNetworks[] = {
-    {"deepfill", RepairPhotoAlgorithmType::DeepFill, "DeepFill v2"},
-    {"aotgan", RepairPhotoAlgorithmType::AOTGAN, "AOT-GAN"},
+    {"deepfill", RepairPhotoAlgorithmType::DeepFill, "DeepFill v2", 0.005},
+    {"aotgan", RepairPhotoAlgorithmType::AOTGAN, "AOT-GAN", 0.05},
 };
 
 }  // namespace
 
 // Both published generators, imported from checkpoints with their published keys and shapes, are
 // installed under the names the program looks for, pass the load probe, and answer like PyTorch's
-// published architecture at two sizes (one square, one elongated), within 0.05 on the 0-255 scale
-// in the hole, and exactly (1e-3) outside it.
+// published architecture at two sizes (one square, one elongated), within 0.005 (DeepFill) and 0.05
+// (AOT-GAN) on the 0-255 scale in the hole, and exactly (1e-3) outside it.
 TEST(ModelImport, ImportsBothPublishedNetworksAndTheyAnswerLikeThePublishedArchitectures)
 {
     const QString data = testData();
@@ -171,7 +175,7 @@ TEST(ModelImport, ImportsBothPublishedNetworksAndTheyAnswerLikeThePublishedArchi
                     }
                 }
             EXPECT_LT(worstKept, 1e-3);
-            EXPECT_LT(worstHole, 0.05) << "worst difference in the hole";
+            EXPECT_LT(worstHole, network.tolerance) << "worst difference in the hole";
             // The fill depends on the input: the comparison is not between two flat colours.
             EXPECT_GT(holeMax - holeMin, 5.0);
         }

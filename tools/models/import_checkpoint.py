@@ -228,12 +228,17 @@ class GConv(nn.Module):
     def __init__(self, cin, cout, k, stride=1, rate=1, activation="elu"):
         super().__init__()
         self.gated = activation is not None and cout != 3
-        self.conv = nn.Conv2d(cin, 2 * cout if self.gated else cout, k, stride, dilation=rate)
+        pads = tf_same_pads(k, stride, rate)
+        # Even padding goes into the convolution (OpenCV pads there without a copy of the input);
+        # the strided layers' one-sided padding stays a Pad of its own.
+        symmetric = len(set(pads)) == 1
+        self.conv = nn.Conv2d(cin, 2 * cout if self.gated else cout, k, stride, dilation=rate,
+                              padding=pads[0] if symmetric else 0)
         self.cout, self.activation = cout, activation
-        self.pads = tf_same_pads(k, stride, rate)
+        self.pads = None if symmetric else pads
 
     def forward(self, x):
-        x = self.conv(F.pad(x, self.pads))
+        x = self.conv(F.pad(x, self.pads) if self.pads else x)
         if not self.gated:
             return x
         feature, gate = x[:, : self.cout], x[:, self.cout:]
