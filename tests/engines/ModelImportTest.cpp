@@ -275,8 +275,9 @@ TEST(ModelImport, ARefusedImportLeavesTheInstalledModelUntouched)
 }
 
 // The published contextual attention (with the fuse step, rate 2, softmax scale 10, the 4 x 4
-// transposed-convolution paste) in our layer against its PyTorch definition, on an even size (the
-// published layer's own) and an odd one, with a hole given at the network's input size.
+// transposed-convolution paste) in our layer against its PyTorch definition, on even sizes (the
+// published layer's own) and an odd one, with a hole given at the network's input size; the largest
+// (3300 positions on the reduced grid) is computed in two bands of targets.
 TEST(ModelImport, ThePublishedAttentionInOurLayerMatchesItsPyTorchDefinition)
 {
     const QString data = testData();
@@ -290,7 +291,7 @@ TEST(ModelImport, ThePublishedAttentionInOurLayerMatchesItsPyTorchDefinition)
     params.set("fuse_k", 3);
     cv::Ptr<cv::dnn::Layer> layer = cv::dnn::LayerFactory::createLayerInstance(params.type, params);
     ASSERT_TRUE(layer);
-    for (const auto& [height, width] : {std::pair{12, 16}, std::pair{11, 14}}) {
+    for (const auto& [height, width] : {std::pair{12, 16}, std::pair{11, 14}, std::pair{110, 120}}) {
         SCOPED_TRACE(std::to_string(height) + "x" + std::to_string(width));
         const auto blob = [&](const QString& name, int channels, int h, int w) {
             const std::vector<float> values =

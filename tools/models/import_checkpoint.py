@@ -749,9 +749,10 @@ def testdata(folder, full):
         data = path.read_bytes()
         (folder / f"{kind}.cut.pth").write_bytes(data[: len(data) * 3 // 5])
         (folder / f"{kind}.keys").write_text(f"{keys[len(keys) // 2]}\n{victim}\n")
-    # the attention alone against its definition, on even and odd sizes, with a hole
+    # the attention alone against its definition, on even and odd sizes, with a hole; the last
+    # size is large enough for the layer to work in several bands of targets
     g = torch.Generator().manual_seed(7)
-    for height, width in ((12, 16), (11, 14)):
+    for height, width in ((12, 16), (11, 14), (110, 120)):
         f = torch.randn(1, 6, height, width, generator=g)
         mask = torch.zeros(1, 1, 4 * height, 4 * width)
         mask[:, :, 12:28, 16:36] = 1

@@ -324,49 +324,54 @@ private:
 
             // First fuse: along the row-by-row numbering of targets and sources together.
             fusedRows.create(int(need1.size()), N, CV_32F);
-            for (size_t k = 0; k < need1.size(); ++k) {
-                const int i = need1[k];
-                rowOfFused[size_t(i)] = int(k);
-                float* dst = fusedRows.ptr<float>(int(k));
-                std::fill(dst, dst + N, 0.0f);
-                for (int d = -half; d <= half; ++d) {
-                    if (i + d < 0 || i + d >= N)
-                        continue;
-                    const float* src = scores.ptr<float>(rowOfScore[size_t(i + d)]);
-                    const int q0 = std::max(0, -d), q1 = std::min(N, N - d);
-                    for (int q = q0; q < q1; ++q)
-                        dst[q] += src[q + d];
+            for (size_t k = 0; k < need1.size(); ++k)
+                rowOfFused[size_t(need1[k])] = int(k);
+            cv::parallel_for_(cv::Range(0, int(need1.size())), [&](const cv::Range& range) {
+                for (int k = range.start; k < range.end; ++k) {
+                    const int i = need1[size_t(k)];
+                    float* dst = fusedRows.ptr<float>(k);
+                    std::fill(dst, dst + N, 0.0f);
+                    for (int d = -half; d <= half; ++d) {
+                        if (i + d < 0 || i + d >= N)
+                            continue;
+                        const float* src = scores.ptr<float>(rowOfScore[size_t(i + d)]);
+                        const int q0 = std::max(0, -d), q1 = std::min(N, N - d);
+                        for (int q = q0; q < q1; ++q)
+                            dst[q] += src[q + d];
+                    }
                 }
-            }
+            });
             // Second fuse: along the column-by-column numbering; then the masked softmax.
             fused.create(p1 - p0, N, CV_32F);
-            for (int p = p0; p < p1; ++p) {
-                float* dst = fused.ptr<float>(p - p0);
-                std::fill(dst, dst + N, 0.0f);
-                for (int e = -half; e <= half; ++e) {
-                    const int i = columnStep(p, e);
-                    if (i < 0)
-                        continue;
-                    const float* src = fusedRows.ptr<float>(rowOfFused[size_t(i)]);
-                    const int* step = sourceStep[size_t(e + half)].data();
+            cv::parallel_for_(cv::Range(p0, p1), [&](const cv::Range& range) {
+                for (int p = range.start; p < range.end; ++p) {
+                    float* dst = fused.ptr<float>(p - p0);
+                    std::fill(dst, dst + N, 0.0f);
+                    for (int e = -half; e <= half; ++e) {
+                        const int i = columnStep(p, e);
+                        if (i < 0)
+                            continue;
+                        const float* src = fusedRows.ptr<float>(rowOfFused[size_t(i)]);
+                        const int* step = sourceStep[size_t(e + half)].data();
+                        for (int q = 0; q < N; ++q)
+                            if (step[q] >= 0)
+                                dst[q] += src[step[q]];
+                    }
+                    float highest = -INFINITY;
+                    for (int q = 0; q < N; ++q) {
+                        dst[q] *= valid[size_t(q)] * m_scale;
+                        highest = std::max(highest, dst[q]);
+                    }
+                    double sum = 0;
+                    for (int q = 0; q < N; ++q) {
+                        dst[q] = std::exp(dst[q] - highest);
+                        sum += dst[q];
+                    }
+                    const float inverse = float(1.0 / sum);
                     for (int q = 0; q < N; ++q)
-                        if (step[q] >= 0)
-                            dst[q] += src[step[q]];
+                        dst[q] *= inverse * valid[size_t(q)];
                 }
-                float highest = -INFINITY;
-                for (int q = 0; q < N; ++q) {
-                    dst[q] *= valid[size_t(q)] * m_scale;
-                    highest = std::max(highest, dst[q]);
-                }
-                double sum = 0;
-                for (int q = 0; q < N; ++q) {
-                    dst[q] = std::exp(dst[q] - highest);
-                    sum += dst[q];
-                }
-                const float inverse = float(1.0 / sum);
-                for (int q = 0; q < N; ++q)
-                    dst[q] *= inverse * valid[size_t(q)];
-            }
+            });
             for (const int i : need0)
                 rowOfScore[size_t(i)] = -1;
             for (const int i : need1)
