@@ -255,6 +255,29 @@ TEST(ModelImport, RefusesDamagedOrForeignCheckpointsNamingTheKeyAndInstallsNothi
     }
 }
 
+// Without the Python packages the converter needs, the import names the Debian packages to install.
+// (A Python that cannot find its standard library finds neither torch nor onnx.)
+TEST(ModelImport, NamesTheDebianPackagesWhenTheConverterCannotRun)
+{
+    testsupport::ModelDir models(testsupport::ModelDir::Contents::None);
+    QTemporaryDir scratch;
+    QFile checkpoint(scratch.filePath("G0000000.pt"));
+    ASSERT_TRUE(checkpoint.open(QIODevice::WriteOnly));
+    checkpoint.write("PK");
+    checkpoint.close();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PYTHONHOME", scratch.filePath("no-python-here"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VELLUMO_CLI_PATH), {"models", "import", checkpoint.fileName()});
+    ASSERT_TRUE(process.waitForFinished(-1));
+    EXPECT_NE(process.exitCode(), 0);
+    const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    EXPECT_FALSE(err.contains('\n')) << err.toStdString();
+    EXPECT_TRUE(err.contains("apt-get install python3-torch python3-onnx")) << err.toStdString();
+    EXPECT_TRUE(filesIn(models.path()).isEmpty());
+}
+
 // An import over an installed model replaces it; a refused one leaves the installed model as it was.
 TEST(ModelImport, ARefusedImportLeavesTheInstalledModelUntouched)
 {
@@ -268,9 +291,18 @@ TEST(ModelImport, ARefusedImportLeavesTheInstalledModelUntouched)
     before.close();
     const ProgramRun refused = runCli({"models", "import", data + "aotgan.cut.pth"});
     EXPECT_NE(refused.exitCode, 0);
+    {
+        QFile after(installed);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), original);
+    }
+    EXPECT_EQ(filesIn(models.path()).size(), 2);
+
+    const ProgramRun replaced = runCli({"models", "import", data + "aotgan.pth"});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
     QFile after(installed);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-    EXPECT_EQ(after.readAll(), original);
+    EXPECT_GT(after.size(), 1000000);
     EXPECT_EQ(filesIn(models.path()).size(), 2);
 }
 
