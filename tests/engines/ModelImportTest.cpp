@@ -179,6 +179,25 @@ TEST(ModelImport, ImportsBothPublishedNetworksAndTheyAnswerLikeThePublishedArchi
             // The fill depends on the input: the comparison is not between two flat colours.
             EXPECT_GT(holeMax - holeMin, 5.0);
         }
+        // Sides of 4 mod 8 (the published DeepFill only runs at multiples of 8; ours are multiples
+        // of 4) and a side below the networks' minimum: an answer of the input's size, finite.
+        for (const auto& [height, width] : {std::pair{44, 100}, std::pair{12, 132}}) {
+            SCOPED_TRACE(std::to_string(height) + "x" + std::to_string(width));
+            std::vector<float> img(size_t(3 * height * width)), mask(size_t(height * width), 0.0f);
+            for (size_t i = 0; i < img.size(); ++i)
+                img[i] = float((i * 37) % 251) / 250.0f;
+            for (int y = height / 4; y < height / 2 + 2; ++y)
+                for (int x = width / 3; x < width / 2; ++x)
+                    mask[size_t(y * width + x)] = 1.0f;
+            auto x = tensorOf(img, 3, height, width);
+            auto m = tensorOf(mask, 1, height, width);
+            const auto output = model->predictionFromInput_img(x.get(), m.get(), &error);
+            ASSERT_TRUE(output) << error.toStdString();
+            const auto answer = output->featureValueForName(QString::fromLatin1(description.outputFeature));
+            ASSERT_EQ(answer->shape(), (std::vector<std::int64_t>{3, height, width}));
+            for (std::int64_t i = 0; i < 3 * height * width; ++i)
+                ASSERT_TRUE(std::isfinite(answer->dataPointer()[i]));
+        }
     }
     EXPECT_EQ(filesIn(models.path()).size(), 2) << filesIn(models.path()).join(' ').toStdString();
 
