@@ -34,7 +34,7 @@ Usage:
       Prints the recognised network ("deepfill" or "aotgan") and writes OUT.onnx. On a wrong,
       truncated or foreign file: one line on stderr naming the missing or mismatched key, exit 1,
       nothing written.
-  import_checkpoint.py testdata OUT_DIR [--full]
+  import_checkpoint.py testdata OUT_DIR
       For the tests: random checkpoints with the published keys and shapes, damaged copies, and
       PyTorch's answers of the published architectures at two sizes.
 
@@ -544,7 +544,7 @@ def _stored_entries(data):
     return entries
 
 
-def _diagnose_cut(path, data):
+def _diagnose_cut(data):
     """For a checkpoint that does not load: which key's weights the file lost."""
     entries = _stored_entries(data)
     pkl = next((n for n in entries if n.endswith("/data.pkl")), None)
@@ -596,7 +596,7 @@ def read_state_dict(path):
         if zipfile.is_zipfile(io.BytesIO(data)):
             raise Refusal(f"it is not a PyTorch checkpoint of weights only ({type(e).__name__})")
         if data[:4] == b"PK\x03\x04":
-            raise Refusal(_diagnose_cut(path, data))
+            raise Refusal(_diagnose_cut(data))
         raise Refusal("it is not a PyTorch checkpoint")
     if not isinstance(loaded, dict):
         raise Refusal("it holds no state dict")
@@ -722,7 +722,7 @@ def write_f32(tensor, path):
     tensor.detach().numpy().astype("<f4").tofile(str(path))
 
 
-def testdata(folder, full):
+def testdata(folder):
     folder.mkdir(parents=True, exist_ok=True)
     sizes = {"deepfill": [(64, 64), (48, 104)], "aotgan": [(64, 64), (48, 104)]}
     for kind, (label, name, manifest) in NETWORKS.items():
@@ -761,8 +761,6 @@ def testdata(folder, full):
         write_f32(f, f"{stem}.f.f32")
         write_f32(mask, f"{stem}.mask.f32")
         write_f32(out, f"{stem}.output.f32")
-    if full:
-        return
 
 
 def main(argv):
@@ -787,7 +785,7 @@ def main(argv):
         print(kind)
         return 0
     if len(argv) >= 2 and argv[0] == "testdata":
-        testdata(Path(argv[1]), "--full" in argv)
+        testdata(Path(argv[1]))
         return 0
     sys.exit(__doc__)
 
