@@ -9,6 +9,8 @@ set -eu
 # qt6-qpa-plugins, python3-pyatspi, at-spi2-core, dbus-daemon, xdotool: one test drives the real
 # window on a virtual X display through the accessibility bus (tools/a11y).
 # qt6-translations-l10n: the toolkit's own texts (file dialogs) in German and Arabic.
+# python3, python3-torch, python3-onnx: `vellumo-cli models import` converts published checkpoints
+# with them (the program itself runs without Python); the tests import checkpoints.
 # libopenblas0-pthread: OpenCV's matrix products go through the system BLAS; Debian's reference
 # BLAS made the repair networks' attention layer 18 times slower.
 PACKAGES="
@@ -16,6 +18,7 @@ PACKAGES="
   qt6-base-dev qt6-svg-dev qt6-l10n-tools qt6-image-formats-plugins qt6-translations-l10n
   libopencv-dev libopenblas0-pthread libplist-dev libexiv2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  python3 python3-torch python3-onnx
   xvfb xauth
   qt6-qpa-plugins python3-pyatspi at-spi2-core dbus-daemon xdotool
 "

@@ -7,8 +7,10 @@ The architectures follow the papers:
                (coarse and refinement networks of gated convolutions, contextual attention).
   AOT-GAN:     Zeng et al., "Aggregated Contextual Transformations for High-Resolution Image
                Inpainting", 2021 (encoder, AOT blocks with gated residuals, decoder).
-Written from the papers for this program; no published code or weights are used. Their trained
-weights are what a user installs; these random-weight versions are for tests and benchmarks.
+Written from the papers for this program; no published code or weights are used. These
+random-weight versions are for tests and benchmarks of the model form; the released weights go
+through import_checkpoint.py, which holds the published architectures exactly (their attention is
+the published one, with its fuse step; this file's is a simpler defined variant, still loaded).
 
 Only operators OpenCV 4.6 imports and runs correctly at run-time sizes are used: convolutions
 with constant weights, constant pads, instance normalisation, nearest resizing by a constant

@@ -1,6 +1,7 @@
 #include "engines/learned/LearnedModels.h"
 
 #include "engines/learned/ContextualAttentionLayer.h"
+#include "engines/learned/GateNormLayer.h"
 
 #include "platform/Dispatch.h"
 #include "platform/Logging.h"
@@ -135,9 +136,11 @@ std::shared_ptr<LearnedRepairModel> LearnedRepairModel::load(const Description& 
     const QByteArray bytes = file.readAll();
     file.close();
 
-    // DeepFill's attention is a node type of ours.
-    if (registersOwnLayers)
+    // DeepFill's attention and AOT-GAN's gate standardisation are node types of ours.
+    if (registersOwnLayers) {
         registerContextualAttentionLayer();
+        registerGateNormLayer();
+    }
     const auto build = [&]() -> std::shared_ptr<LearnedRepairModel> {
         auto runtime = std::make_unique<Runtime>();
         try {

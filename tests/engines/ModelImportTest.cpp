@@ -1,0 +1,364 @@
+// Importing the published checkpoints: random weights with the published key names and shapes
+// (made by tools/models/import_checkpoint.py from its manifests), converted and installed by the
+// real vellumo-cli, then run by OpenCV and compared with PyTorch's answer of the published
+// architecture. Needs Debian's python3-torch and python3-onnx (scripts/ensure-deps.sh).
+#include "engines/RepairEngines.h"
+#include "engines/learned/ContextualAttentionLayer.h"
+#include "engines/learned/LearnedModels.h"
+#include "support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <opencv2/dnn.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace repairengines;
+
+namespace {
+
+const char* const kScript = VELLUMO_SOURCE_DIR "/tools/models/import_checkpoint.py";
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ProgramRun runProgram(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+ProgramRun runCli(const QStringList& arguments) { return runProgram(QStringLiteral(VELLUMO_CLI_PATH), arguments); }
+
+// The converter's test data, made once per version of the converter and shared by the test
+// processes (ctest runs every case in its own process, possibly two at a time).
+QString testData()
+{
+    static QString folder;
+    if (!folder.isEmpty())
+        return folder;
+    QFile script(QString::fromLatin1(kScript));
+    if (!script.open(QIODevice::ReadOnly))
+        return {};
+    const QString stamp = QString::fromLatin1(QCryptographicHash::hash(script.readAll(), QCryptographicHash::Sha1).toHex());
+    const QString base = QStringLiteral(VELLUMO_TEST_BUILD_DIR "/model-import-data");
+    QLockFile lock(base + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.lock())
+        return {};
+    const QString ready = base + QLatin1Char('/') + stamp;
+    if (!QFileInfo::exists(ready + QStringLiteral("/done"))) {
+        QDir(base).removeRecursively();
+        const ProgramRun made = runProgram(QStringLiteral("/usr/bin/python3"), {QString::fromLatin1(kScript), "testdata", ready});
+        if (made.exitCode != 0) {
+            ADD_FAILURE() << made.err.toStdString();
+            return {};
+        }
+        QFile done(ready + QStringLiteral("/done"));
+        done.open(QIODevice::WriteOnly);
+    }
+    folder = ready + QLatin1Char('/');
+    return folder;
+}
+
+std::vector<float> readFloats(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<float> values(size_t(bytes.size()) / sizeof(float));
+    std::memcpy(values.data(), bytes.constData(), values.size() * sizeof(float));
+    return values;
+}
+
+std::unique_ptr<MLMultiArray> tensorOf(const std::vector<float>& values, int channels, int height, int width)
+{
+    auto* data = static_cast<float*>(std::malloc(values.size() * sizeof(float)));
+    std::copy(values.begin(), values.end(), data);
+    const std::int64_t plane = std::int64_t(height) * width;
+    return std::make_unique<MLMultiArray>(data, std::vector<std::int64_t>{1, channels, height, width},
+                                          std::vector<std::int64_t>{plane * channels, plane, width, 1},
+                                          [](float* p) { std::free(p); });
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+struct Network
+{
+    const char* kind;
+    RepairPhotoAlgorithmType type;
+    const char* recognisedAs;
+    // Worst difference allowed in the hole, 0-255 scale. Seen: DeepFill 3e-5, AOT-GAN 0.019 (its
+    // gates divide by each map's deviation, which magnifies float rounding). Turning off the
+    // attention's fuse step, or its softmax scale 10 into 1, moves DeepFill's fill by 0.2.
+    double tolerance;
+};
+
+const Network kNetworks[] = {
+    {"deepfill", RepairPhotoAlgorithmType::DeepFill, "DeepFill v2", 0.005},
+    {"aotgan", RepairPhotoAlgorithmType::AOTGAN, "AOT-GAN", 0.05},
+};
+
+}  // namespace
+
+// Both published generators, imported from checkpoints with their published keys and shapes, are
+// installed under the names the program looks for, pass the load probe, and answer like PyTorch's
+// published architecture at two sizes (one square, one elongated), within 0.005 (DeepFill) and 0.05
+// (AOT-GAN) on the 0-255 scale in the hole, and exactly (1e-3) outside it.
+TEST(ModelImport, ImportsBothPublishedNetworksAndTheyAnswerLikeThePublishedArchitectures)
+{
+    const QString data = testData();
+    ASSERT_FALSE(data.isEmpty());
+    testsupport::ModelDir models(testsupport::ModelDir::Contents::None);
+    for (const Network& network : kNetworks) {
+        SCOPED_TRACE(network.kind);
+        const ProgramRun imported = runCli({"models", "import", data + network.kind + ".pth"});
+        ASSERT_EQ(imported.exitCode, 0) << imported.out.toStdString() << imported.err.toStdString();
+        EXPECT_TRUE(imported.out.contains(QStringLiteral("Recognised %1").arg(network.recognisedAs)))
+            << imported.out.toStdString();
+        EXPECT_TRUE(imported.out.contains("loads (")) << imported.out.toStdString();
+        EXPECT_TRUE(imported.out.contains("and answers a 128 x 128 probe")) << imported.out.toStdString();
+
+        const LearnedRepairModel::Description& description = *modelDescription(network.type);
+        const QString installed = models.filePath(QString::fromLatin1(description.name) + ".onnx");
+        ASSERT_TRUE(QFileInfo(installed).isFile());
+        QString error;
+        auto model = LearnedRepairModel::load(description, installed, modelConfiguration(network.type), &error);
+        ASSERT_TRUE(model) << error.toStdString();
+        for (const auto& [height, width] : {std::pair{64, 64}, std::pair{48, 104}}) {
+            SCOPED_TRACE(std::to_string(height) + "x" + std::to_string(width));
+            const QString stem = data + QStringLiteral("%1.%2x%3.").arg(network.kind).arg(height).arg(width);
+            const std::vector<float> img = readFloats(stem + "input_img.f32");
+            const std::vector<float> mask = readFloats(stem + "input_mask.f32");
+            const std::vector<float> reference = readFloats(stem + "output.f32");
+            const size_t plane = size_t(height) * size_t(width);
+            ASSERT_EQ(img.size(), 3 * plane);
+            ASSERT_EQ(reference.size(), 3 * plane);
+            auto x = tensorOf(img, 3, height, width);
+            auto m = tensorOf(mask, 1, height, width);
+            const auto output = model->predictionFromInput_img(x.get(), m.get(), &error);
+            ASSERT_TRUE(output) << error.toStdString();
+            const auto answer = output->featureValueForName(QString::fromLatin1(description.outputFeature));
+            ASSERT_TRUE(answer);
+            ASSERT_EQ(answer->shape(), (std::vector<std::int64_t>{3, height, width}));
+            double worstHole = 0, worstKept = 0;
+            float holeMin = 1e9f, holeMax = -1e9f;
+            for (size_t k = 0; k < 3; ++k)
+                for (size_t i = 0; i < plane; ++i) {
+                    const float got = answer->dataPointer()[k * plane + i];
+                    ASSERT_TRUE(std::isfinite(got));
+                    if (mask[i] > 0.5f) {
+                        worstHole = std::max(worstHole, double(std::abs(got - reference[k * plane + i])));
+                        holeMin = std::min(holeMin, got);
+                        holeMax = std::max(holeMax, got);
+                    } else {
+                        worstKept = std::max(worstKept, double(std::abs(got - img[k * plane + i] * 255.0f)));
+                    }
+                }
+            EXPECT_LT(worstKept, 1e-3);
+            EXPECT_LT(worstHole, network.tolerance) << "worst difference in the hole";
+            // The fill depends on the input: the comparison is not between two flat colours.
+            EXPECT_GT(holeMax - holeMin, 5.0);
+        }
+        // Sides of 4 mod 8 (the published DeepFill only runs at multiples of 8; ours are multiples
+        // of 4) and a side below the networks' minimum: an answer of the input's size, finite.
+        for (const auto& [height, width] : {std::pair{44, 100}, std::pair{12, 132}}) {
+            SCOPED_TRACE(std::to_string(height) + "x" + std::to_string(width));
+            std::vector<float> img(size_t(3 * height * width)), mask(size_t(height * width), 0.0f);
+            for (size_t i = 0; i < img.size(); ++i)
+                img[i] = float((i * 37) % 251) / 250.0f;
+            for (int y = height / 4; y < height / 2 + 2; ++y)
+                for (int x = width / 3; x < width / 2; ++x)
+                    mask[size_t(y * width + x)] = 1.0f;
+            auto x = tensorOf(img, 3, height, width);
+            auto m = tensorOf(mask, 1, height, width);
+            const auto output = model->predictionFromInput_img(x.get(), m.get(), &error);
+            ASSERT_TRUE(output) << error.toStdString();
+            const auto answer = output->featureValueForName(QString::fromLatin1(description.outputFeature));
+            ASSERT_EQ(answer->shape(), (std::vector<std::int64_t>{3, height, width}));
+            for (std::int64_t i = 0; i < 3 * height * width; ++i)
+                ASSERT_TRUE(std::isfinite(answer->dataPointer()[i]));
+        }
+    }
+    EXPECT_EQ(filesIn(models.path()).size(), 2) << filesIn(models.path()).join(' ').toStdString();
+
+    // The listing finds both and both answer its probe.
+    const ProgramRun listed = runCli({"models"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.out.toStdString();
+    EXPECT_EQ(listed.out.count("and answers a 128 x 128 probe"), 2) << listed.out.toStdString();
+
+    // A GO with both installed starts with DeepFill, and the imported DeepFill repairs a photo crop
+    // through the editor's road: kept pixels as they were, the hole filled.
+    ASSERT_EQ(firstInstalledEngine(), RepairPhotoAlgorithmType::DeepFill);
+    const QImage crop = testsupport::noiseImage(160, 128, 9);
+    QImage hole = testsupport::uniformImage(160, 128, Qt::black);
+    for (int y = 40; y < 80; ++y)
+        for (int x = 40; x < 90; ++x)
+            hole.setPixel(x, y, qRgb(255, 255, 255));
+    QString error;
+    auto deepFill = LearnedRepairModel::load(*modelDescription(RepairPhotoAlgorithmType::DeepFill),
+                                             LearnedRepairModel::URLOfModelInThisBundle(
+                                                 *modelDescription(RepairPhotoAlgorithmType::DeepFill)),
+                                             modelConfiguration(RepairPhotoAlgorithmType::DeepFill), &error);
+    ASSERT_TRUE(deepFill) << error.toStdString();
+    const QImage repaired = performNetworkInference(*deepFill, crop, hole, 1024, RepairPhotoAlgorithmType::DeepFill);
+    ASSERT_EQ(repaired.size(), crop.size());
+    int changedInHole = 0;
+    for (int y = 44; y < 76; ++y)
+        for (int x = 44; x < 86; ++x)
+            changedInHole += repaired.pixel(x, y) != crop.pixel(x, y);
+    EXPECT_GT(changedInHole, 32 * 42 / 2);
+}
+
+// A checkpoint with one key removed, one shape changed, or cut short is refused with one line
+// naming the key, and nothing is installed (nor left half-written); so is a foreign file, and a
+// checkpoint imported as the other network.
+TEST(ModelImport, RefusesDamagedOrForeignCheckpointsNamingTheKeyAndInstallsNothing)
+{
+    const QString data = testData();
+    ASSERT_FALSE(data.isEmpty());
+    testsupport::ModelDir models(testsupport::ModelDir::Contents::None);
+    QTemporaryDir scratch;
+    QFile foreign(scratch.filePath("notes.pth"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("not a checkpoint at all\n");
+    foreign.close();
+
+    struct Case
+    {
+        QString file;
+        QStringList extra;
+        QString expected;
+    };
+    std::vector<Case> cases;
+    for (const Network& network : kNetworks) {
+        QFile keys(data + network.kind + ".keys");
+        ASSERT_TRUE(keys.open(QIODevice::ReadOnly));
+        const QStringList names = QString::fromUtf8(keys.readAll()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(names.size(), 2);
+        cases.push_back({data + network.kind + ".removed.pth", {}, QStringLiteral("missing key '%1'").arg(names[0])});
+        cases.push_back({data + network.kind + ".changed.pth", {}, QStringLiteral("key '%1' has shape").arg(names[1])});
+        cases.push_back({data + network.kind + ".cut.pth", {}, QStringLiteral("cut short: the weights of key '")});
+    }
+    cases.push_back({foreign.fileName(), {}, QStringLiteral("not a PyTorch checkpoint")});
+    cases.push_back({data + "deepfill.pth", {"--as", "aotgan"}, QStringLiteral("missing key 'encoder.1.weight'")});
+    cases.push_back({data + "aotgan.pth", {"--as", "deepfill"}, QStringLiteral("missing key 'conv1.conv.weight'")});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString() + " " + c.extra.join(' ').toStdString());
+        const ProgramRun refused = runCli(QStringList{"models", "import", c.file} << c.extra);
+        EXPECT_NE(refused.exitCode, 0);
+        const QStringList lines = refused.err.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << refused.err.toStdString();
+        EXPECT_TRUE(lines.first().contains(c.expected)) << lines.first().toStdString();
+        EXPECT_TRUE(filesIn(models.path()).isEmpty()) << filesIn(models.path()).join(' ').toStdString();
+    }
+}
+
+// Without the Python packages the converter needs, the import names the Debian packages to install.
+// (A Python that cannot find its standard library finds neither torch nor onnx.)
+TEST(ModelImport, NamesTheDebianPackagesWhenTheConverterCannotRun)
+{
+    testsupport::ModelDir models(testsupport::ModelDir::Contents::None);
+    QTemporaryDir scratch;
+    QFile checkpoint(scratch.filePath("G0000000.pt"));
+    ASSERT_TRUE(checkpoint.open(QIODevice::WriteOnly));
+    checkpoint.write("PK");
+    checkpoint.close();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PYTHONHOME", scratch.filePath("no-python-here"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VELLUMO_CLI_PATH), {"models", "import", checkpoint.fileName()});
+    ASSERT_TRUE(process.waitForFinished(-1));
+    EXPECT_NE(process.exitCode(), 0);
+    const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    EXPECT_FALSE(err.contains('\n')) << err.toStdString();
+    EXPECT_TRUE(err.contains("apt-get install python3-torch python3-onnx")) << err.toStdString();
+    EXPECT_TRUE(filesIn(models.path()).isEmpty());
+}
+
+// An import over an installed model replaces it; a refused one leaves the installed model as it was.
+TEST(ModelImport, ARefusedImportLeavesTheInstalledModelUntouched)
+{
+    const QString data = testData();
+    ASSERT_FALSE(data.isEmpty());
+    testsupport::ModelDir models(testsupport::ModelDir::Contents::KnownFunction);
+    const QString installed = models.filePath("AOTGAN_ImageType_NewOutput_quantized_fp16.onnx");
+    QFile before(installed);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray original = before.readAll();
+    before.close();
+    const ProgramRun refused = runCli({"models", "import", data + "aotgan.cut.pth"});
+    EXPECT_NE(refused.exitCode, 0);
+    {
+        QFile after(installed);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), original);
+    }
+    EXPECT_EQ(filesIn(models.path()).size(), 2);
+
+    const ProgramRun replaced = runCli({"models", "import", data + "aotgan.pth"});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
+    QFile after(installed);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_GT(after.size(), 1000000);
+    EXPECT_EQ(filesIn(models.path()).size(), 2);
+}
+
+// The published contextual attention (with the fuse step, rate 2, softmax scale 10, the 4 x 4
+// transposed-convolution paste) in our layer against its PyTorch definition, on even sizes (the
+// published layer's own) and an odd one, with a hole given at the network's input size; the largest
+// (3300 positions on the reduced grid) is computed in two bands of targets.
+TEST(ModelImport, ThePublishedAttentionInOurLayerMatchesItsPyTorchDefinition)
+{
+    const QString data = testData();
+    ASSERT_FALSE(data.isEmpty());
+    registerContextualAttentionLayer();
+    cv::dnn::LayerParams params;
+    params.type = "cvext.ContextualAttention";
+    params.name = "attention";
+    params.set("rate", 2);
+    params.set("softmax_scale", 10.0f);
+    params.set("fuse_k", 3);
+    cv::Ptr<cv::dnn::Layer> layer = cv::dnn::LayerFactory::createLayerInstance(params.type, params);
+    ASSERT_TRUE(layer);
+    for (const auto& [height, width] : {std::pair{12, 16}, std::pair{11, 14}, std::pair{110, 120}}) {
+        SCOPED_TRACE(std::to_string(height) + "x" + std::to_string(width));
+        const auto blob = [&](const QString& name, int channels, int h, int w) {
+            const std::vector<float> values =
+                readFloats(data + QStringLiteral("attention.%1x%2.%3.f32").arg(height).arg(width).arg(name));
+            cv::Mat mat(4, std::vector<int>{1, channels, h, w}.data(), CV_32F);
+            EXPECT_EQ(values.size(), mat.total());
+            std::copy(values.begin(), values.end(), mat.ptr<float>());
+            return mat;
+        };
+        const cv::Mat f = blob("f", 6, height, width);
+        std::vector<cv::Mat> inputs{f, f, blob("mask", 1, 4 * height, 4 * width)};
+        const cv::Mat reference = blob("output", 6, height, width);
+        std::vector<cv::Mat> outputs{cv::Mat(4, std::vector<int>{1, 6, height, width}.data(), CV_32F, cv::Scalar(-99))};
+        std::vector<cv::Mat> internals;
+        layer->forward(inputs, outputs, internals);
+        EXPECT_LT(cv::norm(outputs[0], reference, cv::NORM_INF), 1e-4);
+        EXPECT_GT(cv::norm(reference, cv::NORM_INF), 0.1);
+    }
+}
