@@ -55,10 +55,12 @@ constexpr double kSettled = 0.5;
 // the 75th); sharper weights measured no better.
 constexpr int kWeightPercentile = 75;
 
-// The finest fill takes its detail above this scale (Gaussian sigma, pixels) from the best single
-// patch per pixel instead of the vote, fading in over kDetailRamp pixels from the hole's edge.
-constexpr double kDetailSigma = 2.0;
-constexpr double kDetailRamp = 6.0;
+// In the first match of the coarsest level the hole holds only a smooth guess. Ignoring it lets a
+// window deep in the hole match anything and a distinctive neighbour on the hole's edge (a head of
+// hair beside a hole) grow inwards; weighing it fully lets a flat neighbour's colour, bled into
+// the guess, win. A quarter (a shift by 2) measured best: on the photo set hole SSIM 0.426 to
+// 0.438 on large holes, no more copied hair beside a head in one of two cases.
+constexpr int kGuessShift = 2;
 
 // Each pixel carries its colour and two texture features (local mean of the absolute horizontal
 // and vertical gradients). Features are voted like colours but, unlike colours, do not cancel out
@@ -356,42 +358,12 @@ public:
         return change / (3.0 * holes);
     }
 
-    // Every hole pixel taken whole from the best-matching patch that covers it (BGR): the
-    // sources' own grain, which the averaging in vote() smooths away, but with hard edges where
-    // two sources meet.
-    cv::Mat nearestCopy() const
+    // Weigh the hole pixels of target windows down to a quarter; for the first match on a level
+    // whose hole holds nothing but a smooth guess.
+    void setGuessWeighted(bool weighted)
     {
-        cv::Mat copy = colourOf(m_level.image);
-        const int r = m_r;
-        cv::parallel_for_(cv::Range(0, m_h), [&](const cv::Range& rows) {
-            for (int y = rows.start; y < rows.end; ++y) {
-                const uchar* holeRow = m_level.hole.ptr<uchar>(y);
-                auto* out = copy.ptr<cv::Vec3b>(y);
-                for (int x = 0; x < m_w; ++x) {
-                    if (!holeRow[x])
-                        continue;
-                    int best = std::numeric_limits<int>::max();
-                    for (int dy = -r; dy <= r; ++dy) {
-                        const int py = y - dy;
-                        if (py < r || py >= m_h - r)
-                            continue;
-                        for (int dx = -r; dx <= r; ++dx) {
-                            const int px = x - dx;
-                            if (px < r || px >= m_w - r)
-                                continue;
-                            const int p = py * m_w + px;
-                            const int q = m_nnf[p];
-                            if (q < 0 || m_dist[p] >= best)
-                                continue;
-                            best = m_dist[p];
-                            const Pixel& c = m_level.image.at<Pixel>(q / m_w + dy, q % m_w + dx);
-                            out[x] = cv::Vec3b(c[0], c[1], c[2]);
-                        }
-                    }
-                }
-            }
-        });
-        return copy;
+        m_guessWeighted = weighted;
+        computeDistances();
     }
 
 private:
@@ -406,6 +378,24 @@ private:
         const int r = m_r;
         const int span = (2 * r + 1) * kChannels;
         int sum = 0;
+        if (m_guessWeighted) {
+            for (int dy = -r; dy <= r; ++dy) {
+                const uchar* hole = m_level.hole.ptr<uchar>(py + dy) + (px - r);
+                const uchar* a = m_level.image.ptr<uchar>(py + dy) + (px - r) * kChannels;
+                const uchar* b = m_level.image.ptr<uchar>(qy + dy) + (qx - r) * kChannels;
+                for (int i = 0; i < 2 * r + 1; ++i) {
+                    int pixel = 0;
+                    for (int c = 0; c < kChannels; ++c) {
+                        const int d = int(a[i * kChannels + c]) - int(b[i * kChannels + c]);
+                        pixel += d * d;
+                    }
+                    sum += hole[i] ? pixel >> kGuessShift : pixel;
+                }
+                if (sum >= limit)
+                    return sum;
+            }
+            return sum;
+        }
         for (int dy = -r; dy <= r; ++dy) {
             sum += rowDistance(m_level.image.ptr<uchar>(py + dy) + (px - r) * kChannels,
                                m_level.image.ptr<uchar>(qy + dy) + (qx - r) * kChannels, span);
@@ -530,6 +520,7 @@ private:
     std::vector<int> m_nnf;
     std::vector<int> m_dist;
     std::vector<float> m_weight;
+    bool m_guessWeighted = false;
     cv::Mat m_before;
     std::vector<float> m_normalised;
 };
@@ -539,29 +530,6 @@ cv::Mat fillByDiffusion(const cv::Mat& image, const cv::Mat& hole, int radius)
     cv::Mat filled;
     cv::inpaint(image, hole, filled, std::max(1, radius), cv::INPAINT_TELEA);
     return filled;
-}
-
-// The voted fill with the fine detail of the nearest-patch copy: the copy's high frequencies
-// replace the vote's, the vote keeps the low ones, so two sources still meet without a step in
-// brightness. The detail fades in over the first pixels inside the hole, where the fill must join
-// the photo and a thin hole (a wire) is better served by the smoother vote.
-cv::Mat withDetail(const cv::Mat& voted, const cv::Mat& copied, const cv::Mat& hole)
-{
-    cv::Mat a, c;
-    voted.convertTo(a, CV_32FC3);
-    copied.convertTo(c, CV_32FC3);
-    cv::Mat difference = c - a;
-    difference.setTo(cv::Scalar::all(0), hole == 0);
-    cv::Mat low;
-    cv::GaussianBlur(difference, low, cv::Size(), kDetailSigma);
-    cv::Mat inside;
-    cv::distanceTransform(hole, inside, cv::DIST_L2, 3);
-    inside = cv::min(inside / kDetailRamp, 1.0);
-    cv::Mat weights;
-    cv::merge(std::vector<cv::Mat>(3, inside), weights);
-    cv::Mat out;
-    cv::Mat(a + (difference - low).mul(weights)).convertTo(out, CV_8UC3);
-    return out;
 }
 
 }  // namespace
@@ -663,16 +631,14 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
             solver->initialiseFrom(*previous);
             solver->vote();
         } else {
-            // The first match compares whole windows, the smooth guess in the hole included: a
-            // window deep in the hole then asks for sources of the colours around it, where
-            // comparing only its few known pixels let a distinctive neighbour (a face, a head of
-            // hair) win on the hole's edge and grow inwards.
             solver->initialiseRandom();
+            solver->setGuessWeighted(true);
             for (int pass = 0; pass < 2 * passes; ++pass) {
                 if (cancelled())
                     return {};
                 solver->search(1000 + pass);
             }
+            solver->setGuessWeighted(false);
             solver->vote();
         }
         for (int s = 0; s < stepsAt(l); ++s) {
@@ -696,7 +662,7 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
         return {};
 
     cv::Mat result = image.clone();
-    withDetail(colourOf(levels[0].image), previous->nearestCopy(), hole).copyTo(result, hole);
+    colourOf(levels[0].image).copyTo(result, hole);
     report(100, result);
     return result;
 }
