@@ -91,6 +91,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, PatchMatchHoleTest,
                                            HoleCase{"DiagonalWire", {0, 15, 160, 90}, 12.0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A distinctive neighbour (saturated red, flat or a disc) on the edge of a hole in a grainy green
+// background: the fill continues the background, which surrounds most of the hole, and takes at
+// most the red that was really cut off plus a little. Weighing the smooth first guess in the hole
+// as much as the known pixels let the red bled into that guess spread into a sixth of the hole.
+struct NeighbourCase
+{
+    const char* name;
+    bool disc;  // a disc above the hole, else a flat band on its left reaching 2 px into it
+    double maxRed;  // fraction of the hole's pixels
+};
+
+class PatchMatchNeighbourTest : public ::testing::TestWithParam<NeighbourCase>
+{};
+
+TEST_P(PatchMatchNeighbourTest, DoesNotSpreadADistinctiveNeighbour)
+{
+    cv::Mat input(150, 200, CV_8UC3);
+    cv::RNG random(7);
+    random.fill(input, cv::RNG::NORMAL, cv::Scalar(90, 120, 90), cv::Scalar::all(14));
+    cv::GaussianBlur(input, input, {3, 3}, 0.8);
+    const cv::Scalar red(30, 30, 220);
+    if (GetParam().disc)
+        cv::circle(input, {100, 42}, 14, red, cv::FILLED);
+    else
+        cv::rectangle(input, cv::Rect(0, 0, 72, 150), red, cv::FILLED);
+    const cv::Mat hole = holeMask(input.size(), {70, 54, 60, 50});
+    input.setTo(cv::Scalar(128, 128, 128), hole);
+
+    const cv::Mat result = PatchMatch::completeMat(input, hole, {});
+    ASSERT_EQ(result.size(), input.size());
+    EXPECT_TRUE(unchangedOutside(result, input, hole));
+    int reds = 0;
+    for (int y = 0; y < result.rows; ++y)
+        for (int x = 0; x < result.cols; ++x) {
+            const cv::Vec3b p = result.at<cv::Vec3b>(y, x);
+            reds += hole.at<uchar>(y, x) && p[2] > 150 && p[1] < 100;
+        }
+    EXPECT_LE(double(reds) / cv::countNonZero(hole), GetParam().maxRed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PatchMatchNeighbourTest,
+                         ::testing::Values(NeighbourCase{"DiscAbove", true, 0.02},
+                                           NeighbourCase{"FlatBandBeside", false, 0.06}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct DegenerateCase
 {
     const char* name;

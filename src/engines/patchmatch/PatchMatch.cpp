@@ -55,6 +55,13 @@ constexpr double kSettled = 0.5;
 // the 75th); sharper weights measured no better.
 constexpr int kWeightPercentile = 75;
 
+// In the first match of the coarsest level the hole holds only a smooth guess. Ignoring it lets a
+// window deep in the hole match anything and a distinctive neighbour on the hole's edge (a head of
+// hair beside a hole) grow inwards; weighing it fully lets a flat neighbour's colour, bled into
+// the guess, win. A quarter (a shift by 2) measured best: on the photo set hole SSIM 0.426 to
+// 0.438 on large holes, no more copied hair beside a head in one of two cases.
+constexpr int kGuessShift = 2;
+
 // Each pixel carries its colour and two texture features (local mean of the absolute horizontal
 // and vertical gradients). Features are voted like colours but, unlike colours, do not cancel out
 // when different patches are averaged, so the hole keeps asking for textured sources instead of
@@ -351,11 +358,11 @@ public:
         return change / (3.0 * holes);
     }
 
-    // Compare only the known pixels of target windows; for the first match on a level whose hole
-    // holds nothing but a rough guess, which would otherwise decide the match.
-    void setKnownOnly(bool knownOnly)
+    // Weigh the hole pixels of target windows down to a quarter; for the first match on a level
+    // whose hole holds nothing but a smooth guess.
+    void setGuessWeighted(bool weighted)
     {
-        m_knownOnly = knownOnly;
+        m_guessWeighted = weighted;
         computeDistances();
     }
 
@@ -371,18 +378,18 @@ private:
         const int r = m_r;
         const int span = (2 * r + 1) * kChannels;
         int sum = 0;
-        if (m_knownOnly) {
+        if (m_guessWeighted) {
             for (int dy = -r; dy <= r; ++dy) {
                 const uchar* hole = m_level.hole.ptr<uchar>(py + dy) + (px - r);
                 const uchar* a = m_level.image.ptr<uchar>(py + dy) + (px - r) * kChannels;
                 const uchar* b = m_level.image.ptr<uchar>(qy + dy) + (qx - r) * kChannels;
                 for (int i = 0; i < 2 * r + 1; ++i) {
-                    if (hole[i])
-                        continue;
+                    int pixel = 0;
                     for (int c = 0; c < kChannels; ++c) {
                         const int d = int(a[i * kChannels + c]) - int(b[i * kChannels + c]);
-                        sum += d * d;
+                        pixel += d * d;
                     }
+                    sum += hole[i] ? pixel >> kGuessShift : pixel;
                 }
                 if (sum >= limit)
                     return sum;
@@ -513,7 +520,7 @@ private:
     std::vector<int> m_nnf;
     std::vector<int> m_dist;
     std::vector<float> m_weight;
-    bool m_knownOnly = false;
+    bool m_guessWeighted = false;
     cv::Mat m_before;
     std::vector<float> m_normalised;
 };
@@ -625,13 +632,13 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
             solver->vote();
         } else {
             solver->initialiseRandom();
-            solver->setKnownOnly(true);
+            solver->setGuessWeighted(true);
             for (int pass = 0; pass < 2 * passes; ++pass) {
                 if (cancelled())
                     return {};
                 solver->search(1000 + pass);
             }
-            solver->setKnownOnly(false);
+            solver->setGuessWeighted(false);
             solver->vote();
         }
         for (int s = 0; s < stepsAt(l); ++s) {

@@ -35,10 +35,11 @@ public:
         // The size the fill is solved at, when smaller than the image (0 x 0: the image's own).
         // The solution is then carried up to the image's full resolution, where the last
         // finishingSteps expectation-maximisation steps vote from full-resolution source patches,
-        // so the fill keeps the photo's grain while the work stays bounded by this size.
+        // so the fill keeps the photo's grain while the work stays bounded by this size. One
+        // step gives the same fills as two on the benchmark's photos for two thirds of the time.
         int workWidth = 0;
         int workHeight = 0;
-        int finishingSteps = 2;
+        int finishingSteps = 1;
 
         static constexpr int kMinPatchRadius = 1;
         static constexpr int kMaxPatchRadius = 8;
