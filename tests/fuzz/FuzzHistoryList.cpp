@@ -26,10 +26,9 @@ int treeDepth(plist_t node)
         plist_dict_iter it = nullptr;
         plist_dict_new_iter(node, &it);
         for (;;) {
-            char* key = nullptr;
+            // Values only: reading a key asserts when it holds a NUL byte.
             plist_t value = nullptr;
-            plist_dict_next_item(node, it, &key, &value);
-            std::free(key);
+            plist_dict_next_item(node, it, nullptr, &value);
             if (!value)
                 break;
             below = std::max(below, treeDepth(value));

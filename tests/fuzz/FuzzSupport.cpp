@@ -11,20 +11,20 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace fuzz {
 
 void ensureApplication()
 {
-    static std::unique_ptr<QGuiApplication> app;
+    // Never destroyed: at exit it would go after the statics of the libraries it uses.
+    static QGuiApplication* app = nullptr;
     if (app)
         return;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "vellumo-fuzz";
     static char* argv[] = {name, nullptr};
-    app = std::make_unique<QGuiApplication>(argc, argv);
+    app = new QGuiApplication(argc, argv);
     // The decoders' warnings on every broken input would drown the fuzzer's own output.
     QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false\n*.debug=false\n*.info=false"));
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {

@@ -74,7 +74,7 @@ QByteArray binaryList(plist_t node)
     uint32_t length = 0;
     plist_to_bin(node, &out, &length);
     QByteArray bytes(out, qsizetype(length));
-    plist_mem_free(out);
+    std::free(out);
     plist_free(node);
     return bytes;
 }
@@ -85,9 +85,9 @@ void historyLists()
     write(t, "xml-three", history::arrayOfStringsToPropertyList({"image_1", "image_2", "image_3"}));
     write(t, "xml-empty", history::arrayOfStringsToPropertyList({}));
     write(t, "xml-outside", history::arrayOfStringsToPropertyList({"../image_1", "/tmp/image_2", "recent/image_3", "image_4\n"}));
+    // One level deeper than the history takes.
     QByteArray nested = history::arrayOfStringsToPropertyList({"image_1"});
-    for (int i = 0; i < 9; ++i)
-        nested.replace("<array>", "<array><array>").replace("</array>", "</array></array>");
+    nested.replace("<array>", QByteArray("<array>").repeated(9)).replace("</array>", QByteArray("</array>").repeated(9));
     write(t, "xml-nested", nested);
     write(t, "xml-dict", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><array><string>image_1</string>"
                          "<integer>7</integer><real>1.5</real><true/><data>AAEC</data><date>2020-01-01T00:00:00Z</date>"
