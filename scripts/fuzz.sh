@@ -16,10 +16,13 @@ failed=""
 for target in "$@"; do
   mkdir -p "$build/corpus/$target"
   echo "== fuzz_$target for $seconds s"
-  "$build/tests/fuzz/fuzz_$target" "$build/corpus/$target" "$here/tests/fuzz/corpus/$target" \
-      -max_total_time="$seconds" -timeout=25 -rss_limit_mb=3072 -max_len=65536 -print_final_stats=1 \
-      -artifact_prefix="$build/artifacts/$target-" 2>&1 | grep -v -E '^#[0-9]+.*(NEW|REDUCE|pulse)' \
-    || failed="$failed $target"
+  # Its own progress lines for each new input are left out; the status goes through a file, as
+  # the pipe's is grep's.
+  { "$build/tests/fuzz/fuzz_$target" "$build/corpus/$target" "$here/tests/fuzz/corpus/$target" \
+        -max_total_time="$seconds" -keep_seed=1 -close_fd_mask=1 -timeout=25 -rss_limit_mb=3072 -max_len=65536 \
+        -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" 2>&1
+    echo $? > "$build/artifacts/status"; } | grep --line-buffered -v -E "^#[0-9]+.*(NEW|REDUCE)|^[[:space:]]+NEW_FUNC|^libpng "
+  [ "$(cat "$build/artifacts/status")" = 0 ] || failed="$failed $target"
 done
 if [ -n "$failed" ]; then
   echo "Faults found in:$failed (inputs in $build/artifacts)" >&2

@@ -145,11 +145,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s CORPUS_FOLDER_OR_FILE... [--mutations N]\n", argv[0]);
         return 2;
     }
+    // The cutout engine prints its debug lines on standard output; they would bury the summary.
+    if (!std::freopen("/dev/null", "w", stdout))
+        return 2;
     for (const QByteArray& input : corpus)
         run(input);
     Mutator mutator(corpus);
     for (long i = 0; i < mutations; ++i)
         run(mutator.next());
-    std::printf("%s: %zu corpus files and %ld mutations ran\n", qPrintable(target), corpus.size(), mutations);
+    std::fprintf(stderr, "%s: %zu corpus files and %ld mutations ran\n", qPrintable(target), corpus.size(), mutations);
     return 0;
 }
