@@ -3,6 +3,8 @@
 //   fuzz_make_corpus SOURCE_DIR/tests/fuzz/corpus
 //
 // The files are kept in the repository; run this again after changing what an input means.
+// Files named "found-..." beside them are inputs that once made a target fail (each fixed since);
+// they are kept as found, not written here.
 
 #include "FuzzSupport.h"
 
