@@ -1,12 +1,17 @@
 # The two set-up commands of the README: `make run` and `make test`. Beside them: `make deb` (the
-# Debian package, in $(BUILD_DIR)) and `make install` (PREFIX, /usr/local by default).
+# Debian package, in $(BUILD_DIR)) and `make install` (PREFIX, /usr/local by default), and
+# `make fuzz`: every fuzz target under libFuzzer for FUZZ_SECONDS each, built with clang and the
+# sanitizers in $(FUZZ_DIR).
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= history_list photo_intake mask cli_stroke model_loader patchmatch
 
-.PHONY: run test build deps configure clean deb install package-deps
+.PHONY: run test build deps configure clean deb install package-deps fuzz
 
 run: build
 	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ] && [ -z "$${QT_QPA_PLATFORM:-}" ]; then \
@@ -40,8 +45,16 @@ deb: package-deps configure
 	cd $(BUILD_DIR) && cpack -G DEB
 	@ls $(BUILD_DIR)/vellumo_*.deb
 
+fuzz:
+	@sh scripts/ensure-deps.sh fuzz
+	@[ -f $(FUZZ_DIR)/Makefile ] || \
+	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMO_FUZZ=ON \
+	    -DVELLUMO_BUILD_TESTS=OFF -DVELLUMO_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	sh scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages the build needs, and only those that are missing. With the
 # argument "package", also what making the Debian package needs (`make deb`): dpkg-shlibdeps and
-# file compute the package's dependencies, help2man makes the manual pages.
+# file compute the package's dependencies, help2man makes the manual pages. With "fuzz", also clang
+# and its runtime with libFuzzer and the sanitizers (`make fuzz`).
 # As root it runs apt-get; otherwise sudo when there is one; otherwise it prints the one
 # apt-get line to run and fails.
 set -eu
@@ -22,9 +23,10 @@ PACKAGES="
   xvfb xauth
   qt6-qpa-plugins python3-pyatspi at-spi2-core dbus-daemon xdotool
 "
-if [ "${1:-}" = package ]; then
-  PACKAGES="$PACKAGES dpkg-dev file help2man"
-fi
+case "${1:-}" in
+  package) PACKAGES="$PACKAGES dpkg-dev file help2man" ;;
+  fuzz) PACKAGES="$PACKAGES clang libclang-rt-dev" ;;
+esac
 
 missing=""
 for p in $PACKAGES; do

@@ -184,6 +184,25 @@ std::vector<QPointF> clampStroke(const std::vector<QPointF>& points, QRectF boun
     return clamped;
 }
 
+double smartMarkMargin(QSize photoSize)
+{
+    return 25.0 * photoSize.width() / 390.0;
+}
+
+QRectF strokeCrop(const std::vector<QPointF>& points, QSize photoSize)
+{
+    const double m = smartMarkMargin(photoSize);
+    double minX = points[0].x(), maxX = minX, minY = points[0].y(), maxY = minY;
+    for (const QPointF& p : points) {
+        minX = std::min(minX, p.x());
+        maxX = std::max(maxX, p.x());
+        minY = std::min(minY, p.y());
+        maxY = std::max(maxY, p.y());
+    }
+    const QRectF grown(QPointF(minX - m, minY - m), QPointF(maxX + m, maxY + m));
+    return grown.intersected(QRectF(QPointF(0, 0), QSizeF(photoSize)));
+}
+
 std::vector<Line> strokeSegments(const std::vector<QPointF>& points, QSizeF frameSize)
 {
     std::vector<Line> lines;

@@ -60,6 +60,12 @@ std::vector<QPointF> clampStroke(const std::vector<QPointF>& points, QRectF boun
 // "x,y,w,h"; nothing on a malformed or empty rectangle.
 std::optional<QRectF> parseRect(const QString& text);
 
+// The editor's canvas is about 390 points wide with the photo filling it, and crops smart-mark
+// strokes with a 25-point margin; the same margin in image pixels.
+double smartMarkMargin(QSize photoSize);
+// The box around the points (at least one) grown by smartMarkMargin, within the photo.
+QRectF strokeCrop(const std::vector<QPointF>& points, QSize photoSize);
+
 // Segments joining consecutive stroke points, recorded against frameSize; one point is a tap.
 std::vector<Line> strokeSegments(const std::vector<QPointF>& points, QSizeF frameSize);
 

@@ -21,27 +21,6 @@ namespace {
 
 const char* const kName = "smartmark";
 
-// The editor's canvas is about 390 points wide with the photo filling it, and crops smart-mark
-// strokes with a 25-point margin; the same margin in image pixels.
-double cropMargin(const QImage& photo)
-{
-    return 25.0 * photo.width() / 390.0;
-}
-
-QRectF strokeCrop(const std::vector<QPointF>& points, const QImage& photo)
-{
-    const double m = cropMargin(photo);
-    double minX = points[0].x(), maxX = minX, minY = points[0].y(), maxY = minY;
-    for (const QPointF& p : points) {
-        minX = std::min(minX, p.x());
-        maxX = std::max(maxX, p.x());
-        minY = std::min(minY, p.y());
-        maxY = std::max(maxY, p.y());
-    }
-    const QRectF grown(QPointF(minX - m, minY - m), QPointF(maxX + m, maxY + m));
-    return grown.intersected(QRectF(photo.rect()));
-}
-
 // Sends what is written to standard output to standard error while alive.
 class StandardOutputToError
 {
@@ -95,9 +74,9 @@ int run(const QStringList& arguments)
     if (!parsed)
         return fail(kName, "the stroke must be points \"x,y\" separated by spaces, finite numbers in image pixels");
     // Within the crop margin of the photo: a point beyond it adds nothing to the crop anyway.
-    const std::vector<QPointF> points = clampStroke(*parsed, QRectF(photo.rect()), cropMargin(photo));
+    const std::vector<QPointF> points = clampStroke(*parsed, QRectF(photo.rect()), smartMarkMargin(photo.size()));
 
-    QRectF cropRect = strokeCrop(points, photo);
+    QRectF cropRect = strokeCrop(points, photo.size());
     if (args->has("--crop")) {
         const auto given = parseRect(args->value("--crop"));
         if (!given)

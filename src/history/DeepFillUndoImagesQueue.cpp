@@ -83,9 +83,13 @@ std::optional<QStringList> DeepFillUndoImagesQueue::readListFile()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    return listFromData(file.read(kMaximumListFileBytes + 1));
+}
+
+std::optional<QStringList> DeepFillUndoImagesQueue::listFromData(const QByteArray& data)
+{
     // Ours hold at most 31 short names; a large or deeply nested file is damaged or hostile, and
     // the parser would recurse through every level of it.
-    const QByteArray data = file.read(kMaximumListFileBytes + 1);
     if (data.size() > kMaximumListFileBytes || history::nestingDepth(data) > kMaximumListDepth) {
         qCWarning(lcHistory) << "history list file is too large or too deep; not read";
         return std::nullopt;

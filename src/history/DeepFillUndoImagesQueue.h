@@ -94,6 +94,9 @@ public:
     static bool isHistoryFileName(const QString& name);
     // The entries of the list file as stored; nothing when it is missing or unreadable.
     static std::optional<QStringList> readListFile();
+    // The entries of a list file's contents; nothing when they are too large or nested too deeply
+    // to be ours, or are no property list with an array at the root.
+    static std::optional<QStringList> listFromData(const QByteArray& data);
     // The file a list entry names: its last component inside "recent" of the current documents
     // directory, so a list written under another documents path still works; empty for a name
     // that is not one of ours.

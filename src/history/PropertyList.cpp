@@ -20,15 +20,25 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 int xmlNestingDepth(const QByteArray& data, int limit)
 {
-    static const QRegularExpression tag(QStringLiteral("<\\s*(/?)\\s*(array|dict)\\b[^>]*?(/?)>"));
+    // Comments, CDATA sections and processing instructions are passed over whole, as the parser
+    // passes over them: a closing tag inside one closes nothing, and counting it would let as many
+    // real levels through unseen. One left open hides the rest of the file from this count, so it
+    // is refused.
+    static const QRegularExpression tag(
+        QStringLiteral("<!--.*?-->|<!\\[CDATA\\[.*?\\]\\]>|<\\?.*?\\?>|(<!--|<!\\[CDATA\\[|<\\?)"
+                       "|<\\s*(/?)\\s*(array|dict)\\b[^>]*?(/?)>"),
+        QRegularExpression::DotMatchesEverythingOption);
     int depth = 0;
     int deepest = 0;
     auto it = tag.globalMatch(QString::fromUtf8(data));
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        if (!m.captured(3).isEmpty())
-            continue;  // <array/>: empty, no level
-        depth += m.captured(1).isEmpty() ? 1 : -1;
+        if (m.hasCaptured(1))
+            return limit + 1;
+        if (!m.hasCaptured(3) || !m.captured(4).isEmpty())
+            continue;  // passed over, or <array/>: empty, no level
+        // A closing tag with nothing open closes nothing.
+        depth = m.captured(2).isEmpty() ? depth + 1 : std::max(0, depth - 1);
         deepest = std::max(deepest, depth);
         if (deepest > limit)
             return limit + 1;

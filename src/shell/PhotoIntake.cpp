@@ -32,7 +32,8 @@ QSize intakeSize(QSize stored, int maxPixelSize)
 {
     if (std::max(stored.width(), stored.height()) <= maxPixelSize)
         return stored;
-    return stored.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio);
+    // A thin strip keeps at least one pixel across, where the ratio alone would round it to none.
+    return stored.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
 Result takeInPhoto(const QString& path, int maxPixelSize)
@@ -60,6 +61,10 @@ Result takeInPhoto(const QString& path, int maxPixelSize)
         return {{}, platform::localizedString("cannotOpenFile").arg(shown, reason), {}, {}};
     }
     image.setDevicePixelRatio(1.0);
+    // The header's size is not always the decoded one (a GIF's screen and its frame, a size the
+    // header leaves out): the limit holds for what was decoded.
+    if (std::max(image.width(), image.height()) > maxPixelSize)
+        image = image.scaled(intakeSize(image.size(), maxPixelSize), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QImage transparency = platform::alphaPlane(image);
     image = platform::composedOverWhite(std::move(image)).convertToFormat(QImage::Format_RGB32);
     const QString warning = platform::isTruncatedJpeg(path) ? platform::localizedString("photoIsIncomplete").arg(shown) : QString();

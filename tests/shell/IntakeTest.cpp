@@ -54,6 +54,7 @@ TEST(Intake, SizeRule)
     EXPECT_EQ(intake::intakeSize({12000, 9000}, 9000), QSize(9000, 6750));
     EXPECT_EQ(intake::intakeSize({8000, 6000}, 9000), QSize(8000, 6000));
     EXPECT_EQ(intake::intakeSize({3000, 7000}, 6000), QSize(2571, 6000));
+    EXPECT_EQ(intake::intakeSize({20000, 1}, 4096), QSize(4096, 1));
 }
 
 // A reduced intake still turns the photo right side up.

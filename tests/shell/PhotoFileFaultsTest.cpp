@@ -82,6 +82,37 @@ TEST(IntakeFaults, LargePhotoOpensReduced)
     EXPECT_GT(qRed(result.image.pixel(5990, 3990)), 200);
 }
 
+// Whatever its shape, and whatever its header says, a photo is taken in within the limit: a strip
+// whose reduced width would round to nothing, and a GIF whose screen (2 × 16386) is larger than
+// its one frame (2 × 2) and is what the reader decodes.
+TEST(IntakeFaults, OddShapesStayWithinTheLimit)
+{
+    testsupport::TempHome home;
+    QImage strip(9000, 2, QImage::Format_RGB32);
+    strip.fill(Qt::blue);
+    struct Case
+    {
+        const char* name;
+        QByteArray data;
+        int limit;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"strip.png", platform::pngData(strip), 4096, QSize(4096, 1)},
+        {"tall-screen.gif",
+         QByteArray::fromHex("474946383961020002408000" "00ff0000ffffff21f90400000000002c000000000200020000020"
+                             "28c0a003b"),
+         16, QSize(1, 16)},
+    };
+    for (const Case& c : cases) {
+        const QString path = home.filePath(c.name);
+        ASSERT_TRUE(platform::writeAtomically(path, c.data));
+        const intake::Result result = intake::takeInPhoto(path, c.limit);
+        ASSERT_TRUE(result.error.isEmpty()) << c.name << ": " << result.error.toStdString();
+        EXPECT_EQ(result.image.size(), c.size) << c.name;
+    }
+}
+
 TEST(IntakeFaults, TransparencyIsComposedOverWhite)
 {
     testsupport::TempHome home;
