@@ -206,6 +206,19 @@ TEST(ModelLoading, BadFilesFailWithAMessageAndNoModel)
         EXPECT_FALSE(loadInstalled(deepFill, &error)) << content.size();
         EXPECT_FALSE(error.isEmpty());
     }
+
+    // 485 bytes that kill OpenCV's ONNX reader itself (found by fuzzing): refused, and this
+    // process goes on.
+    QFile crasher(QStringLiteral(VELLUMO_TEST_FIXTURES "/../fuzz/corpus/model_loader/found-onnx-importer-segv"));
+    ASSERT_TRUE(crasher.open(QIODevice::ReadOnly));
+    {
+        QFile f(models.filePath(QString(deepFill.name) + ".onnx"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(crasher.readAll());
+    }
+    error.clear();
+    EXPECT_FALSE(loadInstalled(deepFill, &error));
+    EXPECT_TRUE(error.contains("is damaged: it makes the model reader fail")) << error.toStdString();
 }
 
 namespace {

@@ -19,6 +19,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
 namespace learned {
 
 QStringList modelSearchFolders()
@@ -110,6 +115,48 @@ LearnedRepairModel::LearnedRepairModel(const Description& description, std::uniq
 
 LearnedRepairModel::~LearnedRepairModel() = default;
 
+namespace {
+
+// OpenCV's ONNX reader dies on some damaged files (a segmentation fault inside the parser) instead
+// of throwing. Such a file is read once in a child process first: if the child dies, the file is
+// refused with a message, and the program lives on. What goes wrong here (no child can be made)
+// only skips the check. Empty when the child read the file and ended normally.
+QString parserCrashInChild(const QByteArray& bytes)
+{
+    constexpr int kTimeoutMs = 120000;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return {};
+    if (child == 0) {
+        try {
+            (void)cv::dnn::readNetFromONNX(bytes.constData(), size_t(bytes.size()));
+        } catch (...) {
+            // A refusal is the parent's to report: it reads the file again and gets the message.
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    for (int waited = 0;; waited += 5) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child)
+            break;
+        if (done < 0)
+            return {};
+        if (waited >= kTimeoutMs) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return QStringLiteral("reading it did not finish");
+        }
+        const timespec pause{0, 5'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+    if (WIFSIGNALED(status))
+        return QStringLiteral("it makes the model reader fail (signal %1)").arg(WTERMSIG(status));
+    return {};
+}
+
+}  // namespace
+
 QString LearnedRepairModel::URLOfModelInThisBundle(const Description& description)
 {
     const QString path = learned::locateModelFile(QString::fromLatin1(description.name));
@@ -141,6 +188,9 @@ std::shared_ptr<LearnedRepairModel> LearnedRepairModel::load(const Description& 
         registerContextualAttentionLayer();
         registerGateNormLayer();
     }
+    if (const QString crash = parserCrashInChild(bytes); !crash.isEmpty())
+        return failWith(QStringLiteral("The model file %1 is damaged: %2.").arg(QFileInfo(path).fileName(), crash));
+
     const auto build = [&]() -> std::shared_ptr<LearnedRepairModel> {
         auto runtime = std::make_unique<Runtime>();
         try {
