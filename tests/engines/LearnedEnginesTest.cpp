@@ -17,6 +17,8 @@
 
 using namespace repairengines;
 using testsupport::ModelDir;
+using testsupport::readFloats;
+using testsupport::tensorOf;
 
 namespace {
 
@@ -379,27 +381,6 @@ TEST(ModelInference, MissingTensorsFailThePredictionWithTheLoggedMessage)
 }
 
 namespace {
-
-std::vector<float> readFloats(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<float> values(size_t(bytes.size()) / sizeof(float));
-    std::memcpy(values.data(), bytes.constData(), values.size() * sizeof(float));
-    return values;
-}
-
-std::unique_ptr<MLMultiArray> tensorOf(std::vector<float> values, int channels, int height, int width)
-{
-    auto* data = static_cast<float*>(std::malloc(values.size() * sizeof(float)));
-    std::copy(values.begin(), values.end(), data);
-    const std::int64_t plane = std::int64_t(height) * width;
-    return std::make_unique<MLMultiArray>(data, std::vector<std::int64_t>{1, channels, height, width},
-                                          std::vector<std::int64_t>{plane * channels, plane, width, 1},
-                                          [](float* p) { std::free(p); });
-}
 
 const QString kArchitectures = QStringLiteral(VELLUMO_TEST_FIXTURES "/models/architectures/");
 

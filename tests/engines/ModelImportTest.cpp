@@ -22,6 +22,8 @@
 #include <vector>
 
 using namespace repairengines;
+using testsupport::readFloats;
+using testsupport::tensorOf;
 
 namespace {
 
@@ -74,27 +76,6 @@ QString testData()
     }
     folder = ready + QLatin1Char('/');
     return folder;
-}
-
-std::vector<float> readFloats(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<float> values(size_t(bytes.size()) / sizeof(float));
-    std::memcpy(values.data(), bytes.constData(), values.size() * sizeof(float));
-    return values;
-}
-
-std::unique_ptr<MLMultiArray> tensorOf(const std::vector<float>& values, int channels, int height, int width)
-{
-    auto* data = static_cast<float*>(std::malloc(values.size() * sizeof(float)));
-    std::copy(values.begin(), values.end(), data);
-    const std::int64_t plane = std::int64_t(height) * width;
-    return std::make_unique<MLMultiArray>(data, std::vector<std::int64_t>{1, channels, height, width},
-                                          std::vector<std::int64_t>{plane * channels, plane, width, 1},
-                                          [](float* p) { std::free(p); });
 }
 
 QStringList filesIn(const QString& folder)

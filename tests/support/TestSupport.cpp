@@ -8,7 +8,9 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace testsupport {
 
@@ -184,6 +186,27 @@ QByteArray declaredSizePng(quint32 width, quint32 height)
     header[9] = 6;  // RGBA
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
         + pngChunk("IDAT", qCompress(QByteArray(16, '\0')).mid(4)) + pngChunk("IEND", {});
+}
+
+std::vector<float> readFloats(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<float> values(size_t(bytes.size()) / sizeof(float));
+    std::memcpy(values.data(), bytes.constData(), values.size() * sizeof(float));
+    return values;
+}
+
+std::unique_ptr<MLMultiArray> tensorOf(const std::vector<float>& values, int channels, int height, int width)
+{
+    auto* data = static_cast<float*>(std::malloc(values.size() * sizeof(float)));
+    std::copy(values.begin(), values.end(), data);
+    const std::int64_t plane = std::int64_t(height) * width;
+    return std::make_unique<MLMultiArray>(data, std::vector<std::int64_t>{1, channels, height, width},
+                                          std::vector<std::int64_t>{plane * channels, plane, width, 1},
+                                          [](float* p) { std::free(p); });
 }
 
 }  // namespace testsupport

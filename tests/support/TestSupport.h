@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engines/RepairEngines.h"
+#include "engines/learned/MLMultiArray.h"
 
 #include <QColor>
 #include <QImage>
@@ -9,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 namespace repairengines {
 // Failure messages show an engine by its stored number.
@@ -82,5 +85,11 @@ QColor meanColor(const QImage& image);
 // A PNG of a few dozen bytes whose header declares width x height RGBA pixels: what a decoder
 // believing it would allocate is the file's only weight.
 QByteArray declaredSizePng(quint32 width, quint32 height);
+
+// The little-endian float32 values of a raw file (reference tensors written by tools/models); empty
+// when it cannot be read.
+std::vector<float> readFloats(const QString& path);
+// A [1, channels, height, width] tensor holding a copy of values.
+std::unique_ptr<MLMultiArray> tensorOf(const std::vector<float>& values, int channels, int height, int width);
 
 }  // namespace testsupport

@@ -1,4 +1,5 @@
 #include "engines/learned/ContextualAttentionLayer.h"
+#include "engines/learned/LayerRegistration.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
@@ -6,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -401,24 +401,14 @@ private:
     int m_fuseK = 0;
 };
 
-std::mutex g_registration;
-// The importer asks for a node of a foreign domain by "<domain>.<type>".
-const char* const kLayerTypes[] = {"cvext.ContextualAttention", "ContextualAttention"};
-
 }  // namespace
 
 void registerContextualAttentionLayer()
 {
-    const std::lock_guard<std::mutex> lock(g_registration);
-    for (const char* type : kLayerTypes)
-        if (!cv::dnn::LayerFactory::isLayerRegistered(type))
-            cv::dnn::LayerFactory::registerLayer(type, ContextualAttentionLayer::create);
+    learned::registerLayerTypes({"cvext.ContextualAttention", "ContextualAttention"}, ContextualAttentionLayer::create);
 }
 
 void unregisterContextualAttentionLayer()
 {
-    const std::lock_guard<std::mutex> lock(g_registration);
-    for (const char* type : kLayerTypes)
-        if (cv::dnn::LayerFactory::isLayerRegistered(type))
-            cv::dnn::LayerFactory::unregisterLayer(type);
+    learned::unregisterLayerTypes({"cvext.ContextualAttention", "ContextualAttention"});
 }

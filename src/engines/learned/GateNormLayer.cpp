@@ -1,11 +1,11 @@
 #include "engines/learned/GateNormLayer.h"
+#include "engines/learned/LayerRegistration.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
 #include <opencv2/dnn/layer.details.hpp>
 
 #include <cmath>
-#include <mutex>
 
 namespace {
 
@@ -58,15 +58,9 @@ public:
     }
 };
 
-std::mutex g_registration;
-const char* const kLayerTypes[] = {"cvext.GateNorm", "GateNorm"};
-
 }  // namespace
 
 void registerGateNormLayer()
 {
-    const std::lock_guard<std::mutex> lock(g_registration);
-    for (const char* type : kLayerTypes)
-        if (!cv::dnn::LayerFactory::isLayerRegistered(type))
-            cv::dnn::LayerFactory::registerLayer(type, GateNormLayer::create);
+    learned::registerLayerTypes({"cvext.GateNorm", "GateNorm"}, GateNormLayer::create);
 }
