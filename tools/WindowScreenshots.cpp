@@ -2,8 +2,7 @@
 // the editor with a landscape and a tall photo (the whole photo in view), the brush outline under
 // the mouse, the View menu open and the shortcuts sheet. The screen is grabbed whole, so menus and
 // dialogs show as a person sees them; run it under a virtual X screen with the language to show:
-//   LANG=de_DE.UTF-8 xvfb-run -s "-screen 0 1920x1080x24" \
-//     vellumo_window_screenshots LANDSCAPE TALL OUT_PREFIX [WIDTHxHEIGHT]
+//   LANG=de_DE.UTF-8 xvfb-run -s "-screen 0 1920x1080x24" vellumo_window_screenshots LANDSCAPE TALL OUT_PREFIX [WIDTHxHEIGHT]
 #include "editor/DeepFillEditPhotoViewController.h"
 #include "painting/TouchDrawView.h"
 #include "platform/Dispatch.h"

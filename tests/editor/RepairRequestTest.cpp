@@ -332,8 +332,9 @@ TEST_P(RepairRequestCorruptModelTest, OneAlertThenTheNextEngineGivesTheResult)
         ASSERT_TRUE(f.seek(0));
         f.write(c.truncated ? valid.left(valid.size() / 2) : QByteArray("\x08\x07 damaged"));
     }
-    if (c.removed)
+    if (c.removed) {
         ASSERT_TRUE(QFile::remove(e.models.filePath(QString::fromLatin1(c.removed))));
+    }
     e.enterSmartRemove();
     e.paintStroke();
     e.editor->performGoAction();

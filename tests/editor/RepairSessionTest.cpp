@@ -212,8 +212,9 @@ TEST_P(RepairSessionCorruptModelTest, ReportsTheFailureOnceAndTheNextEngineAnswe
         ASSERT_TRUE(f.seek(0));
         f.write(c.truncated ? valid.left(valid.size() / 2) : QByteArray("\x08\x07 damaged"));
     }
-    if (c.removed)
+    if (c.removed) {
         ASSERT_TRUE(QFile::remove(s.models.filePath(QString::fromLatin1(c.removed))));
+    }
 
     ASSERT_TRUE(s.go());
     ASSERT_TRUE(s.waitForRun());

@@ -141,9 +141,10 @@ TEST(DesktopWindow, MenusCarryTheScreensActionsAndTheSheetListsEveryKey)
         listed << table->item(row, 0)->text();
     for (QMenu* menu : {menus->fileMenu(), menus->editMenu(), menus->viewMenu(), menus->toolsMenu(), menus->helpMenu()})
         for (QAction* action : menu->actions())
-            if (!action->shortcut().isEmpty())
+            if (!action->shortcut().isEmpty()) {
                 EXPECT_TRUE(listed.join(' ').contains(action->shortcut().toString(QKeySequence::NativeText)))
                     << action->text().toStdString();
+            }
     for (const char* key : {"Space", "Return", "Esc", "[", "]", "Ctrl+1"})
         EXPECT_TRUE(listed.join(' ').contains(QString::fromUtf8(key))) << key;
     sheet->close();
