@@ -128,6 +128,10 @@ QString parserCrashInChild(const QByteArray& bytes)
     if (child < 0)
         return {};
     if (child == 0) {
+        // The child dies of the fault itself: a crash handler installed in this process (a
+        // sanitizer's, a fuzzer's) must not turn it into an exit status or a report of its own.
+        for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+            ::signal(fault, SIG_DFL);
         try {
             (void)cv::dnn::readNetFromONNX(bytes.constData(), size_t(bytes.size()));
         } catch (...) {
@@ -152,6 +156,8 @@ QString parserCrashInChild(const QByteArray& bytes)
     }
     if (WIFSIGNALED(status))
         return QStringLiteral("it makes the model reader fail (signal %1)").arg(WTERMSIG(status));
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        return QStringLiteral("it makes the model reader fail (exit status %1)").arg(WEXITSTATUS(status));
     return {};
 }
 
