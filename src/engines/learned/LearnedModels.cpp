@@ -8,9 +8,12 @@
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 
 #include <opencv2/core/ocl.hpp>
 #include <opencv2/dnn.hpp>
@@ -194,8 +197,25 @@ std::shared_ptr<LearnedRepairModel> LearnedRepairModel::load(const Description& 
         registerContextualAttentionLayer();
         registerGateNormLayer();
     }
-    if (const QString crash = parserCrashInChild(bytes); !crash.isEmpty())
-        return failWith(QStringLiteral("The model file %1 is damaged: %2.").arg(QFileInfo(path).fileName(), crash));
+    // A file read safely once is not read in a child again while it stays as it was: every
+    // editing run loads the networks anew.
+    static QMutex readSafely;
+    static QSet<QString> readSafelyFiles;
+    const QFileInfo info(path);
+    const QString identity = QStringLiteral("%1|%2|%3")
+                                 .arg(info.canonicalFilePath())
+                                 .arg(info.size())
+                                 .arg(info.lastModified().toMSecsSinceEpoch());
+    const bool knownSafe = [&] {
+        const QMutexLocker lock(&readSafely);
+        return readSafelyFiles.contains(identity);
+    }();
+    if (!knownSafe) {
+        if (const QString crash = parserCrashInChild(bytes); !crash.isEmpty())
+            return failWith(QStringLiteral("The model file %1 is damaged: %2.").arg(info.fileName(), crash));
+        const QMutexLocker lock(&readSafely);
+        readSafelyFiles.insert(identity);
+    }
 
     const auto build = [&]() -> std::shared_ptr<LearnedRepairModel> {
         auto runtime = std::make_unique<Runtime>();
