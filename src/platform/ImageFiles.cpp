@@ -15,9 +15,8 @@
 #include <sys/stat.h>
 
 namespace platform {
-namespace {
 
-QByteArray encode(const QImage& image, const char* format, int quality)
+QByteArray encodedImage(const QImage& image, const char* format, int quality)
 {
     if (image.isNull())
         return {};
@@ -32,8 +31,6 @@ QByteArray encode(const QImage& image, const char* format, int quality)
     }
     return data;
 }
-
-}  // namespace
 
 void setImageDecodingLimits()
 {
@@ -116,12 +113,12 @@ bool isTruncatedJpeg(const QString& path)
 QByteArray jpegData(const QImage& image, double quality)
 {
     const int q = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100.0));
-    return encode(image, "jpeg", q);
+    return encodedImage(image, "jpeg", q);
 }
 
 QByteArray pngData(const QImage& image)
 {
-    return encode(image, "png", -1);
+    return encodedImage(image, "png", -1);
 }
 
 bool writeAtomically(const QString& path, const QByteArray& data)

@@ -44,6 +44,10 @@ QImage alphaPlane(const QImage& image);
 // False for other formats and for whole JPEGs, trailing data after the marker included.
 bool isTruncatedJpeg(const QString& path);
 
+// The image in a format Qt's writers know ("png", "bmp", ...) at a quality of 0 to 100 (-1: the
+// format's default); empty for a null image or when encoding fails.
+QByteArray encodedImage(const QImage& image, const char* format, int quality = -1);
+
 // JPEG data at a compression quality of 0 to 1 (0.95 keeps photos visually lossless);
 // empty for a null image or when encoding fails.
 QByteArray jpegData(const QImage& image, double quality);

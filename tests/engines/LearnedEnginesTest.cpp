@@ -429,28 +429,13 @@ TEST(RepairNetworks, AgreeWithTheReferenceAndKeepTheKnownPixelsExactly)
         ASSERT_TRUE(answer);
         ASSERT_EQ(answer->shape(), (std::vector<std::int64_t>{3, c.height, c.width}));
 
-        double worstHole = 0, worstKept = 0, holeSpread = 0;
-        int holes = 0;
-        float holeMin = 1e9f, holeMax = -1e9f;
-        for (int k = 0; k < 3; ++k)
-            for (size_t i = 0; i < plane; ++i) {
-                const float got = answer->dataPointer()[k * plane + i];
-                ASSERT_TRUE(std::isfinite(got));
-                if (mask[i] > 0.5f) {
-                    worstHole = std::max(worstHole, double(std::abs(got - reference[k * plane + i])));
-                    holeMin = std::min(holeMin, got);
-                    holeMax = std::max(holeMax, got);
-                    ++holes;
-                } else {
-                    worstKept = std::max(worstKept, double(std::abs(got - img[k * plane + i] * 255.0f)));
-                }
-            }
-        holeSpread = holeMax - holeMin;
-        EXPECT_GT(holes, 0);
-        EXPECT_LT(worstKept, 1e-3);
-        EXPECT_LT(worstHole, 0.05);  // on the 0-255 scale
+        const auto compared = testsupport::compareWithReference(answer->dataPointer(), img, mask, reference);
+        ASSERT_EQ(compared.nonFinite, 0);
+        EXPECT_GT(compared.holeValues, 0);
+        EXPECT_LT(compared.worstKept, 1e-3);
+        EXPECT_LT(compared.worstHole, 0.05);  // on the 0-255 scale
         // The fill depends on the input: not one flat colour (variance-preserving weights).
-        EXPECT_GT(holeSpread, 5.0);
+        EXPECT_GT(compared.holeSpread, 5.0);
     }
 }
 

@@ -141,24 +141,12 @@ TEST(ModelImport, ImportsBothPublishedNetworksAndTheyAnswerLikeThePublishedArchi
             const auto answer = output->featureValueForName(QString::fromLatin1(description.outputFeature));
             ASSERT_TRUE(answer);
             ASSERT_EQ(answer->shape(), (std::vector<std::int64_t>{3, height, width}));
-            double worstHole = 0, worstKept = 0;
-            float holeMin = 1e9f, holeMax = -1e9f;
-            for (size_t k = 0; k < 3; ++k)
-                for (size_t i = 0; i < plane; ++i) {
-                    const float got = answer->dataPointer()[k * plane + i];
-                    ASSERT_TRUE(std::isfinite(got));
-                    if (mask[i] > 0.5f) {
-                        worstHole = std::max(worstHole, double(std::abs(got - reference[k * plane + i])));
-                        holeMin = std::min(holeMin, got);
-                        holeMax = std::max(holeMax, got);
-                    } else {
-                        worstKept = std::max(worstKept, double(std::abs(got - img[k * plane + i] * 255.0f)));
-                    }
-                }
-            EXPECT_LT(worstKept, 1e-3);
-            EXPECT_LT(worstHole, network.tolerance) << "worst difference in the hole";
+            const auto compared = testsupport::compareWithReference(answer->dataPointer(), img, mask, reference);
+            ASSERT_EQ(compared.nonFinite, 0);
+            EXPECT_LT(compared.worstKept, 1e-3);
+            EXPECT_LT(compared.worstHole, network.tolerance) << "worst difference in the hole";
             // The fill depends on the input: the comparison is not between two flat colours.
-            EXPECT_GT(holeMax - holeMin, 5.0);
+            EXPECT_GT(compared.holeSpread, 5.0);
         }
         // Sides of 4 mod 8 (the published DeepFill only runs at multiples of 8; ours are multiples
         // of 4) and a side below the networks' minimum: an answer of the input's size, finite.

@@ -9,6 +9,7 @@
 #include "FuzzSupport.h"
 
 #include "history/PropertyList.h"
+#include "platform/ImageFiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -38,13 +39,9 @@ void write(const QString& target, const QString& name, const QByteArray& bytes)
 
 QByteArray encoded(const QImage& image, const char* format, int quality = -1)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
-    if (!writer.write(image)) {
-        std::fprintf(stderr, "cannot encode %s: %s\n", format, qPrintable(writer.errorString()));
+    const QByteArray bytes = platform::encodedImage(image, format, quality);
+    if (bytes.isEmpty()) {
+        std::fprintf(stderr, "cannot encode %s\n", format);
         std::exit(1);
     }
     return bytes;

@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -197,6 +198,30 @@ std::vector<float> readFloats(const QString& path)
     std::vector<float> values(size_t(bytes.size()) / sizeof(float));
     std::memcpy(values.data(), bytes.constData(), values.size() * sizeof(float));
     return values;
+}
+
+AnswerComparison compareWithReference(const float* answer, const std::vector<float>& img,
+                                      const std::vector<float>& mask, const std::vector<float>& reference)
+{
+    AnswerComparison c;
+    const size_t plane = mask.size();
+    float holeMin = 1e9f, holeMax = -1e9f;
+    for (size_t k = 0; k < 3; ++k)
+        for (size_t i = 0; i < plane; ++i) {
+            const float got = answer[k * plane + i];
+            if (!std::isfinite(got)) {
+                ++c.nonFinite;
+            } else if (mask[i] > 0.5f) {
+                c.worstHole = std::max(c.worstHole, double(std::abs(got - reference[k * plane + i])));
+                holeMin = std::min(holeMin, got);
+                holeMax = std::max(holeMax, got);
+                ++c.holeValues;
+            } else {
+                c.worstKept = std::max(c.worstKept, double(std::abs(got - img[k * plane + i] * 255.0f)));
+            }
+        }
+    c.holeSpread = c.holeValues > 0 ? double(holeMax - holeMin) : 0.0;
+    return c;
 }
 
 std::unique_ptr<MLMultiArray> tensorOf(const std::vector<float>& values, int channels, int height, int width)

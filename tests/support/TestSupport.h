@@ -89,6 +89,19 @@ QByteArray declaredSizePng(quint32 width, quint32 height);
 // The little-endian float32 values of a raw file (reference tensors written by tools/models); empty
 // when it cannot be read.
 std::vector<float> readFloats(const QString& path);
+// A network's answer (three planes on the 0-255 scale) beside its reference tensors: img the input
+// (three planes, 0-1), mask its hole (1 = hole), reference the expected answer.
+struct AnswerComparison
+{
+    double worstHole = 0;  // the largest difference from the reference in the hole
+    double worstKept = 0;  // the largest difference from the input outside it
+    double holeSpread = 0;  // the largest value in the hole less the smallest
+    int holeValues = 0;
+    int nonFinite = 0;
+};
+AnswerComparison compareWithReference(const float* answer, const std::vector<float>& img,
+                                      const std::vector<float>& mask, const std::vector<float>& reference);
+
 // A [1, channels, height, width] tensor holding a copy of values.
 std::unique_ptr<MLMultiArray> tensorOf(const std::vector<float>& values, int channels, int height, int width);
 
