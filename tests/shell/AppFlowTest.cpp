@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -304,8 +305,15 @@ TEST(AppWindow, ATransparentPngIsSavedWithItsTransparency)
     QPainter(&edited).fillRect(QRect(10, 10, 8, 8), QColor(60, 160, 90));
     finishQuickRepair(editor, edited);
 
+    // Saved as a person saves: the window's save button, then the sheet's choice.
+    QToolButton* save = nullptr;
+    for (QToolButton* button : app.scene.window()->navigationBar()->findChildren<QToolButton*>())
+        if (button->defaultAction() == editor->saveAction())
+            save = button;
+    ASSERT_NE(save, nullptr);
     QSignalSpy saved(editor, &DeepFillEditPhotoViewController::saveFinished);
-    editor->saveDisplayedImage();
+    QTest::mouseClick(save, Qt::LeftButton);
+    app.alerts.choose(platform::localizedString("saveToAlbums"));
     ASSERT_TRUE(saved.wait(20000));
     ASSERT_TRUE(saved.at(0).at(0).toBool());
     const QStringList written = QDir(app.home.filePath("Pictures")).entryList({"glass-edited*"});
