@@ -1,7 +1,8 @@
 # The two set-up commands of the README: `make run` and `make test`. Beside them: `make deb` (the
-# Debian package, in $(BUILD_DIR)) and `make install` (PREFIX, /usr/local by default), and
-# `make fuzz`: every fuzz target under libFuzzer for FUZZ_SECONDS each, built with clang and the
-# sanitizers in $(FUZZ_DIR).
+# Debian package, in $(BUILD_DIR)) and `make install` (PREFIX, /usr/local by default), `make bench`
+# and `make tools` (the benchmarks, and the programs that make the pictures of docs/, which the
+# other targets leave out), and `make fuzz`: every fuzz target under libFuzzer for FUZZ_SECONDS
+# each, built with clang and the sanitizers in $(FUZZ_DIR).
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -11,7 +12,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= history_list photo_intake mask cli_stroke model_loader patchmatch
 
-.PHONY: run test build deps configure clean deb install package-deps fuzz
+.PHONY: run test build deps configure clean deb install package-deps fuzz bench tools
 
 run: build
 	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ] && [ -z "$${QT_QPA_PLATFORM:-}" ]; then \
@@ -26,9 +27,19 @@ test: build
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Configured every time, so that BUILD_TYPE and CMAKE_FLAGS given now reach a build folder made
+# earlier; the benchmarks and tools are switched off again after `make bench` or `make tools`.
 configure: deps
-	@[ -f $(BUILD_DIR)/Makefile ] || \
-	  cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELLUMO_BUILD_BENCH=OFF -DVELLUMO_BUILD_TOOLS=OFF \
+	  $(CMAKE_FLAGS) >/dev/null
+
+bench: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELLUMO_BUILD_BENCH=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+tools: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELLUMO_BUILD_TOOLS=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 deps:
 	@sh scripts/ensure-deps.sh
@@ -38,9 +49,8 @@ deps:
 package-deps:
 	@sh scripts/ensure-deps.sh package
 
-# Configured again so that a build folder made before help2man was there finds it now.
+# `configure` runs again here, so a build folder made before help2man was there finds it now.
 deb: package-deps configure
-	cmake $(BUILD_DIR)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && cpack -G DEB
 	@ls $(BUILD_DIR)/vellumo_*.deb

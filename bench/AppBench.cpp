@@ -1,13 +1,13 @@
 // What a user waits for in the shell: the photo grid of a large library after start, and the
 // editor after picking a 24-megapixel photo.
 //   QT_QPA_PLATFORM=offscreen vellumo_app_bench [WORK_DIR]
-#include "editor/DeepFillEditPhotoViewController.h"
-#include "platform/Dispatch.h"
-#include "platform/UserDefaults.h"
-#include "shell/DeepFillNavigationController.h"
-#include "shell/PhotoPickerViewController.h"
-#include "shell/SceneDelegate.h"
-#include "shell/StartupIntroduction.h"
+#include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "core/platform/Dispatch.h"
+#include "core/platform/UserDefaults.h"
+#include "ui/shell/DeepFillNavigationController.h"
+#include "ui/shell/PhotoPickerViewController.h"
+#include "ui/shell/SceneDelegate.h"
+#include "core/shell/StartupIntroduction.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,9 @@
 // What the user waits for in the foundation: recording a history step of a full-size photo
 // (JPEG encoding and an atomic write), an undo (decoding), and the image utilities on a repair
 // crop.
-#include "history/DeepFillUndoImagesQueue.h"
-#include "linedetect/OpenCV2HoughLineDetectUtility.h"
+#include "core/history/DeepFillUndoImagesQueue.h"
+#include "core/imaging/ImageConversion.h"
+#include "core/linedetect/OpenCV2HoughLineDetectUtility.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -65,7 +66,7 @@ void BM_UnsharpMask(benchmark::State& state)
 {
     const QImage crop = photoLike(int(state.range(0)), int(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(OpenCV2HoughLineDetectUtility::unsharpMask(crop));
+        benchmark::DoNotOptimize(imaging::unsharpMask(crop));
 }
 BENCHMARK(BM_UnsharpMask)->Arg(1500)->Unit(benchmark::kMillisecond);
 
@@ -73,7 +74,7 @@ void BM_ResizeHalf(benchmark::State& state)
 {
     const QImage crop = photoLike(int(state.range(0)), int(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(OpenCV2HoughLineDetectUtility::resizeImage(crop, QSizeF(crop.width() / 2, crop.height() / 2)));
+        benchmark::DoNotOptimize(imaging::resizeImage(crop, QSizeF(crop.width() / 2, crop.height() / 2)));
 }
 BENCHMARK(BM_ResizeHalf)->Arg(1500)->Unit(benchmark::kMillisecond);
 

@@ -3,16 +3,16 @@
 // else on the photo, through the assembled window (offscreen) as a person would use it.
 //   QT_QPA_PLATFORM=offscreen vellumo_go_memory PHOTO [CYCLES] [WORK_DIR]
 // Prints one line per measurement; bench/memory.sh runs it with photos it makes.
-#include "editor/DeepFillEditPhotoViewController.h"
-#include "history/DeepFillUndoImagesQueue.h"
-#include "painting/TouchDrawView.h"
-#include "platform/Dispatch.h"
-#include "platform/ImageFiles.h"
-#include "platform/Localization.h"
-#include "platform/UserDefaults.h"
-#include "shell/DeepFillNavigationController.h"
-#include "shell/SceneDelegate.h"
-#include "shell/StartupIntroduction.h"
+#include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "core/history/DeepFillUndoImagesQueue.h"
+#include "ui/painting/TouchDrawView.h"
+#include "core/platform/Dispatch.h"
+#include "core/platform/ImageFiles.h"
+#include "core/platform/Localization.h"
+#include "core/platform/UserDefaults.h"
+#include "ui/shell/DeepFillNavigationController.h"
+#include "ui/shell/SceneDelegate.h"
+#include "core/shell/StartupIntroduction.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,9 +1,9 @@
 // Takes one photo in as the program does (decoding limits, reduced size, transparency, warning)
 // and prints what came out; bench/photo-intake.sh runs it under GNU time for the peak memory.
 //   vellumo_intake_probe PHOTO [MAX_PIXEL_SIZE]
-#include "platform/ImageFiles.h"
-#include "platform/Localization.h"
-#include "shell/PhotoIntake.h"
+#include "core/platform/ImageFiles.h"
+#include "core/platform/Localization.h"
+#include "core/shell/PhotoIntake.h"
 
 #include <QGuiApplication>
 #include <QTextStream>

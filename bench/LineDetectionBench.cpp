@@ -1,7 +1,8 @@
 // Line detection runs on the main thread while the user waits after lifting the finger.
-#include "linedetect/LineDetectHelpers.h"
-#include "linedetect/LineTracing.h"
-#include "linedetect/OpenCV2HoughLineDetectUtility.h"
+#include "core/linedetect/LineDetectHelpers.h"
+#include "core/linedetect/LineTracing.h"
+#include "core/imaging/ImageConversion.h"
+#include "core/linedetect/OpenCV2HoughLineDetectUtility.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -86,7 +87,7 @@ void BM_CurveLineTraced(benchmark::State& state)
     for (auto _ : state) {
         const std::vector<Line> detected = OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfCurveLineInPhoto(crop, lines);
         benchmark::DoNotOptimize(
-            linedetect::traceAlongGuide(OpenCV2HoughLineDetectUtility::greyMat(crop), detected, lines, false, 12.0f));
+            linedetect::traceAlongGuide(imaging::greyMat(crop), detected, lines, false, 12.0f));
     }
 }
 BENCHMARK(BM_CurveLineTraced)->Args({2000, 1000})->Args({4000, 600})->Unit(benchmark::kMillisecond);

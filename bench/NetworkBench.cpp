@@ -5,12 +5,11 @@
 // Per network and size: load time, then the median of REPEATS predictions on a square input with
 // a hole. Then the whole road of one repair of a 24-megapixel photo without the prediction: crop,
 // tensors, decoding, sharpening and pasting, for a mark whose crop is fed at 512 x 512.
-#include "editor/RepairComposition.h"
-#include "editor/RepairRegion.h"
-#include "engines/RepairEngines.h"
-#include "engines/learned/MLMultiArrayIntoUIImage.h"
-#include "engines/learned/ModelInputTensors.h"
-#include "editor/EditorGeometry.h"
+#include "core/editor/RepairComposition.h"
+#include "core/editor/RepairRegion.h"
+#include "core/engines/RepairEngines.h"
+#include "core/engines/learned/MLMultiArrayIntoUIImage.h"
+#include "core/engines/learned/ModelInputTensors.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -116,7 +115,7 @@ int main(int argc, char** argv)
         crop.push_back(timer.nsecsElapsed() / 1e9);
         timer.restart();
         QSizeF scaled;
-        const auto sizeRule = [](QSizeF s) { return getNewImageSize(s, 512, 0); };
+        const auto sizeRule = [](QSizeF s) { return repairengines::getNewImageSize(s, 512, repairengines::RepairPhotoAlgorithmType::DeepFill); };
         const auto x = tensors::convertUIImageToMLMultiArray(sourceCrop, false, sizeRule, &scaled);
         const auto m = tensors::convertUIImageToMLMultiArray(maskCrop, true, sizeRule, nullptr);
         tensorsSeconds.push_back(timer.nsecsElapsed() / 1e9);

@@ -1,6 +1,6 @@
 // The canvas walks every visible mark on each redraw and each mask rendering: how long that takes
 // with many segments.
-#include "painting/TouchDrawCanvas.h"
+#include "core/painting/TouchDrawCanvas.h"
 
 #include <QPainter>
 

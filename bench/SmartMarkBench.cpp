@@ -1,6 +1,6 @@
 // One smart-mark stroke, which the user waits for on the main thread: preparing the crop
 // (reduction, sharpening, conversion) and the segmentation with the outline.
-#include "smartmark/Bridge2OpenCV.h"
+#include "core/smartmark/Bridge2OpenCV.h"
 
 #include <QPainter>
 #include <QRandomGenerator>

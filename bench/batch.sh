@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build}
 COUNT=${1:-12}
 WORK=${2:-$BUILD/batch-bench}
+cmake -S . -B "$BUILD" -DVELLUMO_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" --target vellumo-cli vellumo_batch_fixtures >/dev/null
 if [ ! -f "$WORK/photos/photo$(printf %03d $((COUNT - 1))).jpg" ]; then
   rm -rf "$WORK"

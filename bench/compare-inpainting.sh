@@ -24,6 +24,7 @@ if [ ! -d "$PHOTOS" ]; then
   done
   rm -rf "$tmp"
 fi
+cmake -S . -B "$BUILD" -DVELLUMO_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" --target vellumo-cli vellumo_inpaint_compare >/dev/null
 "$BUILD/bench/vellumo_inpaint_compare" --cli "$BUILD/src/vellumo-cli" --out "$OUT" "$PHOTOS"/*
 echo "Contact sheets and results in $OUT"

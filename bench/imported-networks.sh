@@ -8,6 +8,7 @@ BUILD=${BUILD_DIR:-build}
 WORK=$BUILD/bench-imported
 mkdir -p "$WORK"
 [ -f "$WORK/checkpoints/aotgan.pth" ] || /usr/bin/python3 tools/models/import_checkpoint.py testdata "$WORK/checkpoints"
+cmake -S . -B "$BUILD" -DVELLUMO_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" --target vellumo-cli vellumo_network_bench >/dev/null
 rm -rf "$WORK/models"
 echo "| checkpoint | import s (convert, load check, install, probe) |"

@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build}
 OUT=${1:-$BUILD/line-removal}
 mkdir -p "$OUT"
+cmake -S . -B "$BUILD" -DVELLUMO_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" --target vellumo-cli vellumo_line_psnr >/dev/null
 sheet=""
 for photo in "$BUILD"/bench-photos/*; do

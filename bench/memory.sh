@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build}
 WORK=${1:-$BUILD/memory-bench}
 CYCLES=${2:-50}
+cmake -S . -B "$BUILD" -DVELLUMO_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" --target vellumo-cli vellumo_batch_fixtures vellumo_go_memory >/dev/null
 for size in "12000 8400 100mp" "6000 4000 24mp"; do
   set -- $size

@@ -11,5 +11,6 @@ if ! /usr/bin/python3 -c "import torch, onnx" 2>/dev/null; then
   apt-get install -y --no-install-recommends python3-torch python3-onnx >/dev/null
 fi
 [ -f "$MODELS/AOTGAN_ImageType_NewOutput_quantized_fp16.onnx" ] || tools/models/make_repair_models.py full "$MODELS"
+cmake -S . -B "$BUILD" -DVELLUMO_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" --target vellumo_network_bench >/dev/null
 "$BUILD/bench/vellumo_network_bench" "$MODELS" "${REPEATS:-3}"

@@ -6,6 +6,7 @@ set -eu
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build}
 WORK=${1:-$BUILD/intake-bench}
+cmake -S . -B "$BUILD" -DVELLUMO_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" --target vellumo-cli vellumo_intake_probe vellumo_batch_fixtures >/dev/null
 mkdir -p "$WORK"
 if [ ! -f "$WORK/photos/photo000.jpg" ]; then

@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build}
 OUT=${1:-$BUILD/smart-mark}
 mkdir -p "$OUT"
+cmake -S . -B "$BUILD" -DVELLUMO_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD" --target vellumo-cli >/dev/null
 sheet=""
 # The object's texture comes from the photo before in the set (the last one for the first).

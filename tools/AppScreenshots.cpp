@@ -1,14 +1,14 @@
 // Pictures of the photo picker (with the recent-edit cell) and of the editor with a landscape and
 // a tall photo, from the real screens.
 //   vellumo_app_screenshots LIBRARY_FOLDER LANDSCAPE_PHOTO TALL_PHOTO OUT_PREFIX
-#include "editor/DeepFillEditPhotoViewController.h"
-#include "history/DeepFillUndoImagesQueue.h"
-#include "platform/Dispatch.h"
-#include "platform/UserDefaults.h"
-#include "shell/DeepFillNavigationController.h"
-#include "shell/SceneDelegate.h"
-#include "editor/ShareSheet.h"
-#include "shell/StartupIntroduction.h"
+#include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "core/history/DeepFillUndoImagesQueue.h"
+#include "core/platform/Dispatch.h"
+#include "core/platform/UserDefaults.h"
+#include "ui/shell/DeepFillNavigationController.h"
+#include "ui/shell/SceneDelegate.h"
+#include "ui/editor/ShareSheet.h"
+#include "core/shell/StartupIntroduction.h"
 #include "ToolSupport.h"
 
 #include <QPainter>

@@ -4,10 +4,10 @@
 //   vellumo_canvas_screenshot PHOTO OUT_PREFIX
 // writes OUT_PREFIX-brush.png (marks, loupe, brush size panel with its preview circle) and
 // OUT_PREFIX-assistance.png (marks, assistance bar, line width panel above it).
-#include "painting/MagnifierView.h"
-#include "painting/ToolPanels.h"
-#include "painting/TouchDrawView.h"
-#include "painting/ViewTags.h"
+#include "ui/painting/MagnifierView.h"
+#include "ui/painting/ToolPanels.h"
+#include "ui/painting/TouchDrawView.h"
+#include "ui/painting/ViewTags.h"
 #include "ToolSupport.h"
 
 #include <QApplication>

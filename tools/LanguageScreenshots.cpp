@@ -2,18 +2,18 @@
 // given window size, from the real window: the first start's introduction, the photo grid, the
 // settings, the editor with each toolbar, and the dialogs over it.
 //   vellumo_language_screenshots OUT_PREFIX WIDTH HEIGHT
-#include "editor/DeepFillEditPhotoViewController.h"
-#include "editor/EditorToolbar.h"
-#include "editor/ShareSheet.h"
-#include "history/DeepFillUndoImagesQueue.h"
-#include "platform/Dispatch.h"
-#include "platform/Localization.h"
-#include "platform/UserDefaults.h"
-#include "shell/DeepFillNavigationController.h"
-#include "shell/HowToUseViewController.h"
-#include "shell/PhotoPickerViewController.h"
-#include "shell/SceneDelegate.h"
-#include "shell/StartupIntroduction.h"
+#include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "ui/editor/EditorToolbar.h"
+#include "ui/editor/ShareSheet.h"
+#include "core/history/DeepFillUndoImagesQueue.h"
+#include "core/platform/Dispatch.h"
+#include "core/platform/Localization.h"
+#include "core/platform/UserDefaults.h"
+#include "ui/shell/DeepFillNavigationController.h"
+#include "ui/shell/HowToUseViewController.h"
+#include "ui/shell/PhotoPickerViewController.h"
+#include "ui/shell/SceneDelegate.h"
+#include "core/shell/StartupIntroduction.h"
 #include "ToolSupport.h"
 
 #include <QApplication>

@@ -7,14 +7,14 @@
 // tool other than the brush the photo is also taken before the stroke (OUT_PREFIX-before.png) and
 // the first result always (OUT_PREFIX-first-result.png), since the line and smart-mark pictures
 // are about what the stroke found and what the repair left.
-#include "editor/DeepFillEditPhotoViewController.h"
-#include "editor/EditorToolbar.h"
-#include "platform/Dispatch.h"
-#include "platform/Localization.h"
-#include "platform/UserDefaults.h"
-#include "shell/DeepFillNavigationController.h"
-#include "shell/SceneDelegate.h"
-#include "shell/StartupIntroduction.h"
+#include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "ui/editor/EditorToolbar.h"
+#include "core/platform/Dispatch.h"
+#include "core/platform/Localization.h"
+#include "core/platform/UserDefaults.h"
+#include "ui/shell/DeepFillNavigationController.h"
+#include "ui/shell/SceneDelegate.h"
+#include "core/shell/StartupIntroduction.h"
 #include "ToolSupport.h"
 
 #include <QApplication>

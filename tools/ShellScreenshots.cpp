@@ -1,13 +1,13 @@
 // Pictures of the first start (the three-page introduction, then the samples of an empty
 // library) and of the settings screen:
 //   vellumo_shell_screenshots OUT_PREFIX
-#include "platform/Dispatch.h"
-#include "platform/Localization.h"
-#include "platform/UserDefaults.h"
-#include "shell/DeepFillNavigationController.h"
-#include "shell/HowToUseViewController.h"
-#include "shell/PhotoPickerViewController.h"
-#include "shell/SceneDelegate.h"
+#include "core/platform/Dispatch.h"
+#include "core/platform/Localization.h"
+#include "core/platform/UserDefaults.h"
+#include "ui/shell/DeepFillNavigationController.h"
+#include "ui/shell/HowToUseViewController.h"
+#include "ui/shell/PhotoPickerViewController.h"
+#include "ui/shell/SceneDelegate.h"
 #include "ToolSupport.h"
 
 #include <QApplication>

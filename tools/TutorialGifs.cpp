@@ -2,14 +2,14 @@
 //   vellumo_tutorial_gifs PHOTO OUT_DIR
 // writes OUT_DIR/{removeObj,removeLine,smartMark}/frame-NNN.png (300 x 362, the tutorials'
 // 750 x 904 shape); tools/make-tutorial-gifs.sh assembles them into GIFs with ImageMagick.
-#include "editor/DeepFillEditPhotoViewController.h"
-#include "editor/EditorToolbar.h"
-#include "platform/Dispatch.h"
-#include "platform/Localization.h"
-#include "platform/UserDefaults.h"
-#include "shell/DeepFillNavigationController.h"
-#include "shell/SceneDelegate.h"
-#include "shell/StartupIntroduction.h"
+#include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "ui/editor/EditorToolbar.h"
+#include "core/platform/Dispatch.h"
+#include "core/platform/Localization.h"
+#include "core/platform/UserDefaults.h"
+#include "ui/shell/DeepFillNavigationController.h"
+#include "ui/shell/SceneDelegate.h"
+#include "core/shell/StartupIntroduction.h"
 #include "ToolSupport.h"
 
 #include <QApplication>

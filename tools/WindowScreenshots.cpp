@@ -3,15 +3,15 @@
 // the mouse, the View menu open and the shortcuts sheet. The screen is grabbed whole, so menus and
 // dialogs show as a person sees them; run it under a virtual X screen with the language to show:
 //   LANG=de_DE.UTF-8 xvfb-run -s "-screen 0 1920x1080x24" vellumo_window_screenshots LANDSCAPE TALL OUT_PREFIX [WIDTHxHEIGHT]
-#include "editor/DeepFillEditPhotoViewController.h"
-#include "painting/TouchDrawView.h"
-#include "platform/Dispatch.h"
-#include "platform/Localization.h"
-#include "platform/UserDefaults.h"
-#include "shell/DeepFillNavigationController.h"
-#include "shell/SceneDelegate.h"
-#include "shell/StartupIntroduction.h"
-#include "shell/WindowMenus.h"
+#include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "ui/painting/TouchDrawView.h"
+#include "core/platform/Dispatch.h"
+#include "core/platform/Localization.h"
+#include "core/platform/UserDefaults.h"
+#include "ui/shell/DeepFillNavigationController.h"
+#include "ui/shell/SceneDelegate.h"
+#include "core/shell/StartupIntroduction.h"
+#include "ui/shell/WindowMenus.h"
 #include "ToolSupport.h"
 
 #include <QApplication>

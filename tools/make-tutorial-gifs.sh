@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build}
 PHOTO=${1:-$BUILD/bench-photos/coffee.png}
 FRAMES=$(mktemp -d)
+cmake -S . -B "$BUILD" -DVELLUMO_BUILD_TOOLS=ON >/dev/null
 cmake --build "$BUILD" --target vellumo_tutorial_gifs >/dev/null
 VELLUMO_MODEL_DIR=/nonexistent xvfb-run -a "$BUILD/tools/vellumo_tutorial_gifs" "$PHOTO" "$FRAMES"
 mkdir -p resources/tutorials

@@ -1,8 +1,8 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/RepairJob.h"
-#include "editor/RepairSession.h"
-#include "platform/Dispatch.h"
+#include "core/editor/RepairSession.h"
+#include "core/platform/Dispatch.h"
 
 #include <QDir>
 #include <QElapsedTimer>

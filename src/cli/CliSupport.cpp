@@ -1,7 +1,7 @@
 #include "cli/CliSupport.h"
 
-#include "editor/RepairComposition.h"
-#include "platform/ImageFiles.h"
+#include "core/editor/RepairComposition.h"
+#include "core/platform/ImageFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

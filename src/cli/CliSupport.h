@@ -1,6 +1,6 @@
 #pragma once
 
-#include "painting/Line.h"
+#include "core/imaging/Line.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,9 +1,9 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
-#include "editor/RepairRegion.h"
-#include "engines/patchmatch/PatchMatch.h"
-#include "linedetect/OpenCV2HoughLineDetectUtility.h"
-#include "platform/ImageFiles.h"
+#include "core/editor/RepairRegion.h"
+#include "core/engines/patchmatch/PatchMatch.h"
+#include "core/imaging/ImageConversion.h"
+#include "core/platform/ImageFiles.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -117,7 +117,7 @@ int run(const QStringList& arguments)
     QElapsedTimer timer;
     timer.start();
     // One reading of a mask for every command: white (luminance above 100) = hole.
-    QImage binary = OpenCV2HoughLineDetectUtility::getThreshedMaskImage(mask);
+    QImage binary = imaging::getThreshedMaskImage(mask);
     mask = QImage();
     const cv::Mat hole(binary.height(), binary.width(), CV_8UC1, const_cast<uchar*>(binary.constBits()),
                        size_t(binary.bytesPerLine()));

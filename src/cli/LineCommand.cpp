@@ -1,9 +1,9 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
-#include "editor/RepairComposition.h"
-#include "engines/patchmatch/PatchMatchRepair.h"
-#include "painting/TouchDrawCanvas.h"
-#include "platform/ImageFiles.h"
+#include "core/editor/RepairComposition.h"
+#include "core/engines/patchmatch/PatchMatchRepair.h"
+#include "core/painting/TouchDrawCanvas.h"
+#include "core/platform/ImageFiles.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -80,7 +80,7 @@ int run(const QStringList& arguments)
     if (args->has("--segments-json")) {
         QJsonArray segments;
         for (const TouchDrawViewMaskObject& entry : canvas.touchDrawViewMaskObjects)
-            if (entry.maskType == TouchDrawViewMaskObject::Segment)
+            if (entry.maskType == TouchDrawViewMaskObject::MaskType::Segment)
                 segments.append(QJsonArray{entry.line.begin.x(), entry.line.begin.y(), entry.line.end.x(), entry.line.end.y()});
         const linedetect::TracedLine& found = canvas.lastLineSearch;
         const QJsonObject json{{"segments", segments},

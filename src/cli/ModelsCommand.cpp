@@ -1,6 +1,6 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
-#include "engines/RepairEngines.h"
+#include "core/engines/RepairEngines.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,10 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/RepairJob.h"
-#include "editor/EditorGeometry.h"
-#include "editor/RepairSession.h"
-#include "engines/RepairEngines.h"
-#include "engines/learned/ModelInputTensors.h"
-#include "engines/patchmatch/PatchMatchRepair.h"
+#include "core/editor/RepairSession.h"
+#include "core/engines/RepairEngines.h"
+#include "core/engines/learned/ModelInputTensors.h"
+#include "core/engines/patchmatch/PatchMatchRepair.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -78,7 +77,7 @@ int run(const QStringList& arguments)
         return fail(kName, error);
     QSize fed = patchmatchrepair::engineSize(crop, patchmatchrepair::Road::EngineRun);
     if (description) {
-        const QSizeF wanted = getNewImageSize(QSizeF(crop), maxResolution, repairengines::storedValue(type));
+        const QSizeF wanted = repairengines::getNewImageSize(QSizeF(crop), maxResolution, type);
         fed = QSize(int(tensors::getAlignmentOnfourBytes(std::uint64_t(wanted.width()))),
                     int(tensors::getAlignmentOnfourBytes(std::uint64_t(wanted.height()))));
     }

@@ -1,8 +1,8 @@
 #include "cli/RepairJob.h"
 
-#include "engines/learned/ModelInputTensors.h"
-#include "linedetect/OpenCV2HoughLineDetectUtility.h"
-#include "platform/ImageFiles.h"
+#include "core/engines/learned/ModelInputTensors.h"
+#include "core/imaging/ImageConversion.h"
+#include "core/platform/ImageFiles.h"
 
 #include <QFileInfo>
 
@@ -74,7 +74,7 @@ std::optional<RepairInput> readRepairInput(const QString& photoPath, const QStri
         return std::nullopt;
     }
     // The texture rectangle: the bounding box of the marked pixels.
-    const QImage binary = OpenCV2HoughLineDetectUtility::getThreshedMaskImage(input.mask);
+    const QImage binary = imaging::getThreshedMaskImage(input.mask);
     const cv::Mat grey(binary.height(), binary.width(), CV_8UC1, const_cast<uchar*>(binary.constBits()),
                        size_t(binary.bytesPerLine()));
     const cv::Rect marked = cv::boundingRect(grey);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/CliSupport.h"
-#include "engines/RepairEngines.h"
+#include "core/engines/RepairEngines.h"
 
 #include <QImage>
 #include <QRect>

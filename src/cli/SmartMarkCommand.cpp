@@ -1,7 +1,7 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
-#include "platform/ImageFiles.h"
-#include "smartmark/Bridge2OpenCV.h"
+#include "core/platform/ImageFiles.h"
+#include "core/smartmark/Bridge2OpenCV.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

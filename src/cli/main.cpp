@@ -1,5 +1,5 @@
 #include "cli/Commands.h"
-#include "platform/ImageFiles.h"
+#include "core/platform/ImageFiles.h"
 
 #include <QCoreApplication>
 #include <QStringList>

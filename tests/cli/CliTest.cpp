@@ -1,6 +1,6 @@
-#include "linedetect/OpenCV2HoughLineDetectUtility.h"
-#include "editor/RepairComposition.h"
-#include "platform/ImageFiles.h"
+#include "core/imaging/ImageConversion.h"
+#include "core/editor/RepairComposition.h"
+#include "core/platform/ImageFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -274,7 +274,7 @@ TEST(CliRepair, AKnownFunctionNetworkGivesTheExpectedPixels)
     // What the network answers in the hole, sharpened as a network's fill is: on the inner part,
     // beyond the reach of the sharpening's 5 x 5 window, the flat colour exactly. Farther than the
     // feather from the hole, the photo exactly; in between, a blend of the two.
-    const QRgb inner = OpenCV2HoughLineDetectUtility::unsharpMask(
+    const QRgb inner = imaging::unsharpMask(
                            testsupport::uniformImage(8, 8, testsupport::kDeepFillTestColour))
                            .pixel(4, 4);
     const QRect innerPart = hole.adjusted(2, 2, -2, -2);

@@ -1,11 +1,12 @@
-#include "editor/DeepFillEditPhotoViewController.h"
-#include "editor/ShareSheet.h"
-#include "platform/AlertPresenter.h"
-#include "platform/Dispatch.h"
-#include "platform/ImageFiles.h"
-#include "platform/Paths.h"
-#include "platform/UserDefaults.h"
-#include "shell/PhotoIntake.h"
+#include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "ui/editor/ShareSheet.h"
+#include "core/platform/AlertPresenter.h"
+#include "core/platform/Dispatch.h"
+#include "core/platform/ImageFiles.h"
+#include "core/platform/Paths.h"
+#include "core/platform/UserDefaults.h"
+#include "core/shell/PhotoIntake.h"
+#include "support/RecordingAlerts.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -16,19 +17,8 @@
 
 #include <gtest/gtest.h>
 
+using testsupport::RecordingAlerts;
 namespace {
-
-struct RecordingAlerts : platform::AlertPresenter
-{
-    std::vector<platform::Alert> alerts;
-    void present(const platform::Alert& alert) override { alerts.push_back(alert); }
-    void choose(const QString& title)
-    {
-        for (const auto& action : alerts.back().actions)
-            if (action.title == title && action.handler)
-                action.handler();
-    }
-};
 
 struct Editor
 {
@@ -99,7 +89,7 @@ TEST_P(CompareTest, HoldShowsTheOpenedPhotoAndReleaseTheEdit)
     const QImage edited = testsupport::uniformImage(80, 60, Qt::blue);
     e.editor->setDisplayedImage(edited);
     if (!GetParam().file.isNull())
-        platform::writeAtomically(e.home.filePath(intake::kCurrentOriginalImageName), GetParam().file);
+        platform::writeAtomically(e.home.filePath(platform::kCurrentOriginalImageName), GetParam().file);
     e.editor->contrast_photoButtonTouchDownAction();
     if (GetParam().showsOriginal)
         EXPECT_TRUE(testsupport::isNearColor(e.editor->displayedImage(), Qt::yellow, 4));

@@ -1,8 +1,8 @@
-#include "editor/RepairComposition.h"
-#include "editor/RepairRegion.h"
-#include "engines/RepairEngines.h"
-#include "engines/patchmatch/PatchMatchRepair.h"
-#include "platform/ImageFiles.h"
+#include "core/editor/RepairComposition.h"
+#include "core/editor/RepairRegion.h"
+#include "core/engines/RepairEngines.h"
+#include "core/engines/patchmatch/PatchMatchRepair.h"
+#include "core/platform/ImageFiles.h"
 #include "support/TestSupport.h"
 
 #include <QPainter>

@@ -1,12 +1,13 @@
-#include "editor/DeepFillEditPhotoViewController.h"
-#include "editor/EditorToolbar.h"
-#include "editor/RepairComposition.h"
-#include "editor/RepairSession.h"
-#include "editor/RepairViews.h"
-#include "engines/RepairEngines.h"
-#include "platform/AlertPresenter.h"
-#include "platform/Dispatch.h"
-#include "platform/Localization.h"
+#include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "ui/editor/EditorToolbar.h"
+#include "core/editor/RepairComposition.h"
+#include "core/editor/RepairSession.h"
+
+#include "core/engines/RepairEngines.h"
+#include "core/platform/AlertPresenter.h"
+#include "core/platform/Dispatch.h"
+#include "core/platform/Localization.h"
+#include "support/RecordingAlerts.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -21,15 +22,10 @@
 
 #include <algorithm>
 
+using testsupport::RecordingAlerts;
 using testsupport::ModelDir;
 
 namespace {
-
-struct RecordingAlerts : platform::AlertPresenter
-{
-    std::vector<platform::Alert> alerts;
-    void present(const platform::Alert& alert) override { alerts.push_back(alert); }
-};
 
 // An editor on a generated photo, shown offscreen, with the models the test asks for.
 struct RepairEditor
@@ -217,7 +213,6 @@ TEST(RepairRequest, NineResultsInTheCycleOrderThenDoneRecordsOneStep)
     EXPECT_EQ(e.editor->displayedImage(), first);
     EXPECT_EQ(e.editor->undoButtonImage(), "undo_left_white");
     e.editor->undo_left_Btn_BarItemAction();
-    EXPECT_LE(testsupport::meanColor(e.editor->displayedImage()).red(), 255);
     const QImage undone = e.editor->displayedImage();
     ASSERT_EQ(undone.size(), e.photo.size());
     // JPEG-stored history: near the photo, and exactly one step deep.
@@ -324,14 +319,8 @@ TEST_P(RepairRequestCorruptModelTest, OneAlertThenTheNextEngineGivesTheResult)
 {
     const CorruptModelCase& c = GetParam();
     RepairEditor e(ModelDir::Contents::KnownFunction);
-    {
-        QFile f(e.models.filePath(QString::fromLatin1(c.file)));
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const QByteArray valid = f.readAll();
-        ASSERT_TRUE(f.resize(0));
-        ASSERT_TRUE(f.seek(0));
-        f.write(c.truncated ? valid.left(valid.size() / 2) : QByteArray("\x08\x07 damaged"));
-    }
+    ASSERT_TRUE(e.models.damage(QString::fromLatin1(c.file),
+                                c.truncated ? ModelDir::Damage::Truncated : ModelDir::Damage::Garbage));
     if (c.removed) {
         ASSERT_TRUE(QFile::remove(e.models.filePath(QString::fromLatin1(c.removed))));
     }
@@ -664,7 +653,7 @@ TEST(SmartMarkHandOver, LogsTheWidthAndAGrabCutResultAfterTwoPreviousStepsDropsT
     e.editor->grabcutMaskReady({QPointF(10, 10), QPointF(40, 10), QPointF(40, 40)});
     ASSERT_EQ(canvas.touchDrawViewMaskObjects.size(), index + 2);
     EXPECT_LT(canvas.touchDrawViewMaskObjects.size(), entries);
-    EXPECT_EQ(canvas.touchDrawViewMaskObjects.back().maskType, TouchDrawViewMaskObject::Region);
+    EXPECT_EQ(canvas.touchDrawViewMaskObjects.back().maskType, TouchDrawViewMaskObject::MaskType::Region);
     EXPECT_EQ(canvas.curSelectMaskIndex, index + 1);
 
     // A real smart-mark hand-over logs g before the minimum.

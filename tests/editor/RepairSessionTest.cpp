@@ -1,7 +1,7 @@
-#include "editor/RepairComposition.h"
-#include "editor/RepairSession.h"
-#include "engines/RepairEngines.h"
-#include "platform/Dispatch.h"
+#include "core/editor/RepairComposition.h"
+#include "core/editor/RepairSession.h"
+#include "core/engines/RepairEngines.h"
+#include "core/platform/Dispatch.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -204,14 +204,8 @@ TEST_P(RepairSessionCorruptModelTest, ReportsTheFailureOnceAndTheNextEngineAnswe
 {
     const CorruptModelCase& c = GetParam();
     Session s(ModelDir::Contents::KnownFunction);
-    {
-        QFile f(s.models.filePath(QString::fromLatin1(c.file)));
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const QByteArray valid = f.readAll();
-        ASSERT_TRUE(f.resize(0));
-        ASSERT_TRUE(f.seek(0));
-        f.write(c.truncated ? valid.left(valid.size() / 2) : QByteArray("\x08\x07 damaged"));
-    }
+    ASSERT_TRUE(s.models.damage(QString::fromLatin1(c.file),
+                                c.truncated ? ModelDir::Damage::Truncated : ModelDir::Damage::Garbage));
     if (c.removed) {
         ASSERT_TRUE(QFile::remove(s.models.filePath(QString::fromLatin1(c.removed))));
     }

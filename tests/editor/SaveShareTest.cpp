@@ -1,7 +1,7 @@
-#include "editor/ReviewRule.h"
-#include "platform/ImageFiles.h"
-#include "platform/PhotoLibrary.h"
-#include "platform/UserDefaults.h"
+#include "core/editor/ReviewRule.h"
+#include "core/platform/ImageFiles.h"
+#include "core/platform/PhotoLibrary.h"
+#include "core/platform/UserDefaults.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "engines/RepairEngines.h"
-#include "engines/learned/ContextualAttentionLayer.h"
-#include "engines/learned/LearnedModels.h"
-#include "engines/learned/MLMultiArrayIntoUIImage.h"
-#include "engines/learned/ModelInputTensors.h"
+#include "core/engines/RepairEngines.h"
+#include "core/engines/learned/ContextualAttentionLayer.h"
+#include "core/engines/learned/LearnedModels.h"
+#include "core/engines/learned/MLMultiArrayIntoUIImage.h"
+#include "core/engines/learned/ModelInputTensors.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

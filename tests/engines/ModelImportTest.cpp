@@ -2,9 +2,9 @@
 // (made by tools/models/import_checkpoint.py from its manifests), converted and installed by the
 // real vellumo-cli, then run by OpenCV and compared with PyTorch's answer of the published
 // architecture. Needs Debian's python3-torch and python3-onnx (scripts/ensure-deps.sh).
-#include "engines/RepairEngines.h"
-#include "engines/learned/ContextualAttentionLayer.h"
-#include "engines/learned/LearnedModels.h"
+#include "core/engines/RepairEngines.h"
+#include "core/engines/learned/ContextualAttentionLayer.h"
+#include "core/engines/learned/LearnedModels.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>

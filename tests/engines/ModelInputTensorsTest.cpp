@@ -1,10 +1,43 @@
-#include "editor/EditorGeometry.h"
-#include "engines/learned/ModelInputTensors.h"
+#include "core/engines/RepairEngines.h"
+#include "core/engines/learned/ModelInputTensors.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using repairengines::RepairPhotoAlgorithmType;
+constexpr auto DeepFill = RepairPhotoAlgorithmType::DeepFill;
+constexpr auto AOTGAN = RepairPhotoAlgorithmType::AOTGAN;
+
+struct NetworkSizeCase
+{
+    const char* name;
+    QSizeF crop;
+    std::uint64_t cap;
+    RepairPhotoAlgorithmType algorithm;
+    QSizeF expected;
+};
+
+class NetworkSizeTest : public ::testing::TestWithParam<NetworkSizeCase>
+{};
+
+TEST_P(NetworkSizeTest, CapAndMinimum)
+{
+    const QSizeF size = repairengines::getNewImageSize(GetParam().crop, GetParam().cap, GetParam().algorithm);
+    EXPECT_NEAR(size.width(), GetParam().expected.width(), 0.01);
+    EXPECT_NEAR(size.height(), GetParam().expected.height(), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NetworkSizeTest,
+    ::testing::Values(NetworkSizeCase{"LongSideCapped", {2000, 1000}, 1024, DeepFill, {1024, 512}},
+                      NetworkSizeCase{"InsideUnchanged", {300, 200}, 1024, DeepFill, {300, 200}},
+                      NetworkSizeCase{"ShortSideUp", {100, 50}, 512, DeepFill, {256, 128}},
+                      NetworkSizeCase{"ShortSideWinsOverCap", {4000, 100}, 768, DeepFill, {5120, 128}},
+                      NetworkSizeCase{"AotGanCappedAt512", {1000, 700}, 1024, AOTGAN, {512, 358.4}},
+                      NetworkSizeCase{"TallCapped", {600, 1200}, 768, DeepFill, {384, 768}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ModelInputTensors, AlignmentOnFourBytes)
 {
@@ -18,7 +51,7 @@ struct SizeCase
     const char* name;
     QSize crop;
     std::uint64_t cap;
-    std::uint64_t algorithm;
+    RepairPhotoAlgorithmType algorithm;
     QSize tensor;  // W x H
     bool resampled;
 };
@@ -30,7 +63,7 @@ TEST_P(TensorSizeTest, NetworkSizeCutAndRoundedToFour)
 {
     const SizeCase& c = GetParam();
     QSizeF scaled;
-    const auto sizeRule = [&c](QSizeF s) { return getNewImageSize(s, c.cap, c.algorithm); };
+    const auto sizeRule = [&c](QSizeF s) { return repairengines::getNewImageSize(s, c.cap, c.algorithm); };
     const auto tensor = tensors::convertUIImageToMLMultiArray(testsupport::noiseImage(c.crop.width(), c.crop.height(), 1),
                                                               false, sizeRule, &scaled);
     ASSERT_NE(tensor, nullptr);
@@ -42,12 +75,12 @@ TEST_P(TensorSizeTest, NetworkSizeCutAndRoundedToFour)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TensorSizeTest,
-    ::testing::Values(SizeCase{"WithinTheCap", {640, 480}, 1024, 0, {640, 480}, false},
-                      SizeCase{"RoundedToFour", {130, 130}, 1024, 0, {132, 132}, true},
-                      SizeCase{"OddWidth", {701, 500}, 1024, 0, {704, 500}, true},
-                      SizeCase{"Capped", {2000, 1000}, 1024, 0, {1024, 512}, true},
-                      SizeCase{"AotGanShortSideUp", {100, 50}, 1024, 1, {256, 128}, true},
-                      SizeCase{"FractionalCutThenRounded", {1000, 700}, 1024, 1, {512, 360}, true}),
+    ::testing::Values(SizeCase{"WithinTheCap", {640, 480}, 1024, DeepFill, {640, 480}, false},
+                      SizeCase{"RoundedToFour", {130, 130}, 1024, DeepFill, {132, 132}, true},
+                      SizeCase{"OddWidth", {701, 500}, 1024, DeepFill, {704, 500}, true},
+                      SizeCase{"Capped", {2000, 1000}, 1024, DeepFill, {1024, 512}, true},
+                      SizeCase{"AotGanShortSideUp", {100, 50}, 1024, AOTGAN, {256, 128}, true},
+                      SizeCase{"FractionalCutThenRounded", {1000, 700}, 1024, AOTGAN, {512, 360}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ModelInputTensors, ImagePlanesAreRgbOverTwoFiftyFive)

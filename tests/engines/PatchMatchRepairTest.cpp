@@ -1,8 +1,8 @@
-#include "editor/QuickRepair.h"
-#include "editor/RepairComposition.h"
-#include "engines/patchmatch/PatchMatchRepair.h"
-#include "history/DeepFillUndoImagesQueue.h"
-#include "platform/Dispatch.h"
+#include "core/editor/QuickRepair.h"
+#include "core/editor/RepairComposition.h"
+#include "core/engines/patchmatch/PatchMatchRepair.h"
+#include "core/history/DeepFillUndoImagesQueue.h"
+#include "core/platform/Dispatch.h"
 #include "support/TestSupport.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "engines/patchmatch/PatchMatch.h"
+#include "core/engines/patchmatch/PatchMatch.h"
 #include "support/TestSupport.h"
 
 #include <opencv2/core/utility.hpp>

@@ -5,9 +5,9 @@
 #include "FuzzSupport.h"
 
 #include "cli/CliSupport.h"
-#include "painting/TouchDrawCanvas.h"
-#include "platform/ImageFiles.h"
-#include "smartmark/Bridge2OpenCV.h"
+#include "core/painting/TouchDrawCanvas.h"
+#include "core/platform/ImageFiles.h"
+#include "core/smartmark/Bridge2OpenCV.h"
 
 #include <QPainter>
 

@@ -5,7 +5,7 @@
 
 #include "FuzzSupport.h"
 
-#include "history/DeepFillUndoImagesQueue.h"
+#include "core/history/DeepFillUndoImagesQueue.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "cli/CliSupport.h"
-#include "linedetect/OpenCV2HoughLineDetectUtility.h"
+#include "core/imaging/ImageConversion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::fail("an unreadable mask without a message");
         return 0;
     }
-    const QImage binary = OpenCV2HoughLineDetectUtility::getThreshedMaskImage(mask);
+    const QImage binary = imaging::getThreshedMaskImage(mask);
     if (binary.size() != mask.size())
         fuzz::fail("the thresholded mask changed size");
     return 0;

@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 
-#include "engines/learned/LearnedModels.h"
+#include "core/engines/learned/LearnedModels.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

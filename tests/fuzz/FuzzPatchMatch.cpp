@@ -5,7 +5,7 @@
 
 #include "FuzzSupport.h"
 
-#include "engines/patchmatch/PatchMatch.h"
+#include "core/engines/patchmatch/PatchMatch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

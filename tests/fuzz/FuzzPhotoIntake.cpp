@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "cli/CliSupport.h"
-#include "shell/PhotoIntake.h"
+#include "core/shell/PhotoIntake.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

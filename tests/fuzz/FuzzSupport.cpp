@@ -1,6 +1,6 @@
 #include "FuzzSupport.h"
 
-#include "platform/ImageFiles.h"
+#include "core/platform/ImageFiles.h"
 
 #include <QDir>
 #include <QFile>

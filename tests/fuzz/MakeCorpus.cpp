@@ -8,8 +8,8 @@
 
 #include "FuzzSupport.h"
 
-#include "history/PropertyList.h"
-#include "platform/ImageFiles.h"
+#include "core/history/PropertyList.h"
+#include "core/platform/ImageFiles.h"
 
 #include <QBuffer>
 #include <QDir>

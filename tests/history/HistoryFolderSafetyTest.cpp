@@ -2,11 +2,12 @@
 // full disk, links and pipes where the program's own files should be, list files built to crash
 // a recursive parser.
 
-#include "history/DeepFillUndoImagesQueue.h"
-#include "history/PropertyList.h"
-#include "platform/Dispatch.h"
-#include "platform/ImageFiles.h"
-#include "shell/PhotoIntake.h"
+#include "core/history/DeepFillUndoImagesQueue.h"
+#include "core/history/PropertyList.h"
+#include "core/platform/Dispatch.h"
+#include "core/platform/ImageFiles.h"
+#include "core/shell/PhotoIntake.h"
+#include "core/platform/Paths.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -286,7 +287,7 @@ TEST_F(HistoryFolderSafety, LinksInTheDocumentsFolderAreNeverFollowed)
     }
     {
         SCOPED_TRACE("the opened photo's copy is a link");
-        const QString original = QDir(home.path()).filePath(intake::kCurrentOriginalImageName);
+        const QString original = QDir(home.path()).filePath(platform::kCurrentOriginalImageName);
         link(outsideFile("victim.txt"), original);
         intake::saveCurrentOriginalImageToDisk(stateImage(3));
         platform::waitForGlobal();

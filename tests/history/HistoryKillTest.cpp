@@ -1,7 +1,7 @@
-#include "history/DeepFillUndoImagesQueue.h"
+#include "core/history/DeepFillUndoImagesQueue.h"
 #include "history/HistoryChildStates.h"
-#include "history/PropertyList.h"
-#include "shell/PhotoIntake.h"
+#include "core/history/PropertyList.h"
+#include "core/shell/PhotoIntake.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -7,8 +7,8 @@
 //                                              file write refused by the system; prints "done"
 //   history_writer_child die-in-list <steps>   records, then dies inside the next list write
 
-#include "editor/QuickRepair.h"
-#include "history/DeepFillUndoImagesQueue.h"
+#include "core/editor/QuickRepair.h"
+#include "core/history/DeepFillUndoImagesQueue.h"
 #include "history/HistoryChildStates.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "history/DeepFillUndoImagesQueue.h"
-#include "history/PropertyList.h"
-#include "platform/Dispatch.h"
-#include "platform/ImageFiles.h"
+#include "core/history/DeepFillUndoImagesQueue.h"
+#include "core/history/PropertyList.h"
+#include "core/platform/Dispatch.h"
+#include "core/platform/ImageFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

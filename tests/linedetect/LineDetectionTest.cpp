@@ -1,8 +1,8 @@
-#include "linedetect/LineDetectHelpers.h"
-#include "linedetect/OpenCV2HoughLineDetectUtility.h"
-#include "engines/patchmatch/PatchMatchRepair.h"
-#include "linedetect/LineTracing.h"
-#include "painting/TouchDrawCanvas.h"
+#include "core/linedetect/LineDetectHelpers.h"
+#include "core/linedetect/OpenCV2HoughLineDetectUtility.h"
+#include "core/engines/patchmatch/PatchMatchRepair.h"
+#include "core/linedetect/LineTracing.h"
+#include "core/painting/TouchDrawCanvas.h"
 #include "support/TestSupport.h"
 
 #include <QPainter>

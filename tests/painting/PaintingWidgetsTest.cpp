@@ -1,7 +1,7 @@
-#include "painting/MagnifierView.h"
-#include "painting/ToolPanels.h"
-#include "painting/TouchDrawView.h"
-#include "painting/ViewTags.h"
+#include "ui/painting/MagnifierView.h"
+#include "ui/painting/ToolPanels.h"
+#include "ui/painting/TouchDrawView.h"
+#include "ui/painting/ViewTags.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -58,7 +58,7 @@ struct Screen
         assistance->setCanvas(canvas);
         assistance->setTintBackdrop(overlay);
         canvas->setBrushSizeView(brushPanel);
-        canvas->setAssitanceFunctionView(assistance);
+        canvas->setAssistanceFunctionView(assistance);
         brushPanel->hide();
         assistance->hide();
         root.show();

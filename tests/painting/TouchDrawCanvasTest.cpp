@@ -1,4 +1,4 @@
-#include "painting/TouchDrawCanvas.h"
+#include "core/painting/TouchDrawCanvas.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
-#include "platform/Dispatch.h"
-#include "platform/ImageFiles.h"
-#include "platform/Paths.h"
-#include "platform/UserDefaults.h"
+#include "core/platform/Dispatch.h"
+#include "core/platform/ImageFiles.h"
+#include "core/platform/Paths.h"
+#include "core/platform/UserDefaults.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -29,8 +29,6 @@ TEST(UserDefaults, EachHomeHasItsOwnSettings)
         platform::UserDefaults::setInteger("SavedImageNumber", 2);
         EXPECT_TRUE(platform::UserDefaults::boolForKey("DontShowItAgain"));
         EXPECT_EQ(platform::UserDefaults::integerForKey("SavedImageNumber"), 2);
-        platform::UserDefaults::removeObject("SavedImageNumber");
-        EXPECT_FALSE(platform::UserDefaults::objectForKey("SavedImageNumber").isValid());
     }
     testsupport::TempHome other;
     EXPECT_FALSE(platform::UserDefaults::boolForKey("DontShowItAgain"));

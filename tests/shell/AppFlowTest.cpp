@@ -1,20 +1,22 @@
-#include "editor/DeepFillEditPhotoViewController.h"
-#include "editor/EditorToolbar.h"
-#include "history/DeepFillUndoImagesQueue.h"
-#include "painting/TouchDrawView.h"
-#include "platform/AlertPresenter.h"
-#include "platform/Dispatch.h"
-#include "platform/ImageFiles.h"
-#include "platform/Localization.h"
-#include "platform/UserDefaults.h"
-#include "shell/DeepFillNavigationController.h"
-#include "shell/PhotoIntake.h"
-#include "shell/SceneDelegate.h"
+#include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "ui/editor/EditorToolbar.h"
+#include "core/history/DeepFillUndoImagesQueue.h"
+#include "ui/painting/TouchDrawView.h"
+#include "core/platform/AlertPresenter.h"
+#include "core/platform/Dispatch.h"
+#include "core/platform/ImageFiles.h"
+#include "core/platform/Localization.h"
+#include "core/platform/UserDefaults.h"
+#include "ui/shell/DeepFillNavigationController.h"
+#include "core/shell/PhotoIntake.h"
+#include "ui/shell/SceneDelegate.h"
+#include "support/RecordingAlerts.h"
 #include "support/TestSupport.h"
-#include "shell/StartupIntroduction.h"
-#include "shell/VellumoSettingViewController.h"
-#include "editor/ShareSheet.h"
-#include "history/PropertyList.h"
+#include "core/shell/StartupIntroduction.h"
+#include "ui/shell/VellumoSettingViewController.h"
+#include "ui/editor/ShareSheet.h"
+#include "core/history/PropertyList.h"
+#include "core/platform/Paths.h"
 
 #include <QDir>
 #include <QPainter>
@@ -24,25 +26,8 @@
 
 #include <gtest/gtest.h>
 
+using testsupport::RecordingAlerts;
 namespace {
-
-struct RecordingAlerts : platform::AlertPresenter
-{
-    std::vector<platform::Alert> alerts;
-    void present(const platform::Alert& alert) override { alerts.push_back(alert); }
-    // Answers the newest alert as a person would, by the button's text.
-    void choose(const QString& title)
-    {
-        ASSERT_FALSE(alerts.empty());
-        for (const auto& action : alerts.back().actions)
-            if (action.title == title) {
-                if (action.handler)
-                    action.handler();
-                return;
-            }
-        FAIL() << "no button " << title.toStdString();
-    }
-};
 
 // A temporary home whose library holds a landscape and a tall photo.
 struct App
@@ -96,7 +81,7 @@ TEST(AppFlow, PickingAPhotoOpensTheEditor)
     EXPECT_FALSE(editor->drawView()->isEnabled());
 
     platform::waitForGlobal();
-    EXPECT_FALSE(platform::imageFromFile(app.home.filePath(intake::kCurrentOriginalImageName)).isNull());
+    EXPECT_FALSE(platform::imageFromFile(app.home.filePath(platform::kCurrentOriginalImageName)).isNull());
 
     editor->scrollView()->setZoomScale(20, {10, 10});
     EXPECT_EQ(editor->scrollView()->zoomScale(), 10.0);
@@ -117,7 +102,7 @@ TEST(AppFlow, UnreadablePhotoSaysSoAndOpensNothing)
     ASSERT_EQ(app.alerts.alerts.size(), 1u);
     EXPECT_TRUE(app.alerts.alerts[0].message.contains("broken.jpg"));
     EXPECT_EQ(app.scene.window()->viewControllers().size(), 1);
-    EXPECT_FALSE(QFile::exists(app.home.filePath(intake::kCurrentOriginalImageName)));
+    EXPECT_FALSE(QFile::exists(app.home.filePath(platform::kCurrentOriginalImageName)));
 }
 
 // A JPEG cut short opens in the editor, and an alert over it names the file; a whole one opens
@@ -168,7 +153,7 @@ TEST(AppFlow, RecentEditReopensWithItsHistory)
     EXPECT_TRUE(editor->isInitUndoQueueFromDisk);
     EXPECT_FALSE(editor->undoImagesQueue()->isToTheHead());
     EXPECT_TRUE(testsupport::isNearColor(editor->sourceImage, Qt::blue, 4));
-    EXPECT_TRUE(testsupport::isNearColor(platform::imageFromFile(app.home.filePath(intake::kCurrentOriginalImageName)),
+    EXPECT_TRUE(testsupport::isNearColor(platform::imageFromFile(app.home.filePath(platform::kCurrentOriginalImageName)),
                                          Qt::red, 4));
 }
 

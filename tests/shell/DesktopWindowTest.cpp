@@ -3,8 +3,8 @@
 // columns and empty-library help, the save confirmation. Driven by clicks and keys on the
 // assembled window.
 
-#include "platform/Localization.h"
-#include "shell/WindowMenus.h"
+#include "core/platform/Localization.h"
+#include "ui/shell/WindowMenus.h"
 #include "support/DesktopFixture.h"
 
 #include <QDialog>

@@ -1,10 +1,10 @@
-#include "editor/DeepFillEditPhotoViewController.h"
-#include "platform/UserDefaults.h"
-#include "shell/DeepFillNavigationController.h"
-#include "shell/InstanceChannel.h"
-#include "shell/PhotoPickerViewController.h"
-#include "shell/SceneDelegate.h"
-#include "shell/StartupIntroduction.h"
+#include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "core/platform/UserDefaults.h"
+#include "ui/shell/DeepFillNavigationController.h"
+#include "core/shell/InstanceChannel.h"
+#include "ui/shell/PhotoPickerViewController.h"
+#include "ui/shell/SceneDelegate.h"
+#include "core/shell/StartupIntroduction.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

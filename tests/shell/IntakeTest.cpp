@@ -1,10 +1,11 @@
-#include "history/DeepFillUndoImagesQueue.h"
-#include "history/PropertyList.h"
-#include "platform/Dispatch.h"
-#include "platform/ImageFiles.h"
-#include "platform/UserDefaults.h"
-#include "shell/DeviceTier.h"
-#include "shell/PhotoIntake.h"
+#include "core/history/DeepFillUndoImagesQueue.h"
+#include "core/history/PropertyList.h"
+#include "core/platform/Dispatch.h"
+#include "core/platform/ImageFiles.h"
+#include "core/platform/UserDefaults.h"
+#include "core/shell/DeviceTier.h"
+#include "core/shell/PhotoIntake.h"
+#include "core/platform/Paths.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -119,7 +120,7 @@ TEST(Intake, CurrentOriginalImageIsWrittenInTheBackground)
     testsupport::TempHome home;
     intake::saveCurrentOriginalImageToDisk(testsupport::uniformImage(30, 20, QColor(10, 120, 200)));
     platform::waitForGlobal();
-    const QImage written = platform::imageFromFile(home.filePath(intake::kCurrentOriginalImageName));
+    const QImage written = platform::imageFromFile(home.filePath(platform::kCurrentOriginalImageName));
     EXPECT_TRUE(testsupport::isNearColor(written, QColor(10, 120, 200), 3));
 }
 
@@ -145,7 +146,7 @@ TEST(RecentEdit, PathRestoreAndRemove)
     restored.initInfoFromDiskWithInitImage(platform::imageFromFile(newest));
     intake::resetCurrentOriginalImage();
     EXPECT_FALSE(restored.isToTheHead());
-    EXPECT_TRUE(testsupport::isNearColor(platform::imageFromFile(home.filePath(intake::kCurrentOriginalImageName)),
+    EXPECT_TRUE(testsupport::isNearColor(platform::imageFromFile(home.filePath(platform::kCurrentOriginalImageName)),
                                          Qt::red, 4));
 
     // A list entry that is not one of our names never points anywhere.

@@ -1,10 +1,10 @@
-#include "editor/DeepFillEditPhotoViewController.h"
-#include "editor/EditorToolbar.h"
-#include "platform/Localization.h"
-#include "shell/DeepFillNavigationController.h"
-#include "shell/HowToUseViewController.h"
-#include "shell/SceneDelegate.h"
-#include "shell/StartupIntroduction.h"
+#include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "ui/editor/EditorToolbar.h"
+#include "core/platform/Localization.h"
+#include "ui/shell/DeepFillNavigationController.h"
+#include "ui/shell/HowToUseViewController.h"
+#include "ui/shell/SceneDelegate.h"
+#include "core/shell/StartupIntroduction.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

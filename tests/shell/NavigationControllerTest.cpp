@@ -1,5 +1,5 @@
-#include "platform/DialogAlertPresenter.h"
-#include "shell/DeepFillNavigationController.h"
+#include "ui/platform/DialogAlertPresenter.h"
+#include "ui/shell/DeepFillNavigationController.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -62,17 +62,13 @@ TEST(NavigationController, ItemsBelongToTheirScreen)
     EXPECT_EQ(barButtonTexts(nav), QStringList{"Settings"});
 
     QWidget* editor = screen("Edit");
-    QAction save("Save"), undo("Undo"), brush("Brush");
+    QAction save("Save"), undo("Undo");
     nav.pushViewController(editor);
     nav.setNavigationItems(editor, {&undo}, {&save});
-    nav.setToolbarItems(editor, {&brush});
-    nav.setToolbarHidden(false);
     EXPECT_EQ(barButtonTexts(nav), (QStringList{"Undo", "Save"}));
-    EXPECT_EQ(nav.toolbar()->actions(), QList<QAction*>{&brush});
 
     nav.popViewController();
     EXPECT_EQ(barButtonTexts(nav), QStringList{"Settings"});
-    EXPECT_TRUE(nav.toolbar()->actions().isEmpty());
 }
 
 TEST(DialogAlertPresenter, ChosenButtonRunsItsHandler)

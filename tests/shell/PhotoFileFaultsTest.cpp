@@ -1,8 +1,8 @@
-#include "platform/ImageFiles.h"
-#include "platform/Localization.h"
-#include "platform/UserDefaults.h"
-#include "shell/PhotoIntake.h"
-#include "shell/PhotoPickerViewController.h"
+#include "core/platform/ImageFiles.h"
+#include "core/platform/Localization.h"
+#include "core/platform/UserDefaults.h"
+#include "core/shell/PhotoIntake.h"
+#include "ui/shell/PhotoPickerViewController.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

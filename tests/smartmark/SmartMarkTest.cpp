@@ -1,6 +1,6 @@
-#include "smartmark/Bridge2OpenCV.h"
-#include "smartmark/CutoutImagePacking.h"
-#include "smartmark/CutoutSegmenter.h"
+#include "core/smartmark/Bridge2OpenCV.h"
+#include "core/smartmark/CutoutImagePacking.h"
+#include "core/smartmark/CutoutSegmenter.h"
 #include "support/TestSupport.h"
 
 #include <QPainter>

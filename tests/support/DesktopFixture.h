@@ -3,18 +3,19 @@
 // The whole program assembled on a temporary home, driven the way a person at a desktop drives it:
 // mouse clicks on the real buttons and strokes on the photo's viewport, keys on the window.
 
-#include "editor/DeepFillEditPhotoViewController.h"
-#include "editor/EditorToolbar.h"
-#include "painting/MagnifierView.h"
-#include "painting/ToolPanels.h"
-#include "painting/TouchDrawView.h"
-#include "platform/AlertPresenter.h"
-#include "platform/Dispatch.h"
-#include "platform/UserDefaults.h"
-#include "shell/DeepFillNavigationController.h"
-#include "shell/PhotoPickerViewController.h"
-#include "shell/SceneDelegate.h"
-#include "shell/StartupIntroduction.h"
+#include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "ui/editor/EditorToolbar.h"
+#include "ui/painting/MagnifierView.h"
+#include "ui/painting/ToolPanels.h"
+#include "ui/painting/TouchDrawView.h"
+#include "core/platform/AlertPresenter.h"
+#include "core/platform/Dispatch.h"
+#include "core/platform/UserDefaults.h"
+#include "ui/shell/DeepFillNavigationController.h"
+#include "ui/shell/PhotoPickerViewController.h"
+#include "ui/shell/SceneDelegate.h"
+#include "core/shell/StartupIntroduction.h"
+#include "support/RecordingAlerts.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -31,11 +32,7 @@
 
 namespace desktop {
 
-struct RecordingAlerts : platform::AlertPresenter
-{
-    std::vector<platform::Alert> alerts;
-    void present(const platform::Alert& alert) override { alerts.push_back(alert); }
-};
+using testsupport::RecordingAlerts;
 
 // Mean absolute difference per channel of two images of one size (the history keeps its steps
 // in a compressed format, so a restored step is close, not identical).

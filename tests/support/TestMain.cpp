@@ -1,4 +1,4 @@
-#include "platform/Localization.h"
+#include "core/platform/Localization.h"
 
 #include <gtest/gtest.h>
 

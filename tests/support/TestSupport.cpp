@@ -50,6 +50,18 @@ ModelDir::~ModelDir()
         qunsetenv("VELLUMO_MODEL_DIR");
 }
 
+bool ModelDir::damage(const QString& name, Damage how) const
+{
+    QFile f(filePath(name));
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray valid = f.readAll();
+    if (!f.resize(0) || !f.seek(0))
+        return false;
+    const QByteArray spoilt = how == Damage::Truncated ? valid.left(valid.size() / 2) : QByteArray("\x08\x07 damaged");
+    return f.write(spoilt) == spoilt.size();
+}
+
 QStringList programSourceTexts()
 {
     QStringList texts;
@@ -232,6 +244,20 @@ std::unique_ptr<MLMultiArray> tensorOf(const std::vector<float>& values, int cha
     return std::make_unique<MLMultiArray>(data, std::vector<std::int64_t>{1, channels, height, width},
                                           std::vector<std::int64_t>{plane * channels, plane, width, 1},
                                           [](float* p) { std::free(p); });
+}
+
+std::set<int> greyLevels(const QImage& grey)
+{
+    std::set<int> found;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            found.insert(grey.constScanLine(y)[x]);
+    return found;
+}
+
+bool sameMat(const cv::Mat& a, const cv::Mat& b)
+{
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
 }
 
 }  // namespace testsupport

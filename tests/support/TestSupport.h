@@ -1,17 +1,20 @@
 #pragma once
 
-#include "engines/RepairEngines.h"
-#include "engines/learned/MLMultiArray.h"
+#include "core/engines/RepairEngines.h"
+#include "core/engines/learned/MLMultiArray.h"
 
 #include <QColor>
 #include <QImage>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <opencv2/core.hpp>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <vector>
 
@@ -35,6 +38,11 @@ public:
     QString path() const { return m_dir.path(); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
 
+    // Spoils one installed model file: cut to half its bytes (a download that stopped) or
+    // overwritten with a few bytes of garbage. False when the file could not be rewritten.
+    enum class Damage { Truncated, Garbage };
+    bool damage(const QString& name, Damage how) const;
+
 private:
     QTemporaryDir m_dir;
     std::optional<QByteArray> m_previous;
@@ -50,6 +58,11 @@ public:
     ~ModelDir();
     QString path() const { return m_dir.path(); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+    // Spoils one installed model file: cut to half its bytes (a download that stopped) or
+    // overwritten with a few bytes of garbage. False when the file could not be rewritten.
+    enum class Damage { Truncated, Garbage };
+    bool damage(const QString& name, Damage how) const;
 
 private:
     QTemporaryDir m_dir;
@@ -75,6 +88,11 @@ public:
 };
 
 QImage uniformImage(int width, int height, QColor color, QImage::Format format = QImage::Format_RGB32);
+
+// Every grey level present in an 8-bit grey image.
+std::set<int> greyLevels(const QImage& grey);
+// Same size, type and every element.
+bool sameMat(const cv::Mat& a, const cv::Mat& b);
 // Deterministic noise, for operations whose result depends on image content.
 QImage noiseImage(int width, int height, unsigned seed);
 // Mean colour of an image.

@@ -1,0 +1,711 @@
+#include "core/engines/patchmatch/PatchMatch.h"
+
+#include "core/imaging/ImageConversion.h"
+#include "core/platform/Logging.h"
+
+#include <opencv2/core/hal/intrin.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/photo.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// SplitMix64: a small, fast generator whose sequence is the same on every platform.
+struct Random
+{
+    std::uint64_t state;
+    std::uint64_t next()
+    {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return n > 0 ? int(next() % std::uint64_t(n)) : 0; }
+    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
+};
+
+std::uint64_t seedFor(std::uint64_t seed, std::uint64_t a, std::uint64_t b, std::uint64_t c)
+{
+    Random r{seed ^ (a * 0x100000001b3ull) ^ (b << 20) ^ (c << 40)};
+    r.next();
+    return r.next();
+}
+
+// Bands of rows searched in parallel. A fixed count (not the number of threads) keeps results
+// the same on every machine; propagation stays inside a band so that bands never race.
+constexpr int kBands = 16;
+// A coarser level needs at least this many whole source patches to be worth searching.
+constexpr int kMinimumSources = 64;
+constexpr int kMaxLevels = 12;
+// Scale of the gradient features against colour values. Measured on photos with generated holes:
+// 0 gives flat fills (detail ratio 0.46 on objects), 1 and above trade structure (SSIM) for
+// texture; 0.5 keeps SSIM and adds detail.
+constexpr double kFeatureScale = 0.5;
+// The coarsest level keeps at least this many patch widths on its shorter side.
+constexpr int kMinLevelPatches = 4;
+// A level is done when a completion step changes hole values by less than this on average.
+constexpr double kSettled = 0.5;
+// Percentile of the patch distances of a step that sets the weights' scale (Wexler et al. use
+// the 75th); sharper weights measured no better.
+constexpr int kWeightPercentile = 75;
+
+// In the first match of the coarsest level the hole holds only a smooth guess. Ignoring it lets a
+// window deep in the hole match anything and a distinctive neighbour on the hole's edge (a head of
+// hair beside a hole) grow inwards; weighing it fully lets a flat neighbour's colour, bled into
+// the guess, win. A quarter (a shift by 2) measured best: on the photo set hole SSIM 0.426 to
+// 0.438 on large holes, no more copied hair beside a head in one of two cases.
+constexpr int kGuessShift = 2;
+
+// Each pixel carries its colour and two texture features (local mean of the absolute horizontal
+// and vertical gradients). Features are voted like colours but, unlike colours, do not cancel out
+// when different patches are averaged, so the hole keeps asking for textured sources instead of
+// sliding towards flat ones (Newson et al., "Video Inpainting of Complex Scenes", 2014).
+constexpr int kChannels = 5;
+using Pixel = cv::Vec<uchar, kChannels>;
+
+struct Level
+{
+    cv::Mat image;  // CV_8UC(kChannels); hole pixels hold the current estimate
+    cv::Mat hole;  // CV_8UC1; 255 = hole
+};
+
+// cv::resize takes at most four channels.
+cv::Mat resizeChannels(const cv::Mat& source, cv::Size size, int interpolation)
+{
+    std::vector<cv::Mat> channels;
+    cv::split(source, channels);
+    for (cv::Mat& c : channels)
+        cv::resize(c, c, size, 0, 0, interpolation);
+    cv::Mat merged;
+    cv::merge(channels, merged);
+    return merged;
+}
+
+cv::Mat withFeatures(const cv::Mat& bgr, const cv::Mat& hole)
+{
+    // Features of a smooth fill inside the hole: they are replaced by voting anyway.
+    cv::Mat smooth;
+    cv::inpaint(bgr, hole, smooth, 3, cv::INPAINT_TELEA);
+    cv::Mat grey;
+    cv::cvtColor(smooth, grey, cv::COLOR_BGR2GRAY);
+    cv::Mat gx, gy;
+    cv::Sobel(grey, gx, CV_16S, 1, 0);
+    cv::Sobel(grey, gy, CV_16S, 0, 1);
+    cv::Mat fx, fy;
+    cv::convertScaleAbs(gx, fx, kFeatureScale);
+    cv::convertScaleAbs(gy, fy, kFeatureScale);
+    cv::blur(fx, fx, cv::Size(5, 5));
+    cv::blur(fy, fy, cv::Size(5, 5));
+    std::vector<cv::Mat> channels;
+    cv::split(smooth, channels);
+    channels.push_back(fx);
+    channels.push_back(fy);
+    cv::Mat image;
+    cv::merge(channels, image);
+    return image;
+}
+
+cv::Mat colourOf(const cv::Mat& image)
+{
+    cv::Mat colour;
+    const int fromTo[] = {0, 0, 1, 1, 2, 2};
+    colour.create(image.size(), CV_8UC3);
+    cv::mixChannels(&image, 1, &colour, 1, fromTo, 3);
+    return colour;
+}
+
+// A smooth guess for the hole of every channel.
+cv::Mat diffuseInto(const cv::Mat& image, const cv::Mat& hole, int radius)
+{
+    std::vector<cv::Mat> channels;
+    cv::split(image, channels);
+    cv::Mat colour;
+    cv::merge(std::vector<cv::Mat>(channels.begin(), channels.begin() + 3), colour);
+    cv::Mat filled;
+    cv::inpaint(colour, hole, filled, radius, cv::INPAINT_TELEA);
+    std::vector<cv::Mat> out;
+    cv::split(filled, out);
+    for (size_t c = 3; c < channels.size(); ++c) {
+        cv::Mat f;
+        cv::inpaint(channels[c], hole, f, radius, cv::INPAINT_TELEA);
+        out.push_back(f);
+    }
+    cv::Mat merged;
+    cv::merge(out, merged);
+    return merged;
+}
+
+Level downsample(const Level& fine, cv::Size half)
+{
+    cv::Mat known;
+    cv::Mat(fine.hole == 0).convertTo(known, CV_32F, 1.0 / 255.0);
+    cv::Mat image;
+    fine.image.convertTo(image, CV_32F);
+    cv::Mat knownChannels;
+    cv::merge(std::vector<cv::Mat>(kChannels, known), knownChannels);
+    image = image.mul(knownChannels);
+
+    const cv::Mat smallImage = resizeChannels(image, half, cv::INTER_AREA);
+    cv::Mat smallKnown;
+    cv::resize(known, smallKnown, half, 0, 0, cv::INTER_AREA);
+
+    // An average of known pixels only, so that hole contents never leak into coarser levels.
+    Level coarse;
+    coarse.image.create(half, CV_8UC(kChannels));
+    coarse.hole.create(half, CV_8UC1);
+    for (int y = 0; y < half.height; ++y) {
+        const auto* s = smallImage.ptr<cv::Vec<float, kChannels>>(y);
+        const float* k = smallKnown.ptr<float>(y);
+        auto* d = coarse.image.ptr<Pixel>(y);
+        uchar* h = coarse.hole.ptr<uchar>(y);
+        for (int x = 0; x < half.width; ++x) {
+            const float w = k[x];
+            for (int c = 0; c < kChannels; ++c)
+                d[x][c] = w > 1e-6f ? cv::saturate_cast<uchar>(s[x][c] / w) : 0;
+            h[x] = w < 0.5f ? 255 : 0;
+        }
+    }
+    return coarse;
+}
+
+double holeRadius(const cv::Mat& hole)
+{
+    cv::Mat distance;
+    cv::distanceTransform(hole, distance, cv::DIST_L2, 3);
+    double maximum = 0;
+    cv::minMaxLoc(distance, nullptr, &maximum);
+    return maximum;
+}
+
+int countSources(const cv::Mat& hole, int r)
+{
+    if (hole.cols < 2 * r + 1 || hole.rows < 2 * r + 1)
+        return 0;
+    cv::Mat known = hole == 0;
+    cv::Mat whole;
+    cv::erode(known, whole, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * r + 1, 2 * r + 1)), cv::Point(-1, -1),
+              1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    return cv::countNonZero(whole);
+}
+
+// One level's search and voting state.
+class LevelSolver
+{
+public:
+    LevelSolver(Level& level, int r, std::uint64_t seed, int levelIndex)
+        : m_level(level), m_r(r), m_seed(seed), m_levelIndex(levelIndex)
+    {
+        m_w = level.image.cols;
+        m_h = level.image.rows;
+        const int n = m_w * m_h;
+        m_isTarget.assign(n, 0);
+        m_isSource.assign(n, 0);
+        m_nnf.assign(n, -1);
+        m_dist.assign(n, std::numeric_limits<int>::max());
+        m_weight.assign(n, 0.0f);
+
+        const cv::Mat window = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * r + 1, 2 * r + 1));
+        cv::Mat touched;
+        cv::dilate(level.hole, touched, window, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+        cv::Mat whole;
+        cv::erode(level.hole == 0, whole, window, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+        for (int y = r; y < m_h - r; ++y) {
+            for (int x = r; x < m_w - r; ++x) {
+                const int p = y * m_w + x;
+                if (touched.at<uchar>(y, x))
+                    m_isTarget[p] = 1;
+                if (whole.at<uchar>(y, x)) {
+                    m_isSource[p] = 1;
+                    m_sources.push_back(p);
+                }
+            }
+        }
+    }
+
+
+    // Random sources for every target.
+    void initialiseRandom()
+    {
+        Random random{seedFor(m_seed, m_levelIndex, 0xfeed, 0)};
+        for (int p = 0; p < m_w * m_h; ++p) {
+            if (m_isTarget[p])
+                m_nnf[p] = m_sources[random.below(int(m_sources.size()))];
+        }
+        computeDistances();
+    }
+
+    // Sources from the coarser level's field: each target takes the offset its coarse pixel
+    // found, scaled by the ratio of the two levels (two between halvings, any ratio up from the
+    // work size).
+    void initialiseFrom(const LevelSolver& coarse)
+    {
+        Random random{seedFor(m_seed, m_levelIndex, 0xbeef, 0)};
+        const double sx = double(coarse.m_w) / double(m_w);
+        const double sy = double(coarse.m_h) / double(m_h);
+        for (int y = m_r; y < m_h - m_r; ++y) {
+            for (int x = m_r; x < m_w - m_r; ++x) {
+                const int p = y * m_w + x;
+                if (!m_isTarget[p])
+                    continue;
+                const int cx = std::min(int(x * sx), coarse.m_w - 1);
+                const int cy = std::min(int(y * sy), coarse.m_h - 1);
+                const int cq = coarse.m_nnf[cy * coarse.m_w + cx];
+                int q = -1;
+                if (cq >= 0) {
+                    const int qx = x + int(std::lround((cq % coarse.m_w - cx) / sx));
+                    const int qy = y + int(std::lround((cq / coarse.m_w - cy) / sy));
+                    if (isSource(qx, qy))
+                        q = qy * m_w + qx;
+                } else if (m_isSource[p]) {
+                    q = p;
+                }
+                m_nnf[p] = q >= 0 ? q : m_sources[random.below(int(m_sources.size()))];
+            }
+        }
+        computeDistances();
+    }
+
+    void computeDistances()
+    {
+        cv::parallel_for_(cv::Range(0, m_h), [&](const cv::Range& rows) {
+            for (int y = rows.start; y < rows.end; ++y)
+                for (int x = 0; x < m_w; ++x) {
+                    const int p = y * m_w + x;
+                    if (m_isTarget[p])
+                        m_dist[p] = distance(x, y, m_nnf[p] % m_w, m_nnf[p] / m_w, std::numeric_limits<int>::max());
+                }
+        });
+    }
+
+    // One propagation and random-search pass over all targets.
+    void search(int pass)
+    {
+        const int firstRow = m_r;
+        const int rows = m_h - 2 * m_r;
+        if (rows <= 0)
+            return;
+        const int bandRows = (rows + kBands - 1) / kBands;
+        const bool forward = pass % 2 == 0;
+        cv::parallel_for_(cv::Range(0, kBands), [&](const cv::Range& bands) {
+            for (int b = bands.start; b < bands.end; ++b) {
+                const int y0 = firstRow + b * bandRows;
+                const int y1 = std::min(firstRow + rows, y0 + bandRows);
+                if (y0 < y1)
+                    searchBand(y0, y1, forward, Random{seedFor(m_seed, m_levelIndex, std::uint64_t(pass) + 1, b)});
+            }
+        });
+    }
+
+    // New estimate of every hole pixel: the similarity-weighted mean of what the patches that
+    // cover it vote for. Returns the mean absolute change per hole channel value.
+    double vote()
+    {
+        updateWeights();
+        // One buffer for the life of the level: a fresh copy per step costs page faults.
+        m_level.image.copyTo(m_before);
+        const cv::Mat& before = m_before;
+        const int r = m_r;
+        std::vector<double> rowChange(m_h, 0.0);
+        cv::parallel_for_(cv::Range(0, m_h), [&](const cv::Range& rows) {
+            for (int y = rows.start; y < rows.end; ++y) {
+                const uchar* holeRow = m_level.hole.ptr<uchar>(y);
+                auto* out = m_level.image.ptr<Pixel>(y);
+                for (int x = 0; x < m_w; ++x) {
+                    if (!holeRow[x])
+                        continue;
+                    float sum[kChannels] = {};
+                    float total = 0;
+                    for (int dy = -r; dy <= r; ++dy) {
+                        const int py = y - dy;
+                        if (py < r || py >= m_h - r)
+                            continue;
+                        for (int dx = -r; dx <= r; ++dx) {
+                            const int px = x - dx;
+                            if (px < r || px >= m_w - r)
+                                continue;
+                            const int p = py * m_w + px;
+                            const int q = m_nnf[p];
+                            if (q < 0)
+                                continue;
+                            const float w = m_weight[p];
+                            const Pixel& c = before.at<Pixel>(q / m_w + dy, q % m_w + dx);
+                            for (int k = 0; k < kChannels; ++k)
+                                sum[k] += w * c[k];
+                            total += w;
+                        }
+                    }
+                    if (total <= 0)
+                        continue;
+                    Pixel v;
+                    for (int k = 0; k < kChannels; ++k)
+                        v[k] = cv::saturate_cast<uchar>(sum[k] / total);
+                    rowChange[y] += std::abs(v[0] - out[x][0]) + std::abs(v[1] - out[x][1]) + std::abs(v[2] - out[x][2]);
+                    out[x] = v;
+                }
+            }
+        });
+        computeDistances();
+        double change = 0;
+        for (double c : rowChange)
+            change += c;
+        const int holes = std::max(1, cv::countNonZero(m_level.hole));
+        return change / (3.0 * holes);
+    }
+
+    // Weigh the hole pixels of target windows down to a quarter; for the first match on a level
+    // whose hole holds nothing but a smooth guess.
+    void setGuessWeighted(bool weighted)
+    {
+        m_guessWeighted = weighted;
+        computeDistances();
+    }
+
+private:
+    bool isSource(int x, int y) const
+    {
+        return x >= m_r && y >= m_r && x < m_w - m_r && y < m_h - m_r && m_isSource[y * m_w + x];
+    }
+
+    // Sum of squared differences of two windows, given up once it reaches `limit`.
+    int distance(int px, int py, int qx, int qy, int limit) const
+    {
+        const int r = m_r;
+        const int span = (2 * r + 1) * kChannels;
+        int sum = 0;
+        if (m_guessWeighted) {
+            for (int dy = -r; dy <= r; ++dy) {
+                const uchar* hole = m_level.hole.ptr<uchar>(py + dy) + (px - r);
+                const uchar* a = m_level.image.ptr<uchar>(py + dy) + (px - r) * kChannels;
+                const uchar* b = m_level.image.ptr<uchar>(qy + dy) + (qx - r) * kChannels;
+                for (int i = 0; i < 2 * r + 1; ++i) {
+                    int pixel = 0;
+                    for (int c = 0; c < kChannels; ++c) {
+                        const int d = int(a[i * kChannels + c]) - int(b[i * kChannels + c]);
+                        pixel += d * d;
+                    }
+                    sum += hole[i] ? pixel >> kGuessShift : pixel;
+                }
+                if (sum >= limit)
+                    return sum;
+            }
+            return sum;
+        }
+        for (int dy = -r; dy <= r; ++dy) {
+            sum += rowDistance(m_level.image.ptr<uchar>(py + dy) + (px - r) * kChannels,
+                               m_level.image.ptr<uchar>(qy + dy) + (qx - r) * kChannels, span);
+            if (sum >= limit)
+                return sum;
+        }
+        return sum;
+    }
+
+    // Sum of squared differences of two rows of bytes. Integer arithmetic in any lane order, so the
+    // vector and scalar paths give the same sum.
+    static int rowDistance(const uchar* a, const uchar* b, int span)
+    {
+        int k = 0;
+        int sum = 0;
+#if CV_SIMD128
+        cv::v_int32x4 acc = cv::v_setzero_s32();
+        for (; k + 16 <= span; k += 16) {
+            cv::v_uint16x8 a0, a1, b0, b1;
+            cv::v_expand(cv::v_load(a + k), a0, a1);
+            cv::v_expand(cv::v_load(b + k), b0, b1);
+            const cv::v_int16x8 d0 = cv::v_reinterpret_as_s16(a0) - cv::v_reinterpret_as_s16(b0);
+            const cv::v_int16x8 d1 = cv::v_reinterpret_as_s16(a1) - cv::v_reinterpret_as_s16(b1);
+            acc += cv::v_dotprod(d0, d0) + cv::v_dotprod(d1, d1);
+        }
+        for (; k + 8 <= span; k += 8) {
+            const cv::v_int16x8 d = cv::v_reinterpret_as_s16(cv::v_load_expand(a + k))
+                                    - cv::v_reinterpret_as_s16(cv::v_load_expand(b + k));
+            acc += cv::v_dotprod(d, d);
+        }
+        sum = cv::v_reduce_sum(acc);
+#endif
+        for (; k < span; ++k) {
+            const int d = int(a[k]) - int(b[k]);
+            sum += d * d;
+        }
+        return sum;
+    }
+
+    void tryCandidate(int px, int py, int p, int qx, int qy)
+    {
+        if (!isSource(qx, qy))
+            return;
+        const int q = qy * m_w + qx;
+        if (q == m_nnf[p])
+            return;
+        const int d = distance(px, py, qx, qy, m_dist[p]);
+        if (d < m_dist[p]) {
+            m_dist[p] = d;
+            m_nnf[p] = q;
+        }
+    }
+
+    void searchBand(int y0, int y1, bool forward, Random random)
+    {
+        const int r = m_r;
+        const int step = forward ? 1 : -1;
+        const int yStart = forward ? y0 : y1 - 1;
+        const int yEnd = forward ? y1 : y0 - 1;
+        const int xStart = forward ? r : m_w - r - 1;
+        const int xEnd = forward ? m_w - r : r - 1;
+        const int maxRadius = std::max(m_w, m_h);
+        for (int y = yStart; y != yEnd; y += step) {
+            for (int x = xStart; x != xEnd; x += step) {
+                const int p = y * m_w + x;
+                if (!m_isTarget[p])
+                    continue;
+                // Propagation: the neighbour's source, shifted along.
+                const int nx = x - step;
+                if (nx >= r && nx < m_w - r && m_isTarget[p - step] && m_nnf[p - step] >= 0) {
+                    const int q = m_nnf[p - step];
+                    tryCandidate(x, y, p, q % m_w + step, q / m_w);
+                }
+                const int ny = y - step;
+                if (ny >= y0 && ny < y1 && m_isTarget[p - step * m_w] && m_nnf[p - step * m_w] >= 0) {
+                    const int q = m_nnf[p - step * m_w];
+                    tryCandidate(x, y, p, q % m_w, q / m_w + step);
+                }
+                // Random search around the best so far, in halving windows.
+                const int bx = m_nnf[p] % m_w;
+                const int by = m_nnf[p] / m_w;
+                for (int radius = maxRadius; radius >= 1; radius /= 2) {
+                    const int qx = std::clamp(bx + random.between(-radius, radius), r, m_w - r - 1);
+                    const int qy = std::clamp(by + random.between(-radius, radius), r, m_h - r - 1);
+                    tryCandidate(x, y, p, qx, qy);
+                }
+            }
+        }
+    }
+
+    void updateWeights()
+    {
+        const float area = float((2 * m_r + 1) * (2 * m_r + 1) * kChannels);
+        std::vector<float>& normalised = m_normalised;
+        normalised.clear();
+        for (int p = 0; p < m_w * m_h; ++p) {
+            if (m_isTarget[p])
+                normalised.push_back(float(m_dist[p]) / area);
+        }
+        if (normalised.empty())
+            return;
+        // Weights fall off with patch distance, scaled by a typical distance of this step, so that
+        // good matches dominate the vote without one patch deciding alone.
+        const size_t k = normalised.size() * kWeightPercentile / 100;
+        std::nth_element(normalised.begin(), normalised.begin() + long(k), normalised.end());
+        const float sigma2 = std::max(normalised[k], 4.0f);
+        for (int p = 0; p < m_w * m_h; ++p) {
+            if (m_isTarget[p])
+                m_weight[p] = std::exp(-(float(m_dist[p]) / area) / (2.0f * sigma2));
+        }
+    }
+
+    Level& m_level;
+    int m_r;
+    std::uint64_t m_seed;
+    int m_levelIndex;
+    int m_w = 0;
+    int m_h = 0;
+    std::vector<uchar> m_isTarget;
+    std::vector<uchar> m_isSource;
+    std::vector<int> m_sources;
+    std::vector<int> m_nnf;
+    std::vector<int> m_dist;
+    std::vector<float> m_weight;
+    bool m_guessWeighted = false;
+    cv::Mat m_before;
+    std::vector<float> m_normalised;
+};
+
+cv::Mat fillByDiffusion(const cv::Mat& image, const cv::Mat& hole, int radius)
+{
+    cv::Mat filled;
+    cv::inpaint(image, hole, filled, std::max(1, radius), cv::INPAINT_TELEA);
+    return filled;
+}
+
+}  // namespace
+
+cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, const Parameters& parameters,
+                                const MatProgress& progress, bool wantsEstimate, const std::atomic<bool>* cancel)
+{
+    CV_Assert(image.type() == CV_8UC3 && holeIn.type() == CV_8UC1 && image.size() == holeIn.size());
+    const auto report = [&](int percent, const cv::Mat& estimate) {
+        if (progress)
+            progress(wantsEstimate ? estimate : cv::Mat(), percent);
+    };
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    if (cancelled())
+        return {};
+    report(0, image);
+
+    cv::Mat hole = holeIn != 0;
+    const int holeCount = cv::countNonZero(hole);
+    if (holeCount == 0 || holeCount == int(hole.total())) {
+        // Nothing to fill, or nothing to fill from.
+        report(100, image);
+        return image.clone();
+    }
+
+    const int r = std::clamp(parameters.patchRadius, Parameters::kMinPatchRadius, Parameters::kMaxPatchRadius);
+    const int steps = std::clamp(parameters.imageCompletionSteps, 1, Parameters::kMaxSteps);
+    const int passes = std::clamp(parameters.patchMatchingSteps, 1, Parameters::kMaxSteps);
+
+    if (countSources(hole, r) == 0) {
+        // Not one whole patch outside the hole: nothing to copy from, so diffuse what is left.
+        cv::Mat filled = fillByDiffusion(image, hole, r);
+        report(100, filled);
+        return filled;
+    }
+    std::vector<Level> levels{{withFeatures(image, hole), hole}};
+    const auto halfOf = [](const Level& level) { return cv::Size((level.image.cols + 1) / 2, (level.image.rows + 1) / 2); };
+    // Levels above the work size only finish the fill: halvings down to it, then the work size
+    // itself, from which the solution is carried back up level by level.
+    int firstWorkLevel = 0;
+    const cv::Size work(parameters.workWidth, parameters.workHeight);
+    if (work.width > 0 && work.height > 0 && work.width <= image.cols && work.height <= image.rows
+        && work.area() < image.size().area()) {
+        while (int(levels.size()) < kMaxLevels / 2) {
+            const cv::Size half = halfOf(levels.back());
+            if (half.width <= work.width || half.height <= work.height)
+                break;
+            levels.push_back(downsample(levels.back(), half));
+        }
+        levels.push_back(downsample(levels.back(), work));
+        firstWorkLevel = int(levels.size()) - 1;
+        if (std::min(work.width, work.height) < kMinLevelPatches * (2 * r + 1)
+            || countSources(levels.back().hole, r) < kMinimumSources) {
+            // Too small to solve in: solve at the image's own size instead.
+            levels.resize(1);
+            firstWorkLevel = 0;
+        }
+    }
+    // Below the work size the pyramid goes down until the hole is a few pixels across, while whole
+    // source patches remain.
+    while (int(levels.size()) < kMaxLevels && holeRadius(levels.back().hole) > r + 1) {
+        Level next = downsample(levels.back(), halfOf(levels.back()));
+        if (std::min(next.image.cols, next.image.rows) < kMinLevelPatches * (2 * r + 1)
+            || countSources(next.hole, r) < kMinimumSources)
+            break;
+        levels.push_back(std::move(next));
+    }
+
+    const int coarsest = int(levels.size()) - 1;
+    const int finishing = std::clamp(parameters.finishingSteps, 1, Parameters::kMaxSteps);
+    const auto stepsAt = [&](int level) {
+        return level < firstWorkLevel ? finishing : steps + 2 * (level - firstWorkLevel);
+    };
+    double totalWork = 0;
+    for (int l = 0; l <= coarsest; ++l)
+        totalWork += double(stepsAt(l)) * double(levels[l].image.total());
+    int lastPercent = 0;
+    const auto reportWork = [&](double done, const Level& level) {
+        lastPercent = std::max(lastPercent, std::min(99, int(100.0 * done / totalWork)));
+        report(lastPercent, wantsEstimate ? colourOf(level.image) : cv::Mat());
+    };
+
+    // The coarsest hole starts from a smooth fill, which the first search then replaces by patches.
+    Level& top = levels[coarsest];
+    top.image = diffuseInto(top.image, top.hole, r);
+
+    double finishedWork = 0;  // planned work of the finished levels
+    std::unique_ptr<LevelSolver> previous;
+    for (int l = coarsest; l >= 0; --l) {
+        if (cancelled())
+            return {};
+        Level& level = levels[l];
+        if (l < coarsest)
+            resizeChannels(levels[l + 1].image, level.image.size(), cv::INTER_LINEAR).copyTo(level.image, level.hole);
+        auto solver = std::make_unique<LevelSolver>(level, r, parameters.seed, l);
+        if (previous) {
+            // The coarse fill only guides the first match; the fine estimate is then rebuilt from
+            // fine source pixels, which keeps their detail.
+            solver->initialiseFrom(*previous);
+            solver->vote();
+        } else {
+            solver->initialiseRandom();
+            solver->setGuessWeighted(true);
+            for (int pass = 0; pass < 2 * passes; ++pass) {
+                if (cancelled())
+                    return {};
+                solver->search(1000 + pass);
+            }
+            solver->setGuessWeighted(false);
+            solver->vote();
+        }
+        for (int s = 0; s < stepsAt(l); ++s) {
+            for (int pass = 0; pass < passes; ++pass) {
+                if (cancelled())
+                    return {};
+                solver->search(s * passes + pass);
+            }
+            if (cancelled())
+                return {};
+            const double change = solver->vote();
+            reportWork(finishedWork + double(s + 1) * double(level.image.total()), level);
+            if (change < kSettled)
+                break;
+        }
+        finishedWork += double(stepsAt(l)) * double(level.image.total());
+        reportWork(finishedWork, level);
+        previous = std::move(solver);
+    }
+    if (cancelled())
+        return {};
+
+    cv::Mat result = image.clone();
+    colourOf(levels[0].image).copyTo(result, hole);
+    report(100, result);
+    return result;
+}
+
+QImage PatchMatch::complete(const QImage& original, const QImage& mask, const Parameters& parameters,
+                            const Callback& callback, bool isNeededImageOnProgress, const std::atomic<bool>* cancel)
+{
+    if (original.isNull() || mask.isNull() || original.size() != mask.size())
+        return {};
+    try {
+        const cv::Mat image = imaging::cvMatFromUIImage(original);
+        cv::Mat grey;
+        cv::cvtColor(imaging::cvMatFromUIImage(mask), grey, cv::COLOR_BGR2GRAY);
+        const cv::Mat hole = grey > 127;
+        MatProgress progress;
+        if (callback) {
+            progress = [&](const cv::Mat& estimate, int percent) {
+                QImage shown;
+                if (isNeededImageOnProgress && !estimate.empty()) {
+                    cv::Mat copy = estimate.clone();
+                    shown = imaging::UIImageFromCVMat(copy);
+                }
+                callback(shown, percent);
+            };
+        }
+        cv::Mat result = completeMat(image, hole, parameters, progress, isNeededImageOnProgress, cancel);
+        if (result.empty())
+            return {};
+        return imaging::UIImageFromCVMat(result);
+    } catch (const cv::Exception& e) {
+        qCWarning(lcEngines) << "image completion failed:" << e.what();
+        return {};
+    }
+}
+
+QImage PatchMatch::imageCompleteWithOriginal(const QImage& original, const QImage& mask, int imageCompletionSteps,
+                                             int patchMatchingSteps, const Callback& callback,
+                                             bool isNeededImageOnProgress, const std::atomic<bool>* cancel)
+{
+    Parameters parameters;
+    if (imageCompletionSteps > 0)
+        parameters.imageCompletionSteps = imageCompletionSteps;
+    if (patchMatchingSteps > 0)
+        parameters.patchMatchingSteps = patchMatchingSteps;
+    return complete(original, mask, parameters, callback, isNeededImageOnProgress, cancel);
+}

@@ -1,0 +1,101 @@
+#include "core/engines/patchmatch/PatchMatchRepair.h"
+
+#include "core/engines/patchmatch/PatchMatch.h"
+#include "core/imaging/ImageConversion.h"
+
+#include <algorithm>
+#include <array>
+
+namespace patchmatchrepair {
+namespace {
+
+
+QImage complete(const QImage& crop, const QImage& mask, Road road, std::atomic<double>* progress,
+                const std::atomic<bool>* cancel, std::uint64_t seed)
+{
+    if (crop.isNull() || mask.isNull() || crop.size() != mask.size())
+        return {};
+    // The fill is solved at the size class's size and finished at the crop's own resolution, so
+    // it has the photo's grain instead of an upscaled blur; the crop is never scaled as a whole.
+    const QSize work = engineSize(crop.size(), road);
+    PatchMatch::Parameters parameters;
+    parameters.seed = seed;
+    if (work != crop.size()) {
+        parameters.workWidth = work.width();
+        parameters.workHeight = work.height();
+    }
+    return PatchMatch::complete(
+        imaging::transferImageToRGB(crop), imaging::transferImageToRGB(mask), parameters,
+        [progress](const QImage&, std::int64_t percent) {
+            if (progress)
+                progress->store(progressFraction(percent));
+        },
+        false, cancel);
+}
+
+}  // namespace
+
+QSize engineSize(QSize crop, Road road)
+{
+    const float w = float(crop.width());
+    const float h = float(crop.height());
+    const float longer = std::max(w, h);
+    const float shorter = std::min(w, h);
+    float tw = w;
+    float th = h;
+    if (longer < 512.0f || shorter < 100.0f) {
+        // unchanged
+    } else if (longer <= 640.0f) {
+        tw = w * 0.25f * 3.0f;
+        th = h * 0.25f * 3.0f;
+    } else if (longer <= 768.0f) {
+        tw = w / 3.0f + w / 3.0f;
+        th = h / 3.0f + h / 3.0f;
+    } else if (road == Road::QuickRepair || (w * 0.5f) * (h * 0.5f) <= kMaxEnginePixels) {
+        tw = w * 0.5f;
+        th = h * 0.5f;
+    } else {
+        tw = w * 1500.0f / longer;
+        th = h * 1500.0f / longer;
+    }
+    return QSize(int(tw), int(th));
+}
+
+std::uint64_t seedForAlternative(int position)
+{
+    // Fixed per place in the cycle, so that a request's results are the same every time; the
+    // first is the engine's default seed.
+    static constexpr std::array<std::uint64_t, 9> kSeeds = {0x5eed,
+                                                             0x9e3779b97f4a7c15ull,
+                                                             0xbf58476d1ce4e5b9ull,
+                                                             0x94d049bb133111ebull,
+                                                             0x2545f4914f6cdd1dull,
+                                                             0xda942042e4dd58b5ull,
+                                                             0xd6e8feb86659fd93ull,
+                                                             0x8cb92ba72f3d8dd7ull,
+                                                             0xa0761d6478bd642full};
+    const std::size_t n = kSeeds.size();
+    return kSeeds[std::size_t(((position % int(n)) + int(n)) % int(n))];
+}
+
+double progressFraction(std::int64_t percent)
+{
+    return double(float(percent) / 100.0f);
+}
+
+QImage performPatchmatchAlgorithm(const QImage& crop, const QImage& mask, std::atomic<double>* progress,
+                                  const std::atomic<bool>* cancel, std::uint64_t seed)
+{
+    QImage binary = imaging::getThreshedMaskImage(mask);
+    if (binary.isNull())
+        binary = mask;
+    return complete(crop, binary, Road::EngineRun, progress, cancel, seed);
+}
+
+QImage performQuickRepair(const QImage& crop, const QImage& lineMask, std::atomic<double>* progress,
+                          const std::atomic<bool>* cancel)
+{
+    return complete(crop, lineMask, Road::QuickRepair, progress, cancel, PatchMatch::Parameters{}.seed);
+}
+
+}  // namespace patchmatchrepair

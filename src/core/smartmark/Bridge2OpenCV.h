@@ -1,0 +1,114 @@
+#pragma once
+
+#include "core/imaging/Line.h"
+#include "core/smartmark/CutoutImagePacking.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+#include <QSizeF>
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+class Bridge2OpenCVDelegate
+{
+public:
+    virtual ~Bridge2OpenCVDelegate() = default;
+    // The outline of the found object, in working-image pixels.
+    virtual void grabcutMaskReady(const std::vector<QPointF>& points) { (void)points; }
+};
+
+// Turns one smart-mark stroke over a crop of the working image into the outline of the object
+// under it: reduces very large crops, sharpens, runs the cutout engine and maps the outline back
+// to working-image pixels for the delegate. Runs on the caller's thread; the outline is delivered
+// before setCreatPoint() returns, or not at all when no region is found.
+class Bridge2OpenCV
+{
+public:
+    // Crops above this many pixels are reduced before segmentation.
+    static constexpr float kMaximumPixels = 2097152.0f;  // 2048 x 1024
+    // A widened crop is reduced above this many pixels, and each widening grows the margin
+    // around the stroke by this factor.
+    static constexpr float kMaximumWidenedPixels = 1048576.0f;
+    static constexpr double kWideningFactor = 4.0;
+
+    // Prepares the engine for one stroke on crop, which lies at cropRectOrigPoint in a working
+    // image of origImageSize pixels.
+    void setCalculateImage(const QImage& crop, QSizeF origImageSize, QPointF cropRectOrigPoint);
+    // Runs the stroke (segments in crop pixels, width in crop pixels) and reports the outline.
+    // With a working image set, a region that reaches a border of the crop (one that is not the
+    // working image's own border) is searched again in a crop around the stroke with a margin
+    // kWideningFactor times as wide,
+    // up to the whole working image, until it lies inside. The region found in the narrower crop
+    // seeds the wider search as object candidates.
+    void setCreatPoint(const std::vector<Line>& lines, int lineWidth, bool isSaveMask);
+
+    // The whole image the crops are cut from (origImageSize pixels), which lets the search widen
+    // beyond the crop. Without it (a null image) the crop given is the only one tried.
+    void setWorkingImage(const QImage& workingImage)
+    {
+        m_workingImage = workingImage;
+        m_workingBitmap = QImage();
+    }
+
+    // What the last stroke tried: each crop in working-image pixels and the region found in it.
+    struct Attempt
+    {
+        QRect crop;
+        int regionPixels = 0;  // in the engine's pixels
+        bool touchesBorder = false;
+        double milliseconds = 0;  // preparing the crop and segmenting it
+    };
+    const std::vector<Attempt>& attempts() const { return m_attempts; }
+    // Pixels of the reported region in working-image pixels (0 when none was reported).
+    double regionArea() const { return m_regionArea; }
+
+    // 8-bit red, green, blue, padding matrix of the image.
+    static cv::Mat CVMat(const QImage& image);
+    // The image drawn at size (rounded to whole pixels) with smooth scaling.
+    static QImage reSizeImage(const QImage& image, QSizeF size);
+    // Reports the first outer contour of mask, mapped to working-image pixels.
+    void getPointsFromContoursOfMask(cv::Mat& mask);
+
+    // The engine's stroke points: each coordinate scaled by the reduction and rounded to nearest,
+    // ties to even.
+    static std::vector<cv::Point> strokePoints(const std::vector<Line>& lines, float zoomRatio);
+    // The engine's stroke width after the reduction.
+    static int strokeWidth(int lineWidth, float zoomRatio);
+
+    float srcImgWidth() const { return m_srcImgWidth; }
+    float srcImgHeight() const { return m_srcImgHeight; }
+    float cutImgWidth() const { return m_cutImgWidth; }
+    float cutImgHeight() const { return m_cutImgHeight; }
+    // 0 when the crop was not reduced.
+    float zoomRatio() const { return m_zoomRatio; }
+    QPointF cropRectOrigPoint() const { return m_cropRectOrigPoint; }
+    CutoutImagePacking& cutoutImagePacking() { return m_cutoutImagePacking; }
+
+    Bridge2OpenCVDelegate* delegate() const { return m_delegate; }
+    void setDelegate(Bridge2OpenCVDelegate* delegate) { m_delegate = delegate; }
+
+private:
+    void prepare(const QImage& crop, QPointF cropRectOrigPoint);
+    // rgbx: 8-bit, 4 channels, red first (or blue first); sharpened, then handed to the engine.
+    void prepareSendImage(const cv::Mat& rgbx, bool blueFirst = false);
+    void prepareRegion(const QRect& region);
+    QImage m_workingBitmap;  // the working image as RGBX, made when a crop is first widened
+    double m_prepareMilliseconds = 0;
+    cv::Mat runOnce(const std::vector<Line>& lines, int lineWidth, bool isSaveMask, const QRect& crop,
+                    const cv::Mat& likelyObject = cv::Mat());
+
+    QImage m_workingImage;
+    std::vector<Attempt> m_attempts;
+    double m_regionArea = 0;
+    float m_srcImgWidth = 0;
+    float m_srcImgHeight = 0;
+    float m_cutImgWidth = 0;
+    float m_cutImgHeight = 0;
+    float m_zoomRatio = 0;
+    QPointF m_cropRectOrigPoint;
+    CutoutImagePacking m_cutoutImagePacking;
+    Bridge2OpenCVDelegate* m_delegate = nullptr;
+};

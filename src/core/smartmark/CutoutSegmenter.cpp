@@ -1,0 +1,174 @@
+#include "core/smartmark/CutoutSegmenter.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cstdio>
+
+namespace cutout {
+namespace {
+
+constexpr uchar kObject = cv::GC_FGD;
+constexpr double kMinimumRegionArea = 50.0;
+constexpr double kBinariseThreshold = 150.0;
+
+std::vector<std::vector<cv::Point>> outerContours(const cv::Mat& mask)
+{
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(mask.clone(), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    return contours;
+}
+
+}  // namespace
+
+cv::Mat makeSeedMask(cv::Size size, const std::vector<cv::Point>& points, int lineWidth)
+{
+    cv::Mat seed = cv::Mat::ones(size, CV_8UC1) * cv::GC_PR_BGD;
+    if (points.size() == 1)
+        cv::line(seed, points[0], points[0], cv::Scalar(kObject), lineWidth, cv::LINE_8, 0);
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        cv::line(seed, points[i], points[i + 1], cv::Scalar(kObject), lineWidth, cv::LINE_8, 0);
+    return seed;
+}
+
+SeedGrowth growSeed(cv::Mat& m)
+{
+    CV_Assert(m.type() == CV_8UC1 && m.isContinuous());
+    const int rows = m.rows;
+    const int cols = m.cols;
+    uchar* const p = m.ptr();
+    const int total = rows * cols;
+    bool grew = false;
+    for (;;) {
+        const int count = cv::countNonZero(m == kObject);
+        std::printf("prtInt = %d\n", count);
+        if (count > 5)
+            return grew ? SeedGrowth::Grown : SeedGrowth::AlreadyEnough;
+        if (count == 0)
+            return SeedGrowth::NoSeed;
+
+        int added = 0;
+        bool changed = false;
+        for (int i = 0; i < total; ++i) {
+            if (p[i] != kObject || added >= 7)
+                continue;
+            const int row = i / cols;
+            const int col = i % cols;
+            uchar* target = nullptr;
+            if (row > 0 && p[i - cols] != kObject)
+                target = &p[i - cols];  // above
+            else if (i + 1 < total && p[i + 1] != kObject)
+                target = &p[i + 1];  // next in row order
+            else if (row + 1 < rows && p[i + cols] != kObject)
+                target = &p[i + cols];  // below
+            else if (col > 0 && p[i - 1] != 0)
+                target = &p[i - 1];  // left, when it is not certain background
+            if (!target) {
+                std::printf("!!!!EEEEEEEEERRrrrrrrrrrrrrrr\n");
+                continue;
+            }
+            changed = changed || *target != kObject;
+            *target = kObject;
+            ++added;
+        }
+        // A matrix of fewer than six pixels can never hold six seeds; stop instead of looping.
+        if (!changed)
+            return SeedGrowth::Stalled;
+        grew = true;
+    }
+}
+
+cv::Mat cleanUpLabels(const cv::Mat& labels)
+{
+    // Odd labels (object, object candidate) are the object.
+    cv::Mat objects = (labels & 1) * 255;
+    const auto rough = outerContours(objects);
+    cv::Mat large = cv::Mat::zeros(labels.size(), CV_8UC1);
+    for (size_t i = 0; i < rough.size(); ++i) {
+        if (cv::contourArea(rough[i]) >= kMinimumRegionArea)
+            cv::drawContours(large, rough, int(i), cv::Scalar(255), -1, cv::LINE_AA);
+    }
+
+    const auto outer = outerContours(large);
+    cv::Mat filled = cv::Mat::zeros(labels.size(), CV_8UC1);
+    cv::drawContours(filled, outer, -1, cv::Scalar(255), -1, cv::LINE_8);
+
+    cv::GaussianBlur(filled, filled, cv::Size(7, 7), 0, 0, cv::BORDER_DEFAULT);
+    cv::medianBlur(filled, filled, 3);
+    const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3), cv::Point(2, 2));
+    cv::morphologyEx(filled, filled, cv::MORPH_OPEN, kernel, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
+                     cv::morphologyDefaultBorderValue());
+    cv::threshold(filled, filled, kBinariseThreshold, 255, cv::THRESH_BINARY);
+    return filled;
+}
+
+cv::Mat mergeMat(const cv::Mat& processed, const cv::Mat& base, const cv::Mat& seed)
+{
+    cv::Mat result = base.clone();
+    if (processed.channels() > 1) {
+        std::printf("EEERRRR\n");
+        return result;
+    }
+    const cv::Rect rectDraw = cv::boundingRect(seed == kObject);
+    cv::Mat taken = cv::Mat::zeros(processed.size(), CV_8UC1);
+    const auto contours = outerContours(processed);
+    for (size_t i = 0; i < contours.size(); ++i) {
+        const cv::Rect box = cv::boundingRect(contours[i]);
+        if (contours.size() == 1) {
+            std::printf("!!!!!mergeMat( srcMat, aMatStore, rectDraw )!!!!!!\n");
+        } else if (!(box.x <= rectDraw.x && box.y <= rectDraw.y && box.x + box.width >= rectDraw.x + rectDraw.width
+                     && box.y + box.height >= rectDraw.y + rectDraw.height)) {
+            std::printf("?????\n");
+            continue;
+        }
+        cv::drawContours(taken, contours, int(i), cv::Scalar(255), -1, cv::LINE_8);
+        // Recomputed from base each time: only the last taken contour's box survives.
+        result = base.clone();
+        cv::Mat inside = result(box);
+        cv::bitwise_or(base(box), taken(box), inside);
+    }
+    return result;
+}
+
+void CutoutSegmenter::setImage(const cv::Mat& bgr)
+{
+    m_image = bgr;
+    m_width = bgr.cols;
+    m_height = bgr.rows;
+    std::printf("RRR imgMat.rows = %d\n", m_height);
+    std::printf("RRR imgMat.cols = %d\n", m_width);
+}
+
+cv::Mat CutoutSegmenter::run(const cv::Mat& seed, const cv::Mat& base) const
+{
+    const cv::Size quarter(int(float(m_width) * 0.25f), int(float(m_height) * 0.25f));
+    if (quarter.width < 1 || quarter.height < 1)
+        return base.clone();  // below 4 x 4 pixels there is nothing to segment
+
+    cv::Mat smallImage;
+    cv::Mat labels;
+    cv::resize(m_image, smallImage, quarter, 0, 0, cv::INTER_LINEAR);
+    cv::resize(seed, labels, quarter, 0, 0, cv::INTER_LINEAR);
+
+    if (cv::countNonZero(labels) < 1) {
+        std::printf("!!!!!!!!!!!!!!!!!!!!!!!\n");
+    } else {
+        if (growSeed(labels) == SeedGrowth::NoSeed)
+            return base.clone();  // a stroke too thin to survive the quarter size
+        cv::Mat backgroundModel;
+        cv::Mat foregroundModel;
+        cv::grabCut(smallImage, labels, cv::Rect(0, 0, 0, 0), backgroundModel, foregroundModel, 1,
+                    cv::GC_INIT_WITH_MASK);
+    }
+
+    cv::Mat full;
+    cv::resize(labels, full, cv::Size(quarter.width * 4, quarter.height * 4), 0, 0, cv::INTER_LINEAR);
+    cv::resize(full, full, cv::Size(m_width, m_height), 0, 0, cv::INTER_LINEAR);
+
+    cv::Mat result = mergeMat(cleanUpLabels(full), base, seed);
+    std::printf("resultMat.rows = %d\n", result.rows);
+    std::printf("resultMat.cols = %d\n", result.cols);
+    std::printf("filter end\n");
+    return result;
+}
+
+}  // namespace cutout

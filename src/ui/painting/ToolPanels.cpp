@@ -1,0 +1,374 @@
+#include "ui/painting/ToolPanels.h"
+
+#include "ui/painting/TouchDrawView.h"
+#include "ui/painting/ViewTags.h"
+#include "core/platform/Localization.h"
+#include "ui/platform/Artwork.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+#include <QTouchEvent>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace {
+
+// The slider works in hundredths of a brush size unit.
+constexpr int kSliderScale = 100;
+
+}  // namespace
+
+QColor colorOfPoint(QWidget* view, QPoint point)
+{
+    if (!view)
+        return {};
+    const QImage pixel = view->grab(QRect(point, QSize(1, 1))).toImage();
+    if (pixel.isNull())
+        return {};
+    return pixel.pixelColor(0, 0);
+}
+
+QColor inverseColor(const QColor& color)
+{
+    if (!color.isValid())
+        return {};
+    if (color.red() == color.green() && color.green() == color.blue()) {
+        const double w = color.redF();
+        QColor c = w >= 0.53 ? QColor(Qt::black) : QColor(Qt::white);
+        c.setAlphaF(color.alphaF());
+        return c;
+    }
+    float h, s, v, a;
+    color.getHsvF(&h, &s, &v, &a);
+    if (h < 0)
+        h = 0;
+    return QColor::fromHsvF(1.0f - h >= 1.0f ? 0.0f : 1.0f - h, 1.0f - s, 1.0f - v, a);
+}
+
+DeepFillSetBrushSizeView::DeepFillSetBrushSizeView(QWidget* parent) : QWidget(parent)
+{
+    viewtags::setTag(this, viewtags::kBrushSizeView);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("DeepFillSetBrushSizeView { background: rgba(34, 34, 34, 204); }"));
+
+    m_label = new QLabel(platform::localizedString("size"), this);
+    m_label->setStyleSheet(QStringLiteral("color: white; font-size: 13px; background: transparent;"));
+    m_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider->setRange(int(kMinimumSize * kSliderScale), int(kMaximumSize * kSliderScale));
+    m_slider->setValue(int(kInitialSize * kSliderScale));
+    m_slider->setTracking(true);
+    m_slider->setAccessibleName(platform::localizedString("brushSize"));
+    m_slider->setStyleSheet(QStringLiteral(
+        "QSlider { background: transparent; }"
+        "QSlider::groove:horizontal { height: 4px; background: white; border-radius: 2px; }"
+        "QSlider::sub-page:horizontal { background: #00ffff; border-radius: 2px; }"
+        "QSlider::handle:horizontal { image: url(:/images/sliderThumbImg.svg); width: 26px; height: 26px;"
+        "  margin: -11px 0; }"));
+    connect(m_slider, &QSlider::valueChanged, this, &DeepFillSetBrushSizeView::sliderValueChanged);
+    connect(m_slider, &QSlider::sliderReleased, this, &DeepFillSetBrushSizeView::sliderTouchEndAction);
+
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kHideAfterMs);
+    connect(&m_timer, &QTimer::timeout, this, &DeepFillSetBrushSizeView::timerFire);
+}
+
+float DeepFillSetBrushSizeView::sliderSize() const
+{
+    return float(m_slider->value()) / kSliderScale;
+}
+
+void DeepFillSetBrushSizeView::setVisible(bool visible)
+{
+    m_timer.stop();
+    if (visible)
+        m_timer.start();
+    QWidget::setVisible(visible);
+}
+
+void DeepFillSetBrushSizeView::sliderValueChanged()
+{
+    // Every change counts as use, whether by dragging, a click on the track or a key: the pause
+    // before hiding starts again.
+    m_timer.start();
+    // The smart-mark stroke has a width of its own; its panel only shows.
+    if (m_type <= 1 && m_delegate)
+        m_delegate->sizeValueChanged(sliderSize(), m_type);
+}
+
+void DeepFillSetBrushSizeView::sliderTouchEndAction()
+{
+    if (m_type <= 1 && m_delegate)
+        m_delegate->sizeValueChanged(-1.0f, 0);
+    m_timer.start();
+}
+
+void DeepFillSetBrushSizeView::timerFire()
+{
+    // Never hide from under the pointer: the press meant for the slider would paint instead.
+    if (underMouse() || m_slider->isSliderDown()) {
+        m_timer.start();
+        return;
+    }
+    m_timer.stop();
+    if (m_delegate)
+        m_delegate->setBrushSizeViewHiddenTimerFire();
+}
+
+void DeepFillSetBrushSizeView::resizeEvent(QResizeEvent*)
+{
+    const int sliderWidth = width() * 2 / 3;
+    const int sliderHeight = height() - 10;
+    const int x = (width() - sliderWidth) / 2;
+    // Right to left, the label sits right of the slider.
+    m_slider->setGeometry(QStyle::visualRect(layoutDirection(), rect(), QRect(x, 5, sliderWidth, sliderHeight)));
+    m_label->setGeometry(QStyle::visualRect(layoutDirection(), rect(), QRect(x - 5 - 50, (height() - 20) / 2, 50, 20)));
+}
+
+DeepFillSetRemoveLineWidthView::DeepFillSetRemoveLineWidthView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral(
+        "DeepFillSetRemoveLineWidthView { background: transparent; }"
+        "QToolButton { background: rgba(34, 34, 34, 204); border: none; color: white; }"
+        "QToolButton:checked { background: rgba(0, 255, 255, 160); color: grey; }"));
+    m_group = new QButtonGroup(this);
+    m_group->setExclusive(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    const int widths[] = {1, 4, 8};
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new QToolButton(this);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        layout->addWidget(button);
+        button->setCheckable(true);
+        button->setText(QString::number(widths[i]));
+        static const char* const images[] = {"setLineWidth_thin.png", "setLineWidth_middle.png",
+                                             "setLineWidth_thick.png"};
+        button->setIcon(artwork::image(QString::fromLatin1(images[i])));
+        button->setIconSize(QSize(60, 30));
+        button->setToolTip(platform::localizedString("lineWidth").arg(widths[i]));
+        button->setAccessibleName(button->toolTip());
+        m_group->addButton(button, i);
+    }
+    m_group->button(0)->setChecked(true);
+    connect(m_group, &QButtonGroup::idClicked, this, &DeepFillSetRemoveLineWidthView::changeSegmentValue);
+}
+
+QToolButton* DeepFillSetRemoveLineWidthView::segment(int index) const
+{
+    return qobject_cast<QToolButton*>(m_group->button(index));
+}
+
+void DeepFillSetRemoveLineWidthView::changeSegmentValue(int index)
+{
+    m_selectedIndex = index;
+    if (QAbstractButton* button = m_group->button(index))
+        button->setChecked(true);
+    static const float widths[] = {1.0f, 4.0f, 8.0f};
+    if (index >= 0 && index < 3 && m_delegate)
+        m_delegate->changeRemoveLineWidth(widths[index]);
+}
+
+DeepFillAssitanceFunctionView::DeepFillAssitanceFunctionView(QWidget* parent) : QWidget(parent)
+{
+    viewtags::setTag(this, viewtags::kAssistanceView);
+    setAttribute(Qt::WA_TranslucentBackground);
+    const auto makeButton = [this](const QString& image, const QString& name) {
+        auto* button = new QToolButton(this);
+        button->setAccessibleName(name);
+        button->setProperty("imageName", image);
+        button->setIcon(artwork::image(image, Qt::white));
+        button->setIconSize(QSize(30, 30));
+        button->setToolTip(name);
+        button->setAutoRaise(true);
+        button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
+        return button;
+    };
+    m_preButton = makeButton(QStringLiteral("pre_mask_btn.png"), platform::localizedString("previousMark"));
+    m_nextButton = makeButton(QStringLiteral("next_mask_btn.png"), platform::localizedString("nextMark"));
+    m_clearAllButton = makeButton(QStringLiteral("clearAll_mask_btn.png"), platform::localizedString("clearAll"));
+    m_goActionButton = new QPushButton(platform::localizedString("go"), this);
+    m_goActionButton->setAccessibleName(m_goActionButton->text());
+    m_goActionButton->setStyleSheet(QStringLiteral(
+        "QPushButton { background: rgba(255, 215, 0, 204); color: white; font-weight: bold; font-size: 15px;"
+        "  border: 2px solid rgba(255, 255, 255, 204); border-radius: 20px; }"));
+    m_goActionButton->setToolTip(platform::localizedString("goHint"));
+
+    connect(m_preButton, &QToolButton::clicked, this, [this] {
+        if (m_delegate)
+            m_delegate->previousMaskItem();
+    });
+    connect(m_nextButton, &QToolButton::clicked, this, [this] {
+        if (m_delegate)
+            m_delegate->nextMaskItem();
+    });
+    connect(m_clearAllButton, &QToolButton::clicked, this, [this] {
+        if (m_delegate)
+            m_delegate->clearAllMaskItem();
+        setVisible(false);
+    });
+    connect(m_goActionButton, &QPushButton::clicked, this, [this] {
+        if (m_delegate)
+            m_delegate->performGoAction();
+        setVisible(false);
+    });
+}
+
+void DeepFillAssitanceFunctionView::resizeEvent(QResizeEvent*)
+{
+    const int y = (height() - 40) / 2;
+    // Right to left, the mark buttons start at the right and GO is at the left.
+    const auto place = [this](QWidget* button, const QRect& leftToRight) {
+        button->setGeometry(QStyle::visualRect(layoutDirection(), rect(), leftToRight));
+    };
+    place(m_preButton, QRect(10, y, 40, 40));
+    place(m_nextButton, QRect(60, y, 40, 40));
+    place(m_clearAllButton, QRect(110, y, 40, 40));
+    if (!m_pulse || m_pulse->state() != QAbstractAnimation::Running)
+        place(m_goActionButton, QRect(width() - 43, y, 40, 40));
+}
+
+bool DeepFillAssitanceFunctionView::canShowAssitanceFunctionView() const
+{
+    return m_canvas && m_canvas->canvas().touchDrawViewMaskObjects.size() > 1;
+}
+
+void DeepFillAssitanceFunctionView::setVisible(bool visible)
+{
+    if (visible && canShowAssitanceFunctionView()) {
+        setAssitanceButtonsTintColor();
+        QWidget::setVisible(true);
+        return;
+    }
+    if (m_pulse)
+        m_pulse->stop();
+    QWidget::setVisible(false);
+}
+
+void DeepFillAssitanceFunctionView::setAssitanceButtonsTintColor()
+{
+    if (m_backdrop) {
+        for (QToolButton* button : {m_preButton, m_nextButton, m_clearAllButton}) {
+            const QPoint centre = button->geometry().center();
+            const QPoint behind = m_backdrop->mapFromGlobal(mapToGlobal(centre));
+            const QColor tint = inverseColor(colorOfPoint(m_backdrop, behind));
+            if (tint.isValid())
+                button->setIcon(artwork::image(button->property("imageName").toString(), tint));
+        }
+    }
+    if (m_goTag == 0) {
+        m_goTag = 1;
+        startGoPulse();
+    }
+}
+
+void DeepFillAssitanceFunctionView::startGoPulse()
+{
+    // Scale 1 -> 1.5 -> 2 -> 1.5 -> 1 over 0.6 s, three times, after 0.6 s: once per bar.
+    auto* pulse = new QVariantAnimation(this);
+    pulse->setDuration(600);
+    pulse->setLoopCount(3);
+    pulse->setStartValue(1.0);
+    pulse->setKeyValueAt(0.25, 1.5);
+    pulse->setKeyValueAt(0.5, 2.0);
+    pulse->setKeyValueAt(0.75, 1.5);
+    pulse->setEndValue(1.0);
+    connect(pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const double s = value.toDouble();
+        const QPointF centre(width() - 23.0, height() / 2.0);
+        const double side = 40.0 * s;
+        m_goActionButton->setGeometry(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side).toRect());
+    });
+    m_pulse = pulse;
+    QTimer::singleShot(600, pulse, [pulse] { pulse->start(QAbstractAnimation::DeleteWhenStopped); });
+}
+
+DeepFillSuperOverView::DeepFillSuperOverView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::black);
+    setPalette(p);
+}
+
+void DeepFillSuperOverView::touchesBeganOrMoved(const QList<QPointF>& positions)
+{
+    if (!m_drawView || !m_drawView->isEnabled())
+        return;
+    for (const QPointF& p : positions) {
+        if (!m_drawView->geometry().contains(p.toPoint()))
+            continue;  // movements beside the photo are dropped
+        const QPointF inCanvas = m_drawView->mapFromParent(p);
+        if (m_touchstates == 0) {
+            m_touchstates = 1;
+            m_drawView->touchesBegan({inCanvas});
+        } else {
+            m_touchstates = 2;
+            m_drawView->touchesMoved({inCanvas});
+        }
+    }
+}
+
+void DeepFillSuperOverView::touchesEnded()
+{
+    if (m_touchstates == 0 || !m_drawView)
+        return;
+    m_touchstates = 0;
+    m_drawView->touchesEnded();
+}
+
+void DeepFillSuperOverView::mousePressEvent(QMouseEvent* event)
+{
+    // With no tool chosen the press is not ours: the scroll view pans with it.
+    if (event->button() != Qt::LeftButton || !m_drawView || !m_drawView->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    touchesBeganOrMoved({event->position()});
+}
+
+void DeepFillSuperOverView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        touchesBeganOrMoved({event->position()});
+}
+
+void DeepFillSuperOverView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        touchesEnded();
+}
+
+bool DeepFillSuperOverView::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate: {
+        QList<QPointF> positions;
+        for (const QEventPoint& point : static_cast<QTouchEvent*>(event)->points())
+            positions << point.position();
+        touchesBeganOrMoved(positions);
+        event->accept();
+        return true;
+    }
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        touchesEnded();
+        event->accept();
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Reaches up into the engines.
+#include "core/engines/RepairEngines.h"
