@@ -1,41 +1,41 @@
 #!/usr/bin/env python3
 """Fails when an include crosses the architecture's layers (docs/architecture.md).
 
-Usage: check_layers.py SRC_DIR WIDGETS_INCLUDE_DIR
+Usage: check_layers.py SRC_DIR ARCHITECTURE_MD WIDGETS_INCLUDE_DIR
 
 Every include of our own names its library ("core/...", "ui/...", "cli/..."). A core file may
 include only core subsystems at or below its own, and no widget header; a ui subsystem may
-include the whole core and the ui subsystems below it; the command line the core alone. The
-order below is the whole of the rule: a subsystem never includes one that is not listed for it,
-so no two folders can include each other.
+include the whole core and the ui subsystems below it; the command line the core alone. The layer
+tables of the architecture document are the whole of the rule: a subsystem never includes one
+that is not listed for it, so no two folders can include each other, and a folder the document
+does not name fails too.
 """
 import os
 import re
 import sys
 
-CORE = {
-    "platform": [],
-    "imaging": ["platform"],
-    "history": ["platform"],
-    "linedetect": ["imaging", "platform"],
-    "smartmark": ["imaging", "platform"],
-    "engines": ["imaging", "platform"],
-    "painting": ["linedetect", "imaging", "platform"],
-    "editor": ["engines", "history", "imaging", "platform"],
-    "shell": ["history", "platform"],
-}
-UI = {
-    "platform": [],
-    "widgets": [],
-    "painting": ["widgets", "platform"],
-    "editor": ["painting", "widgets", "platform"],
-    "shell": ["editor", "painting", "widgets", "platform"],
-}
+def read_layers(doc):
+    """The two layer tables of the architecture document: {subsystem: [what it may include]}."""
+    tables, current = {}, None
+    with open(doc, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("Core, from the bottom"):
+                current = tables.setdefault("core", {})
+            elif line.startswith("UI, from the bottom"):
+                current = tables.setdefault("ui", {})
+            elif current is not None and line.startswith("| `"):
+                cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+                name = cells[0].strip("`")
+                current[name] = [n.strip() for n in cells[-1].split(",") if n.strip() not in ("", "—", "core")]
+            elif current is not None and line.startswith("#"):
+                current = None
+    return tables.get("core", {}), tables.get("ui", {})
+
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
-def allowed(source, target):
+def allowed(source, target, CORE, UI):
     """Whether the file at source (relative to src) may include target (as written)."""
     library, subsystem = (source.split("/") + [""])[:2]
     parts = target.split("/")
@@ -54,7 +54,8 @@ def allowed(source, target):
 
 
 def main():
-    src, widgets_dir = sys.argv[1], sys.argv[2]
+    src, doc, widgets_dir = sys.argv[1], sys.argv[2], sys.argv[3]
+    CORE, UI = read_layers(doc)
     widget_headers = set(os.listdir(widgets_dir)) if os.path.isdir(widgets_dir) else set()
     faults = []
     for root, _, files in os.walk(src):
@@ -71,7 +72,7 @@ def main():
                 text = f.read()
             for kind, target in INCLUDE.findall(text):
                 if kind == '"':
-                    if not allowed(source, target):
+                    if not allowed(source, target, CORE, UI):
                         faults.append(f"{source}: includes {target}")
                 elif library == "core" and (target.split("/")[-1] in widget_headers or target.startswith("QtWidgets")):
                     faults.append(f"{source}: a core file includes the widget header <{target}>")

@@ -1,3 +1,4 @@
+#include "core/imaging/ImageConversion.h"
 #include "core/linedetect/OpenCV2HoughLineDetectUtility.h"
 #include "support/TestSupport.h"
 
@@ -45,8 +46,7 @@ TEST(LineMask, TruncatedWidthAndPointsPlusDilation)
 {
     const QImage mask = Utility::getMaskImageWithSize({60, 40}, {segment(10.7, 10.9, 50.2, 33.99)}, 4.9f);
     EXPECT_EQ(greyLevels(mask), (std::set<int>{0, 255}));
-    cv::Mat m = matOf(mask);
-    cv::cvtColor(m, m, cv::COLOR_BGR2GRAY);
+    const cv::Mat m = imaging::greyMat(mask);
     const cv::Mat four = referenceMask({60, 40}, {10, 10}, {50, 33}, 4);
     const cv::Mat five = referenceMask({60, 40}, {10, 10}, {50, 33}, 5);
     ASSERT_FALSE(sameMat(four, five));

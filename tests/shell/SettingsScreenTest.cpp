@@ -90,14 +90,14 @@ TEST(SettingsScreen, RowsFooterAndActions)
     EXPECT_EQ(tutorial->gifNumber, 3u);
     delete tutorial;
 
-    settings.didSelectRow(VellumoSettingViewController::Feedback);
+    settings.didSelectRow(VellumoSettingViewController::Row::Feedback);
     ASSERT_EQ(mail.sent.size(), 3);
     EXPECT_EQ(mail.sent[0], "support@vellumo.app");
     EXPECT_EQ(mail.sent[1], "Feedback");
     EXPECT_EQ(mail.sent[2], "Tell us what happened, or what you would like:\n\n\n\n\n\n====================\n"
                             "Application version:" + appinfo::getCurrentVersionOfApp() + "\n====================");
     mail.available = false;
-    settings.didSelectRow(VellumoSettingViewController::Feedback);
+    settings.didSelectRow(VellumoSettingViewController::Row::Feedback);
     ASSERT_EQ(alerts.alerts.size(), 1u);
     EXPECT_EQ(alerts.alerts[0].title, "Note");
     EXPECT_EQ(alerts.alerts[0].message, "No mail program is set up on this computer.");
@@ -105,12 +105,12 @@ TEST(SettingsScreen, RowsFooterAndActions)
     EXPECT_EQ(alerts.alerts[0].actions[0].title, "OK");
 
     testsupport::LogCapture log;
-    settings.didSelectRow(VellumoSettingViewController::Recommend);
+    settings.didSelectRow(VellumoSettingViewController::Row::Recommend);
     EXPECT_EQ(share.text, "Vellumo https://vellumo.app");
     EXPECT_FALSE(share.image.isNull());
     EXPECT_TRUE(log.contains("share finish!"));
 
-    settings.didSelectRow(VellumoSettingViewController::Review);
+    settings.didSelectRow(VellumoSettingViewController::Row::Review);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(QUrlQuery(opened[0]).queryItemValue("action"), "write-review");
     EXPECT_EQ(opened[0].host(), "vellumo.app");

@@ -123,7 +123,6 @@ signals:
     void runCancelled();
 
 private:
-    void commitRequest(const QImage& photo, const QImage& mask, QRectF texture);
     bool magicPerformProcessWithScaleFactor(double scaleFactor, AlgorithmType type);
     void loadModelAndBegin(AlgorithmType type);
     void beginModelInference(AlgorithmType type);

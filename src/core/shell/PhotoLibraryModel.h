@@ -35,7 +35,6 @@ public:
     static QStringList samplePhotos();
     bool showsSamples() const { return m_showsSamples; }
     bool hasRecentEdit() const { return !m_recentEditPath.isEmpty(); }
-    QString recentEditPath() const { return m_recentEditPath; }
     int photoCount() const { return int(m_photos.size()); }
     // Files handed to the program (on its command line or by a later start) that wait to be
     // opened: shown first, after the recent-edit cell, wherever they are.

@@ -765,7 +765,7 @@ void DeepFillEditPhotoViewController::showSaveConfirmation(QWidget* shownIn, con
 
 void DeepFillEditPhotoViewController::applyReviewRuleNow()
 {
-    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
+    const QDateTime now = QDateTime::currentDateTime();
     // The rule runs when the request can be shown: a screen being left (hidden, or gone before
     // this runs) would use the request up without showing it.
     QTimer::singleShot(0, this, [this, now] {

@@ -90,7 +90,6 @@ public:
     void resetZoom();
     // Below 1 only so far that a small photo, enlarged to fit, can be seen at its own pixels.
     void setMinimumZoom(double zoom) { m_minimumZoom = std::min(zoom, kMinimumZoom); }
-    double minimumZoom() const { return m_minimumZoom; }
 
 signals:
     void zoomChanged(double zoom);
@@ -195,7 +194,6 @@ public:
     void setAlertPresenter(platform::AlertPresenter* presenter) { m_alerts = presenter; }
     void setShareSheet(ShareSheet* sheet) { m_shareSheet = sheet; }
     void setReviewRequester(ReviewRequester* requester) { m_reviewRequester = requester; }
-    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     QImage displayedImage() const;
     void setDisplayedImage(const QImage& image);
@@ -390,7 +388,6 @@ private:
     std::unique_ptr<ShareSheet> m_defaultShareSheet;
     ReviewRequester* m_reviewRequester = nullptr;
     std::unique_ptr<ReviewRequester> m_defaultReviewRequester;
-    std::function<QDateTime()> m_clock;
 
     RepairSession* m_repairSession = nullptr;
     QPointer<ActivityIndicatorView> m_activityIndicatorView;

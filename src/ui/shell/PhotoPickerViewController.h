@@ -43,7 +43,6 @@ public:
     // The columns the grid shows now.
     int columnCount() const;
     QWidget* emptyLibraryView() const { return m_emptyLibraryView; }
-    QPushButton* chooseFolderButton() const { return m_chooseFolderButton; }
     QPushButton* openPhotoButton() const { return m_openPhotoButton; }
     void updateEmptyLibraryView();
 

@@ -15,7 +15,6 @@ public:
     void startAnimating();
     // Hides the view: it hides when stopped.
     void stopAnimating();
-    bool isAnimating() const { return m_timer.isActive(); }
 
 signals:
     void cancelRequested();

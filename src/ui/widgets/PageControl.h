@@ -9,7 +9,6 @@ class PageControl : public QWidget
 
 public:
     explicit PageControl(QWidget* parent = nullptr);
-    int numberOfPages() const { return m_pages; }
     void setNumberOfPages(int pages);
     int currentPage() const { return m_current; }
     void setCurrentPage(int page);
