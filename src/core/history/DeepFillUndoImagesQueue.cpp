@@ -297,6 +297,17 @@ void DeepFillUndoImagesQueue::saveRecentEditedImage(const QImage& image)
     m_images.append(path);
 }
 
+QImage DeepFillUndoImagesQueue::showStoredImage(const QString& path)
+{
+    const QImage image = getRecentEditedImage(path);
+    {
+        QMutexLocker state(&m_stateMutex);
+        m_shownImage = image;
+    }
+    writeListInBackground();
+    return image;
+}
+
 QImage DeepFillUndoImagesQueue::getPreviousImageFromQueue()
 {
     m_background.waitForIdle();
@@ -308,13 +319,7 @@ QImage DeepFillUndoImagesQueue::getPreviousImageFromQueue()
             return {};
         path = m_images.at(m_currentObjIndex);
     }
-    const QImage image = getRecentEditedImage(path);
-    {
-        QMutexLocker state(&m_stateMutex);
-        m_shownImage = image;
-    }
-    writeListInBackground();
-    return image;
+    return showStoredImage(path);
 }
 
 QImage DeepFillUndoImagesQueue::getNextImageFromQueue()
@@ -332,13 +337,7 @@ QImage DeepFillUndoImagesQueue::getNextImageFromQueue()
         }
         path = m_images.at(m_currentObjIndex);
     }
-    const QImage image = getRecentEditedImage(path);
-    {
-        QMutexLocker state(&m_stateMutex);
-        m_shownImage = image;
-    }
-    writeListInBackground();
-    return image;
+    return showStoredImage(path);
 }
 
 bool DeepFillUndoImagesQueue::isToTheHead() const
@@ -477,14 +476,12 @@ void DeepFillUndoImagesQueue::setCurrentImageViewImage(const QImage& image)
 
 QStringList DeepFillUndoImagesQueue::images() const
 {
-    QMutexLocker state(&m_stateMutex);
-    return m_images;
+    return lockedCopy(m_images);
 }
 
 QString DeepFillUndoImagesQueue::newestImagePath() const
 {
-    QMutexLocker state(&m_stateMutex);
-    return m_newestPath;
+    return lockedCopy(m_newestPath);
 }
 
 QStringList DeepFillUndoImagesQueue::listEntries() const
@@ -495,14 +492,12 @@ QStringList DeepFillUndoImagesQueue::listEntries() const
 
 qint64 DeepFillUndoImagesQueue::currentObjIndex() const
 {
-    QMutexLocker state(&m_stateMutex);
-    return m_currentObjIndex;
+    return lockedCopy(m_currentObjIndex);
 }
 
 qint64 DeepFillUndoImagesQueue::subIndex() const
 {
-    QMutexLocker state(&m_stateMutex);
-    return m_subIndex;
+    return lockedCopy(m_subIndex);
 }
 
 void DeepFillUndoImagesQueue::waitForWrites() const

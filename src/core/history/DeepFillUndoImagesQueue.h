@@ -136,9 +136,19 @@ private:
     // After a list was written: removes history files that neither it nor the queue names.
     void removeUnlistedFiles(const QStringList& written);
     QStringList listEntriesLocked() const;
+    // Reads the state stored at path as the one shown, and writes the list that says so.
+    QImage showStoredImage(const QString& path);
     // Tells the delegate about a failed write, once until a whole step is written again. The
     // caller holds the writer lock.
     void reportWriteFailure();
+
+    // A copy of a field below, read under its lock.
+    template <typename T>
+    T lockedCopy(const T& field) const
+    {
+        QMutexLocker state(&m_stateMutex);
+        return field;
+    }
 
     mutable QMutex m_stateMutex;  // guards the fields below
     QStringList m_images;
