@@ -2,6 +2,7 @@
 #include "platform/Dispatch.h"
 #include "platform/ImageFiles.h"
 #include "platform/Localization.h"
+#include "platform/Logging.h"
 #include "shell/DeepFillNavigationController.h"
 #include "shell/InstanceChannel.h"
 #include "shell/SceneDelegate.h"
@@ -119,6 +120,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(VELLUMO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("app.vellumo.Vellumo"));
     platform::setImageDecodingLimits();
+    platform::setCutoutTraceOutput(stdout);
 
     // A window already open on the same history takes the photos; this start ends there.
     const QStringList photos = photoArguments(QApplication::arguments());
