@@ -28,6 +28,35 @@ QString shownName(const QCommandLineOption& option)
     return name.size() == 1 ? QStringLiteral("-") + name : QStringLiteral("--") + name;
 }
 
+// The table of exit statuses that ends every help text; failureMeaning: what 1 means.
+QString exitStatusText(const QString& failureMeaning)
+{
+    const QString meaning = failureMeaning.isEmpty()
+        ? QStringLiteral("refused input: a photo or mask that cannot be read, an output that would overwrite an input")
+        : failureMeaning;
+    // The meaning wrapped under its own column, as Qt wraps option descriptions.
+    constexpr int kWidth = 79;
+    const QString indent(5, QLatin1Char(' '));
+    QString wrapped = QStringLiteral("  1  ");
+    qsizetype column = wrapped.size();
+    for (const QString& word : meaning.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (column > indent.size() && column + 1 + word.size() > kWidth) {
+            wrapped += QLatin1Char('\n') + indent;
+            column = indent.size();
+        } else if (column > indent.size()) {
+            wrapped += QLatin1Char(' ');
+            ++column;
+        }
+        wrapped += word;
+        column += word.size();
+    }
+    return QStringLiteral("Exit status:\n"
+                          "  0  done\n"
+                          "%1\n"
+                          "  2  usage: an unknown option, a missing argument or option, a malformed value\n")
+        .arg(wrapped);
+}
+
 }  // namespace
 
 CommandLine::CommandLine(const QString& command, const QString& description)
@@ -181,34 +210,6 @@ QCommandLineOption outputOption(const QString& what, const QString& valueName)
 QCommandLineOption jsonOption(const QString& what)
 {
     return QCommandLineOption(QStringLiteral("json"), what, QStringLiteral("file"));
-}
-
-QString exitStatusText(const QString& failureMeaning)
-{
-    const QString meaning = failureMeaning.isEmpty()
-        ? QStringLiteral("refused input: a photo or mask that cannot be read, an output that would overwrite an input")
-        : failureMeaning;
-    // The meaning wrapped under its own column, as Qt wraps option descriptions.
-    constexpr int kWidth = 79;
-    const QString indent(5, QLatin1Char(' '));
-    QString wrapped = QStringLiteral("  1  ");
-    qsizetype column = wrapped.size();
-    for (const QString& word : meaning.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (column > indent.size() && column + 1 + word.size() > kWidth) {
-            wrapped += QLatin1Char('\n') + indent;
-            column = indent.size();
-        } else if (column > indent.size()) {
-            wrapped += QLatin1Char(' ');
-            ++column;
-        }
-        wrapped += word;
-        column += word.size();
-    }
-    return QStringLiteral("Exit status:\n"
-                          "  0  done\n"
-                          "%1\n"
-                          "  2  usage: an unknown option, a missing argument or option, a malformed value\n")
-        .arg(wrapped);
 }
 
 namespace {

@@ -26,7 +26,8 @@ enum class ExitStatus {
 class CommandLine
 {
 public:
-    // description: what the command does, in lines under 80 columns.
+    // command: empty for the program's own line; description: what it does, in lines under 80
+    // columns.
     CommandLine(const QString& command, const QString& description);
 
     void addOption(const QCommandLineOption& option);
@@ -79,9 +80,6 @@ private:
 // a folder of photos), --json for a JSON report of what it found. what: the description.
 QCommandLineOption outputOption(const QString& what, const QString& valueName = QStringLiteral("file"));
 QCommandLineOption jsonOption(const QString& what);
-
-// The table of exit statuses, for the help texts; failureMeaning: what 1 means.
-QString exitStatusText(const QString& failureMeaning);
 
 // The photo upright (orientation metadata applied), transparency composed over white, or null
 // with a message. Only a regular file (or a link to one) is opened: a pipe or a device would block
