@@ -181,7 +181,7 @@ int main(int argc, char** argv)
              const QString in = dir + "/in.png", mask = dir + "/mask.png", out = dir + "/vellumo.png";
              cv::imwrite(in.toStdString(), input);
              cv::imwrite(mask.toStdString(), hole);
-             return runProcess(cli, {"complete", in, mask, out}, out);
+             return runProcess(cli, {"complete", in, mask, "-o", out}, out);
          }},
         // The editor's GO road: a crop around the marks at factor 2, PatchMatch at the size class's
         // size finished at full resolution, pasted back through the feathered mask.

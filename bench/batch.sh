@@ -21,7 +21,7 @@ timer=""
 for jobs in 1 $(nproc); do
   rm -rf "$WORK/out-$jobs"
   $timer "$BUILD/src/vellumo-cli" batch --jobs "$jobs" \
-    --masks "$WORK/masks" --out "$WORK/out-$jobs" "$WORK"/photos/*.jpg 2>"$WORK/time-$jobs" | tail -1
+    --masks "$WORK/masks" -o "$WORK/out-$jobs" "$WORK"/photos/*.jpg 2>"$WORK/time-$jobs" | tail -1
   if [ -n "$timer" ]; then
     tail -1 "$WORK/time-$jobs" | awk -F, -v n="$COUNT" '{ split($1, t, "+");
       printf "  processor time %.1f s (%.2f s a photo), peak memory %d MB\n", t[1] + t[2], (t[1] + t[2]) / n, $2 / 1024 }'

@@ -23,7 +23,7 @@ for mp in 100mp 24mp; do
   mask="$WORK/$mp/masks/photo000.png"
   echo "$mp:"
   /usr/bin/time -f "  vellumo-cli complete: %e s, peak memory %M KB" \
-    "$BUILD/src/vellumo-cli" complete "$photo" "$mask" "$WORK/$mp/complete.jpg" >/dev/null 2>"$WORK/err" || true
+    "$BUILD/src/vellumo-cli" complete "$photo" "$mask" -o "$WORK/$mp/complete.jpg" >/dev/null 2>"$WORK/err" || true
   grep -v '^ *Command' "$WORK/err"
   /usr/bin/time -f "  vellumo-cli repair --engine patchmatch: %e s, peak memory %M KB" \
     "$BUILD/src/vellumo-cli" repair "$photo" "$mask" --engine patchmatch -o "$WORK/$mp/repair.jpg" >/dev/null 2>"$WORK/err" || true

@@ -19,8 +19,8 @@ for file in "$photo" "$WORK/bomb.png" "$WORK/cut.jpg"; do
   echo "$(basename "$file"):"
   /usr/bin/time -f "  intake: %e s, peak memory %M KB" "$BUILD/bench/vellumo_intake_probe" "$file" 6000 \
     | sed 's/^/  /' || true
-  # `line` with a one-point stroke reads the photo whole, then stops at the stroke.
-  /usr/bin/time -f "  vellumo-cli reading: %e s, peak memory %M KB" "$BUILD/src/vellumo-cli" line "$file" \
-    --stroke "10,10" -o "$WORK/unused.png" >/dev/null 2>"$WORK/cli.err" || true
-  grep -v -e '^ *Command' -e 'the stroke must' "$WORK/cli.err" | sed 's/^/  /'
+  # `smartmark` with a stroke far outside reads the photo whole, then stops at the stroke.
+  /usr/bin/time -f "  vellumo-cli reading: %e s, peak memory %M KB" "$BUILD/src/vellumo-cli" smartmark "$file" \
+    --stroke "-1e6,-1e6" -o "$WORK/unused.png" >/dev/null 2>"$WORK/cli.err" || true
+  grep -v -e '^ *Command' -e 'outside the photo' "$WORK/cli.err" | sed 's/^/  /'
 done

@@ -38,7 +38,7 @@ for photo in "$BUILD"/bench-photos/*; do
     fi
     m=""
     summary=$("$BUILD/src/vellumo-cli" smartmark "$OUT/$name-pasted.png" --stroke "$stroke" ${crop:+--crop "$crop"} \
-      -o "$OUT/$name-$kind-mask.png" 2>/dev/null)
+      -o "$OUT/$name-$kind-mask.png" 2>/dev/null) || true  # exit status 1: no object found, the mask all black
     both=$(convert "$OUT/$name-$kind-mask.png" "$OUT/$name-object.png" -compose multiply -composite -format "%[fx:mean]" info:)
     either=$(convert "$OUT/$name-$kind-mask.png" "$OUT/$name-object.png" -compose lighten -composite -format "%[fx:mean]" info:)
     printf "%s %s stroke: IoU %s; %s\n" "$name" "$kind" "$(echo "$both $either" | awk '{ printf "%.3f", ($2 > 0 ? $1 / $2 : 0) }')" \

@@ -28,21 +28,6 @@ namespace {
 
 const char* const kName = "batch";
 
-QString usage()
-{
-    return QStringLiteral(
-               "usage: batch --masks DIR --out DIR [--list FILE] [--overwrite] [--jobs N] %1 PHOTOS...\n"
-               "  Repairs each photo with its mask, as 'repair' does, several photos at a time (--jobs, default:\n"
-               "  one per core). The mask of a photo is the one image file in the --masks folder whose name\n"
-               "  without its last extension is the photo's (IMG_1.jpg takes IMG_1.png); white = repair.\n"
-               "  The result goes to the --out folder under the photo's name (a photo that is neither JPEG nor\n"
-               "  PNG gives a PNG). An existing file there is left alone and the photo skipped, unless\n"
-               "  --overwrite. --list FILE adds the photos named in FILE, one per line ('-': standard input).\n"
-               "  Standard output: one line per photo (done, failed or skipped), then the counts; a progress\n"
-               "  bar goes to standard error when it is a terminal. Exit status 1 when any photo failed.")
-        .arg(repairOptionsUsage());
-}
-
 enum class Outcome { Waiting, Done, Failed, Skipped };
 
 struct Job
@@ -226,33 +211,57 @@ private:
     int m_failed = 0;
 };
 
-int run(const QStringList& arguments)
+ExitStatus run(const QStringList& arguments)
 {
-    if (arguments.contains("--help") || arguments.contains("-h")) {
-        QTextStream(stdout) << usage() << "\n";
-        return 0;
-    }
+    CommandLine line(kName, QStringLiteral(
+        "Repairs many photos with their masks, each as 'vellumo-cli repair' does,\n"
+        "several at a time (--jobs, default: one per core).\n"
+        "\n"
+        "The mask of a photo is the one image file in the --masks folder whose name\n"
+        "without its last extension is the photo's (IMG_1.jpg takes IMG_1.png);\n"
+        "white = repair. The result goes to the --output folder under the photo's\n"
+        "name (a photo that is neither JPEG nor PNG gives a PNG). An existing file\n"
+        "there is left alone and the photo skipped, unless --overwrite. Standard\n"
+        "output: one line per photo (done, failed or skipped), then the counts; a\n"
+        "progress bar goes to standard error when it is a terminal."));
+    line.addRequiredOption(QCommandLineOption(QStringLiteral("masks"), QStringLiteral("The folder of the masks."),
+                                              QStringLiteral("folder")));
+    line.addRequiredOption(outputOption(QStringLiteral("The folder the repaired photos go to (made when missing)."),
+                                        QStringLiteral("folder")));
+    line.addOption(QCommandLineOption(QStringLiteral("list"),
+                                      QStringLiteral("Adds the photos named in this file, one per line ('-': standard "
+                                                     "input)."),
+                                      QStringLiteral("file")));
+    line.addOption(QCommandLineOption(QStringLiteral("overwrite"),
+                                      QStringLiteral("Replaces results that exist instead of skipping their photos.")));
+    line.addOption(QCommandLineOption(QStringLiteral("jobs"),
+                                      QStringLiteral("Photos under way at once, 1 to 256 (default: one per core)."),
+                                      QStringLiteral("n")));
+    addRepairOptions(line);
+    line.addPositional(QStringLiteral("photos"), QStringLiteral("The photos to repair (or none, with --list)."),
+                       QStringLiteral("[photos...]"));
+    line.setPositionalCount(0, -1);
+    line.setFailureMeaning(QStringLiteral("a photo failed (its line says why), or refused input: a masks folder that "
+                                          "does not exist, an output folder that cannot be made, a list that cannot "
+                                          "be read"));
+    if (const auto status = line.parse(arguments))
+        return *status;
     QString error;
-    const auto args = Arguments::parse(arguments, QStringList{"--masks", "--out", "--list", "--jobs"} + repairValueOptions(),
-                                       {"--overwrite"}, &error);
-    if (!args)
-        return fail(kName, error + "\n" + usage());
-    if (!args->has("--masks") || !args->has("--out"))
-        return fail(kName, usage());
-    const auto options = repairOptions(*args, &error);
+    const auto options = repairOptions(line, &error);
     if (!options)
-        return fail(kName, error);
-    int parallel = QThread::idealThreadCount();
-    if (args->has("--jobs")) {
-        bool ok = false;
-        parallel = args->value("--jobs").toInt(&ok);
-        if (!ok || parallel < 1 || parallel > 256)
-            return fail(kName, "--jobs is a number from 1 to 256");
-    }
+        return line.usageError(error);
+    const auto jobCount = line.number(QStringLiteral("jobs"), 1, 256, QThread::idealThreadCount());
+    if (!jobCount)
+        return line.usageError(QStringLiteral("--jobs is a number from 1 to 256"));
+    const int parallel = *jobCount;
+    if (line.positionals().isEmpty() && !line.isSet(QStringLiteral("list")))
+        return line.usageError(QStringLiteral("no photos given"));
+    if (!engineInstalled(*options, &error))
+        return refuse(kName, error);
 
-    QStringList photos = args->positionals;
-    if (args->has("--list")) {
-        const QString listPath = args->value("--list");
+    QStringList photos = line.positionals();
+    if (line.isSet(QStringLiteral("list"))) {
+        const QString listPath = line.value(QStringLiteral("list"));
         QFile list(listPath);
         bool opened = false;
         if (listPath == "-")
@@ -260,7 +269,7 @@ int run(const QStringList& arguments)
         else
             opened = list.open(QIODevice::ReadOnly | QIODevice::Text);
         if (!opened)
-            return fail(kName, QStringLiteral("cannot read the list '%1'").arg(listPath));
+            return refuse(kName, QStringLiteral("cannot read the list '%1'").arg(listPath));
         while (!list.atEnd()) {
             const QString line = QString::fromUtf8(list.readLine()).trimmed();
             if (!line.isEmpty())
@@ -268,14 +277,14 @@ int run(const QStringList& arguments)
         }
     }
     if (photos.isEmpty())
-        return fail(kName, "no photos given\n" + usage());
-    const QString maskFolder = args->value("--masks");
+        return refuse(kName, QStringLiteral("the list '%1' names no photos").arg(line.value(QStringLiteral("list"))));
+    const QString maskFolder = line.value(QStringLiteral("masks"));
     if (!QFileInfo(maskFolder).isDir())
-        return fail(kName, QStringLiteral("the masks folder '%1' does not exist").arg(maskFolder));
-    const QString outFolder = args->value("--out");
+        return refuse(kName, QStringLiteral("the masks folder '%1' does not exist").arg(maskFolder));
+    const QString outFolder = line.value(QStringLiteral("output"));
     if (!QDir().mkpath(outFolder))
-        return fail(kName, QStringLiteral("cannot make the output folder '%1'").arg(outFolder));
-    const bool overwrite = args->has("--overwrite");
+        return refuse(kName, QStringLiteral("cannot make the output folder '%1'").arg(outFolder));
+    const bool overwrite = line.isSet(QStringLiteral("overwrite"));
 
     // Everything that can be decided from names alone is decided before the first photo is read.
     const QHash<QString, QStringList> masks = masksByName(maskFolder);
@@ -348,7 +357,7 @@ int run(const QStringList& arguments)
     if (done > 0 && seconds > 0)
         out << " (" << QString::number(60.0 * done / seconds, 'f', 1) << " photos per minute)";
     out << "\n";
-    return failed > 0 ? 1 : 0;
+    return failed > 0 ? ExitStatus::Failed : ExitStatus::Done;
 }
 
 }  // namespace

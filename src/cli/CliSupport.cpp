@@ -2,6 +2,7 @@
 
 #include "core/editor/RepairComposition.h"
 #include "core/platform/ImageFiles.h"
+#include "core/platform/Logging.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,32 +17,200 @@
 
 namespace cli {
 
-std::optional<Arguments> Arguments::parse(const QStringList& arguments, const QStringList& valueOptions,
-                                          const QStringList& flagOptions, QString* error)
+namespace {
+
+const QString kProgram = QStringLiteral("vellumo-cli");
+
+// The option's name as a person types it: "-o" or "--stroke".
+QString shownName(const QCommandLineOption& option)
 {
-    Arguments parsed;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        if (!a.startsWith('-') || a == "-") {
-            parsed.positionals << a;
-        } else if (flagOptions.contains(a)) {
-            parsed.m_values.insert(a, QString());
-        } else if (valueOptions.contains(a)) {
-            if (i + 1 >= arguments.size()) {
-                *error = QStringLiteral("option %1 needs a value").arg(a);
-                return std::nullopt;
-            }
-            parsed.m_values.insert(a, arguments[++i]);
-        } else {
-            *error = QStringLiteral("unknown option %1").arg(a);
-            return std::nullopt;
-        }
-    }
-    return parsed;
+    const QString name = option.names().constFirst();
+    return name.size() == 1 ? QStringLiteral("-") + name : QStringLiteral("--") + name;
 }
 
-QString Arguments::value(const QString& name) const { return m_values.value(name); }
-bool Arguments::has(const QString& name) const { return m_values.contains(name); }
+// The table of exit statuses that ends every help text; failureMeaning: what 1 means.
+QString exitStatusText(const QString& failureMeaning)
+{
+    const QString meaning = failureMeaning.isEmpty()
+        ? QStringLiteral("refused input: a photo or mask that cannot be read, an output that would overwrite an input")
+        : failureMeaning;
+    // The meaning wrapped under its own column, as Qt wraps option descriptions.
+    constexpr int kWidth = 79;
+    const QString indent(5, QLatin1Char(' '));
+    QString wrapped = QStringLiteral("  1  ");
+    qsizetype column = wrapped.size();
+    for (const QString& word : meaning.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (column > indent.size() && column + 1 + word.size() > kWidth) {
+            wrapped += QLatin1Char('\n') + indent;
+            column = indent.size();
+        } else if (column > indent.size()) {
+            wrapped += QLatin1Char(' ');
+            ++column;
+        }
+        wrapped += word;
+        column += word.size();
+    }
+    return QStringLiteral("Exit status:\n"
+                          "  0  done\n"
+                          "%1\n"
+                          "  2  usage: an unknown option, a missing argument or option, a malformed value\n")
+        .arg(wrapped);
+}
+
+}  // namespace
+
+CommandLine::CommandLine(const QString& command, const QString& description)
+    : m_command(command), m_description(description)
+{}
+
+void CommandLine::addOption(const QCommandLineOption& option)
+{
+    m_parser.addOption(option);
+}
+
+void CommandLine::addRequiredOption(const QCommandLineOption& option)
+{
+    m_parser.addOption(option);
+    m_required.append(option);
+}
+
+void CommandLine::addPositional(const QString& name, const QString& description, const QString& syntax)
+{
+    m_parser.addPositionalArgument(name, description, syntax);
+    m_positionalNames << name;
+    m_positionalSyntax << (syntax.isEmpty() ? name : syntax);
+}
+
+void CommandLine::setPositionalCount(int min, int max)
+{
+    m_minPositionals = min;
+    m_maxPositionals = max;
+}
+
+void CommandLine::leaveOptionsAfterFirstArgument()
+{
+    m_parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+}
+
+void CommandLine::setDetails(const QString& text)
+{
+    m_details = text;
+}
+
+void CommandLine::setFailureMeaning(const QString& text)
+{
+    m_failureMeaning = text;
+}
+
+std::optional<ExitStatus> CommandLine::parse(const QStringList& arguments)
+{
+    // Every command's own options first in its help, then these.
+    m_parser.addOption(QCommandLineOption(QStringLiteral("verbose"),
+                                          QStringLiteral("Writes the engines' debug trace on standard error.")));
+    m_parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help.")));
+    if (!m_parser.parse(QStringList{kProgram} + arguments)) {
+        // Qt's "Unknown option 'x'." as the other messages read.
+        QString error = m_parser.errorText();
+        if (error.endsWith(QLatin1Char('.')))
+            error.chop(1);
+        if (!error.isEmpty())
+            error[0] = error[0].toLower();
+        return usageError(error);
+    }
+    if (m_parser.isSet(QStringLiteral("help"))) {
+        QTextStream(stdout) << helpText();
+        return ExitStatus::Done;
+    }
+    if (m_parser.isSet(QStringLiteral("verbose")))
+        platform::setCutoutTraceOutput(stderr);
+    for (const QCommandLineOption& option : std::as_const(m_required)) {
+        if (!m_parser.isSet(option.names().constFirst()))
+            return usageError(QStringLiteral("missing the option %1").arg(shownName(option)));
+    }
+    const QStringList given = m_parser.positionalArguments();
+    const qsizetype min = m_minPositionals < 0 ? m_positionalNames.size() : m_minPositionals;
+    const qsizetype max = m_minPositionals < 0 ? m_positionalNames.size() : m_maxPositionals;
+    if (given.size() < min)
+        return usageError(QStringLiteral("missing the argument '%1'")
+                              .arg(m_positionalNames.value(given.size(), m_positionalNames.value(0))));
+    if (max >= 0 && given.size() > max)
+        return usageError(QStringLiteral("unexpected argument '%1'").arg(given[max]));
+    return std::nullopt;
+}
+
+bool CommandLine::isSet(const QString& option) const
+{
+    return m_parser.isSet(option);
+}
+
+QString CommandLine::value(const QString& option) const
+{
+    return m_parser.value(option);
+}
+
+QString CommandLine::valueOr(const QString& option, const QString& fallback) const
+{
+    return m_parser.isSet(option) ? m_parser.value(option) : fallback;
+}
+
+QStringList CommandLine::positionals() const
+{
+    return m_parser.positionalArguments();
+}
+
+std::optional<int> CommandLine::number(const QString& option, int min, int max, int fallback) const
+{
+    if (!m_parser.isSet(option))
+        return fallback;
+    bool ok = false;
+    const int v = m_parser.value(option).toInt(&ok);
+    if (!ok || v < min || v > max)
+        return std::nullopt;
+    return v;
+}
+
+QString CommandLine::synopsis() const
+{
+    QStringList parts{kProgram};
+    if (!m_command.isEmpty())
+        parts << m_command;
+    for (const QCommandLineOption& option : m_required)
+        parts << shownName(option) + QStringLiteral(" <") + option.valueName() + QLatin1Char('>');
+    parts << QStringLiteral("[options]");
+    parts << m_positionalSyntax;
+    return parts.join(QLatin1Char(' '));
+}
+
+QString CommandLine::helpText() const
+{
+    // Qt's text starts with its own usage line (naming the program as it was started); the
+    // option and argument tables follow.
+    const QString generated = m_parser.helpText();
+    QString text = QStringLiteral("Usage: ") + synopsis() + QLatin1Char('\n') + m_description + QLatin1Char('\n')
+        + generated.mid(generated.indexOf(QLatin1Char('\n')) + 1);
+    if (!m_details.isEmpty())
+        text += QLatin1Char('\n') + m_details + QLatin1Char('\n');
+    text += QLatin1Char('\n') + exitStatusText(m_failureMeaning);
+    return text;
+}
+
+ExitStatus CommandLine::usageError(const QString& message) const
+{
+    const QString name = m_command.isEmpty() ? kProgram : kProgram + QLatin1Char(' ') + m_command;
+    QTextStream(stderr) << name << ": " << message << "\nUsage: " << synopsis() << "\n'" << name
+                        << " --help' describes the options.\n";
+    return ExitStatus::Usage;
+}
+
+QCommandLineOption outputOption(const QString& what, const QString& valueName)
+{
+    return QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")}, what, valueName);
+}
+
+QCommandLineOption jsonOption(const QString& what)
+{
+    return QCommandLineOption(QStringLiteral("json"), what, QStringLiteral("file"));
+}
 
 namespace {
 
@@ -220,10 +389,10 @@ std::vector<Line> strokeSegments(const std::vector<QPointF>& points, QSizeF fram
     return lines;
 }
 
-int fail(const QString& command, const QString& message)
+ExitStatus refuse(const QString& command, const QString& message)
 {
-    QTextStream(stderr) << "vellumo-cli " << command << ": " << message << "\n";
-    return 2;
+    QTextStream(stderr) << kProgram << ' ' << command << ": " << message << "\n";
+    return ExitStatus::Failed;
 }
 
 }  // namespace cli

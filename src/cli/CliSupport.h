@@ -2,7 +2,7 @@
 
 #include "core/imaging/Line.h"
 
-#include <QHash>
+#include <QCommandLineParser>
 #include <QImage>
 #include <QRectF>
 #include <QStringList>
@@ -13,20 +13,73 @@
 // Small helpers shared by the commands of vellumo-cli.
 namespace cli {
 
-// Arguments of one command: positionals, and options given as "--name value" or "-o value".
-class Arguments
+// How every command ends.
+enum class ExitStatus {
+    Done = 0,
+    Failed = 1,  // nothing found, or an input refused: a photo that cannot be read, a bad mask, ...
+    Usage = 2,  // an unknown option, a missing argument, a malformed value
+};
+
+// The command line of one command: its options and arguments on a QCommandLineParser, with the
+// help text generated from them. Every command takes -h/--help and --verbose (the engines' debug
+// trace on standard error).
+class CommandLine
 {
 public:
-    // flagOptions take no value. Fails (with a message) on an unknown option or a missing value.
-    static std::optional<Arguments> parse(const QStringList& arguments, const QStringList& valueOptions,
-                                          const QStringList& flagOptions, QString* error);
-    QStringList positionals;
-    QString value(const QString& name) const;
-    bool has(const QString& name) const;
+    // command: empty for the program's own line; description: what it does, in lines under 80
+    // columns.
+    CommandLine(const QString& command, const QString& description);
+
+    void addOption(const QCommandLineOption& option);
+    // An option the command cannot run without: in the synopsis, and its absence a usage error.
+    void addRequiredOption(const QCommandLineOption& option);
+    // Arguments are expected in the order they are added; syntax is how the synopsis shows them.
+    void addPositional(const QString& name, const QString& description, const QString& syntax = {});
+    // Without a call, exactly one argument for each addPositional(); max < 0: no upper limit.
+    void setPositionalCount(int min, int max);
+    // Everything after the first argument is left to it, options too: for a command's name.
+    void leaveOptionsAfterFirstArgument();
+    // Text after the option tables (rules, details), in lines under 80 columns.
+    void setDetails(const QString& text);
+    // What exit status 1 means for this command, in the help's table of exit statuses.
+    void setFailureMeaning(const QString& text);
+
+    // Parses the arguments after the command's name. Nothing when the command is to run; else the
+    // status to end with: Done after printing the help, Usage after reporting a usage error.
+    // Called once, after the options and arguments are added.
+    std::optional<ExitStatus> parse(const QStringList& arguments);
+
+    bool isSet(const QString& option) const;
+    QString value(const QString& option) const;
+    QString valueOr(const QString& option, const QString& fallback) const;
+    QStringList positionals() const;
+    // The option's whole number from min to max, fallback when it is not given; nothing when it is
+    // not a whole number in that range.
+    std::optional<int> number(const QString& option, int min, int max, int fallback) const;
+
+    // "vellumo-cli smartmark --stroke <points> -o <file> [options] photo"
+    QString synopsis() const;
+    QString helpText() const;
+    // Prints "vellumo-cli <command>: message" and where the help is on standard error.
+    ExitStatus usageError(const QString& message) const;
 
 private:
-    QHash<QString, QString> m_values;
+    QString m_command;
+    QString m_description;
+    QString m_details;
+    QString m_failureMeaning;
+    QCommandLineParser m_parser;
+    QList<QCommandLineOption> m_required;
+    QStringList m_positionalSyntax;
+    QStringList m_positionalNames;
+    int m_minPositionals = -1;
+    int m_maxPositionals = -1;
 };
+
+// The options every command names the same way: -o/--output for what it writes (a photo, a mask,
+// a folder of photos), --json for a JSON report of what it found. what: the description.
+QCommandLineOption outputOption(const QString& what, const QString& valueName = QStringLiteral("file"));
+QCommandLineOption jsonOption(const QString& what);
 
 // The photo upright (orientation metadata applied), transparency composed over white, or null
 // with a message. Only a regular file (or a link to one) is opened: a pipe or a device would block
@@ -69,7 +122,7 @@ QRectF strokeCrop(const std::vector<QPointF>& points, QSize photoSize);
 // Segments joining consecutive stroke points, recorded against frameSize; one point is a tap.
 std::vector<Line> strokeSegments(const std::vector<QPointF>& points, QSizeF frameSize);
 
-// Prints "vellumo-cli <command>: message" on standard error and returns the exit code for bad input.
-int fail(const QString& command, const QString& message);
+// Prints "vellumo-cli <command>: message" on standard error and returns ExitStatus::Failed.
+ExitStatus refuse(const QString& command, const QString& message);
 
 }  // namespace cli

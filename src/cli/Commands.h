@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/CliSupport.h"
+
 #include <QStringList>
 
 #include <functional>
@@ -10,7 +12,8 @@ struct Command
 {
     const char* name;
     const char* summary;
-    std::function<int(const QStringList& arguments)> run;
+    // The arguments after the command's name.
+    std::function<ExitStatus(const QStringList& arguments)> run;
 };
 
 Command smartMarkCommand();

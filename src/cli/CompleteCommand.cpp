@@ -60,60 +60,82 @@ std::vector<QRect> holeCrops(const cv::Mat& hole)
     return crops;
 }
 
-int run(const QStringList& arguments)
+ExitStatus run(const QStringList& arguments)
 {
-    QString error;
-    const auto args = Arguments::parse(arguments, {"--seed", "--steps", "--passes", "--patch-radius"}, {"--progress"},
-                                       &error);
-    if (!args)
-        return fail(kName, error);
-    if (args->positionals.size() != 3)
-        return fail(kName, "usage: complete IN MASK OUT [--seed N] [--steps N] [--passes N] [--patch-radius N] "
-                           "[--progress]   (mask: white = hole)");
-    if (!checkOutputPath(args->positionals[2], args->positionals.mid(0, 2), &error))
-        return fail(kName, error);
-
-    QImage transparency;
-    QImage image = loadPhoto(args->positionals[0], &error, &transparency);
-    if (image.isNull())
-        return fail(kName, error);
-    QImage mask = loadMask(args->positionals[1], &error);
-    if (mask.isNull())
-        return fail(kName, error);
-    if (mask.size() != image.size())
-        return fail(kName, QStringLiteral("the mask is %1 x %2 pixels but the image is %3 x %4")
-                               .arg(mask.width())
-                               .arg(mask.height())
-                               .arg(image.width())
-                               .arg(image.height()));
+    using Limits = PatchMatch::Parameters;
+    const PatchMatch::Parameters defaults;
+    CommandLine line(kName, QStringLiteral("Fills the holes of a mask (white = hole) from the rest of the photo with\n"
+                                           "PatchMatch, on a crop around each group of holes; nothing else changes."));
+    line.addRequiredOption(outputOption(QStringLiteral("The completed photo: PNG for a .png name, else JPEG.")));
+    line.addOption(QCommandLineOption(QStringLiteral("seed"),
+                                      QStringLiteral("Seed of the random search (default: %1).").arg(defaults.seed),
+                                      QStringLiteral("n")));
+    line.addOption(QCommandLineOption(QStringLiteral("steps"),
+                                      QStringLiteral("Completion steps, 1 to %1 (default: %2).")
+                                          .arg(Limits::kMaxSteps)
+                                          .arg(defaults.imageCompletionSteps),
+                                      QStringLiteral("n")));
+    line.addOption(QCommandLineOption(QStringLiteral("passes"),
+                                      QStringLiteral("Patch-matching passes per step, 1 to %1 (default: %2).")
+                                          .arg(Limits::kMaxSteps)
+                                          .arg(defaults.patchMatchingSteps),
+                                      QStringLiteral("n")));
+    line.addOption(QCommandLineOption(QStringLiteral("patch-radius"),
+                                      QStringLiteral("Patches are 2 r + 1 pixels square; r from %1 to %2 (default: %3).")
+                                          .arg(Limits::kMinPatchRadius)
+                                          .arg(Limits::kMaxPatchRadius)
+                                          .arg(defaults.patchRadius),
+                                      QStringLiteral("r")));
+    line.addOption(QCommandLineOption(QStringLiteral("progress"), QStringLiteral("Reports the progress on standard error.")));
+    line.addPositional(QStringLiteral("photo"), QStringLiteral("The photo to complete."));
+    line.addPositional(QStringLiteral("mask"), QStringLiteral("The holes: white (luminance above 100) = hole."));
+    line.setFailureMeaning(QStringLiteral("refused input: a photo or mask that cannot be read, a mask of another size "
+                                          "or without holes, an output that would overwrite an input"));
+    if (const auto status = line.parse(arguments))
+        return *status;
 
     PatchMatch::Parameters parameters;
-    const auto number = [&](const char* option, int lo, int hi, int& target) {
-        if (!args->has(option))
-            return true;
+    const auto steps = line.number(QStringLiteral("steps"), 1, Limits::kMaxSteps, defaults.imageCompletionSteps);
+    const auto passes = line.number(QStringLiteral("passes"), 1, Limits::kMaxSteps, defaults.patchMatchingSteps);
+    const auto radius = line.number(QStringLiteral("patch-radius"), Limits::kMinPatchRadius, Limits::kMaxPatchRadius,
+                                    defaults.patchRadius);
+    if (!steps || !passes || !radius)
+        return line.usageError(QStringLiteral("--steps, --passes and --patch-radius take whole numbers within the "
+                                              "engine's limits"));
+    parameters.imageCompletionSteps = *steps;
+    parameters.patchMatchingSteps = *passes;
+    parameters.patchRadius = *radius;
+    if (line.isSet(QStringLiteral("seed"))) {
         bool ok = false;
-        const int v = args->value(option).toInt(&ok);
-        if (!ok || v < lo || v > hi)
-            return false;
-        target = v;
-        return true;
-    };
-    if (!number("--steps", 1, PatchMatch::Parameters::kMaxSteps, parameters.imageCompletionSteps)
-        || !number("--passes", 1, PatchMatch::Parameters::kMaxSteps, parameters.patchMatchingSteps)
-        || !number("--patch-radius", PatchMatch::Parameters::kMinPatchRadius, PatchMatch::Parameters::kMaxPatchRadius,
-                   parameters.patchRadius))
-        return fail(kName, "--steps, --passes and --patch-radius take whole numbers within the engine's limits");
-    if (args->has("--seed")) {
-        bool ok = false;
-        parameters.seed = args->value("--seed").toULongLong(&ok);
+        parameters.seed = line.value(QStringLiteral("seed")).toULongLong(&ok);
         if (!ok)
-            return fail(kName, "--seed takes a whole number");
+            return line.usageError(QStringLiteral("--seed takes a whole number"));
     }
 
-    QTextStream out(stdout);
+    QString error;
+    const QStringList inputs = line.positionals();
+    const QString output = line.value(QStringLiteral("output"));
+    if (!checkOutputPath(output, inputs, &error))
+        return refuse(kName, error);
+    QImage transparency;
+    QImage image = loadPhoto(inputs[0], &error, &transparency);
+    if (image.isNull())
+        return refuse(kName, error);
+    QImage mask = loadMask(inputs[1], &error);
+    if (mask.isNull())
+        return refuse(kName, error);
+    if (mask.size() != image.size())
+        return refuse(kName, QStringLiteral("the mask is %1 x %2 pixels but the image is %3 x %4")
+                                 .arg(mask.width())
+                                 .arg(mask.height())
+                                 .arg(image.width())
+                                 .arg(image.height()));
+
     PatchMatch::Callback callback;
-    if (args->has("--progress"))
-        callback = [&out](const QImage&, std::int64_t percent) { out << "progress " << percent << "%\n" << Qt::flush; };
+    if (line.isSet(QStringLiteral("progress")))
+        callback = [](const QImage&, std::int64_t percent) {
+            QTextStream(stderr) << "progress " << percent << "%\n" << Qt::flush;
+        };
     QElapsedTimer timer;
     timer.start();
     // One reading of a mask for every command: white (luminance above 100) = hole.
@@ -122,6 +144,8 @@ int run(const QStringList& arguments)
     const cv::Mat hole(binary.height(), binary.width(), CV_8UC1, const_cast<uchar*>(binary.constBits()),
                        size_t(binary.bytesPerLine()));
     const std::vector<QRect> crops = holeCrops(hole);
+    if (crops.empty())
+        return refuse(kName, QStringLiteral("the mask marks nothing to fill"));
     // The photo itself is needed again only to give a transparent one its transparency back.
     const QSize size = image.size();
     QImage result = transparency.isNull() ? std::move(image).convertToFormat(QImage::Format_RGB32)
@@ -135,7 +159,7 @@ int run(const QStringList& arguments)
             };
         const QImage filled = PatchMatch::complete(result.copy(crop), binary.copy(crop), parameters, partCallback);
         if (filled.isNull())
-            return fail(kName, "the completion failed");
+            return refuse(kName, QStringLiteral("the completion failed"));
         // Only the holes change; the crop's other pixels are the photo's already.
         const QImage part = filled.convertToFormat(QImage::Format_RGB32);
         for (int y = 0; y < crop.height(); ++y) {
@@ -149,17 +173,17 @@ int run(const QStringList& arguments)
     }
     const qint64 elapsed = timer.elapsed();
 
-    if (!writePhoto(result, args->positionals[2], &error, image, transparency))
-        return fail(kName, error);
-    out << "complete: " << size.width() << "x" << size.height() << ", " << elapsed << " ms\n";
-    return 0;
+    if (!writePhoto(result, output, &error, image, transparency))
+        return refuse(kName, error);
+    QTextStream(stdout) << "complete: " << size.width() << "x" << size.height() << ", " << elapsed << " ms\n";
+    return ExitStatus::Done;
 }
 
 }  // namespace
 
 Command completeCommand()
 {
-    return {kName, "fill the white part of a mask from the rest of the image (PatchMatch)", run};
+    return {kName, "fill the white part of a mask from the rest of the photo (PatchMatch)", run};
 }
 
 }  // namespace cli

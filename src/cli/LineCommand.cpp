@@ -17,33 +17,53 @@ namespace {
 
 const char* const kName = "line";
 
-int run(const QStringList& arguments)
+ExitStatus run(const QStringList& arguments)
 {
-    QString error;
-    const auto args = Arguments::parse(arguments, {"--stroke", "--type", "--width", "-o"}, {"--segments-json"}, &error);
-    if (!args)
-        return fail(kName, error);
-    if (args->positionals.size() != 1 || !args->has("--stroke") || !args->has("-o"))
-        return fail(kName, "usage: line PHOTO --stroke \"x1,y1 x2,y2 ...\" [--type straight|curve] [--width 1|4|8] "
-                           "-o OUT [--segments-json]");
-    if (!checkOutputPath(args->value("-o"), {args->positionals.first()}, &error))
-        return fail(kName, error);
-    QImage transparency;
-    const QImage photo = loadPhoto(args->positionals.first(), &error, &transparency);
-    if (photo.isNull())
-        return fail(kName, error);
-    const auto parsed = parseStroke(args->value("--stroke"));
+    CommandLine line(kName, QStringLiteral("Finds the wire or line along a rough guide stroke, as the editor's line tools\n"
+                                           "do, and repairs it. Standard output: one summary line."));
+    line.addRequiredOption(QCommandLineOption(QStringLiteral("stroke"),
+                                              QStringLiteral("The guide: at least two points \"x,y\" separated by "
+                                                             "spaces, in image pixels."),
+                                              QStringLiteral("points")));
+    line.addRequiredOption(outputOption(QStringLiteral("The repaired photo: PNG for a .png name, else JPEG.")));
+    line.addOption(QCommandLineOption(QStringLiteral("type"),
+                                      QStringLiteral("straight or curve: the straight or the curved line tool "
+                                                     "(default: straight)."),
+                                      QStringLiteral("tool")));
+    line.addOption(QCommandLineOption(QStringLiteral("width"),
+                                      QStringLiteral("The tool's line width, 1, 4 or 8 (default: 4)."),
+                                      QStringLiteral("width")));
+    line.addOption(jsonOption(QStringLiteral("Writes what was found to this file: the segments, their lengths, the "
+                                             "mask's width and the repaired rectangle.")));
+    line.addPositional(QStringLiteral("photo"), QStringLiteral("The photo with the line."));
+    line.setFailureMeaning(QStringLiteral("refused input: a photo that cannot be read, a stroke outside the photo, an "
+                                          "output that would overwrite an input"));
+    if (const auto status = line.parse(arguments))
+        return *status;
+
+    const auto parsed = parseStroke(line.value(QStringLiteral("stroke")));
     if (!parsed || parsed->size() < 2)
-        return fail(kName, "the stroke must be at least two points \"x,y\" separated by spaces, finite numbers in "
-                           "image pixels");
+        return line.usageError(QStringLiteral("the stroke must be at least two points \"x,y\" separated by spaces, "
+                                              "finite numbers in image pixels"));
+    const QString type = line.valueOr(QStringLiteral("type"), QStringLiteral("straight"));
+    if (type != "straight" && type != "curve")
+        return line.usageError(QStringLiteral("--type is straight or curve"));
+    const QString width = line.valueOr(QStringLiteral("width"), QStringLiteral("4"));
+    if (width != "1" && width != "4" && width != "8")
+        return line.usageError(QStringLiteral("--width is 1, 4 or 8"));
+
+    QString error;
+    const QString input = line.positionals().constFirst();
+    const QString output = line.value(QStringLiteral("output"));
+    const QString json = line.value(QStringLiteral("json"));
+    if (!checkOutputPath(output, {input}, &error) || (!json.isEmpty() && !checkOutputPath(json, {input}, &error)))
+        return refuse(kName, error);
+    QImage transparency;
+    const QImage photo = loadPhoto(input, &error, &transparency);
+    if (photo.isNull())
+        return refuse(kName, error);
     // A guide can only follow a line inside the photo; far-off points would overflow the drawing.
     const std::vector<QPointF> points = clampStroke(*parsed, QRectF(photo.rect()), 0.0);
-    const QString type = args->has("--type") ? args->value("--type") : QStringLiteral("straight");
-    if (type != "straight" && type != "curve")
-        return fail(kName, "--type is straight or curve");
-    const QString width = args->has("--width") ? args->value("--width") : QStringLiteral("4");
-    if (width != "1" && width != "4" && width != "8")
-        return fail(kName, "--width is 1, 4 or 8");
 
     // The canvas at the photo's own size: canvas units are image pixels.
     const QSizeF frame(photo.size());
@@ -71,38 +91,36 @@ int run(const QStringList& arguments)
     const qint64 totalMs = timer.elapsed();
     const float maskWidth = canvas.lastLineSearch.maskWidth(canvas.removeLineWidth * 3.0f);
     if (repaired.isNull())
-        return fail(kName, "the stroke lies outside the photo");
+        return refuse(kName, QStringLiteral("the stroke lies outside the photo"));
 
-    if (!writePhoto(result, args->value("-o"), &error, photo, transparency))
-        return fail(kName, error);
+    if (!writePhoto(result, output, &error, photo, transparency))
+        return refuse(kName, error);
 
-    QTextStream stdOut(stdout);
-    if (args->has("--segments-json")) {
+    const linedetect::TracedLine& found = canvas.lastLineSearch;
+    if (!json.isEmpty()) {
         QJsonArray segments;
         for (const TouchDrawViewMaskObject& entry : canvas.touchDrawViewMaskObjects)
             if (entry.maskType == TouchDrawViewMaskObject::MaskType::Segment)
                 segments.append(QJsonArray{entry.line.begin.x(), entry.line.begin.y(), entry.line.end.x(), entry.line.end.y()});
-        const linedetect::TracedLine& found = canvas.lastLineSearch;
-        const QJsonObject json{{"segments", segments},
-                               {"detectedSegments", found.detectedPieces},
-                               {"guideLength", found.guideLength},
-                               {"detectedLength", found.detectedLength},
-                               {"tracedLength", found.tracedLength},
-                               {"maskWidth", maskWidth},
-                               {"repaired", QJsonArray{repaired.x(), repaired.y(), repaired.width(), repaired.height()}}};
-        stdOut << QJsonDocument(json).toJson(QJsonDocument::Compact) << "\n";
-    } else {
-        const linedetect::TracedLine& found = canvas.lastLineSearch;
-        const auto share = [&found](double length) {
-            return found.guideLength > 0 ? qRound(100.0 * length / found.guideLength) : 0;
-        };
-        stdOut << "line: " << canvas.touchDrawViewMaskObjects.size() - 1 << " segments (" << found.detectedPieces
-               << " detected), along " << share(found.tracedLength) << " % of the guide (detection alone "
-               << share(found.detectedLength) << " %), mask " << maskWidth << " px wide, repaired " << repaired.x()
-               << "," << repaired.y() << " " << repaired.width() << "x" << repaired.height() << ", detection "
-               << detectMs << " ms, total " << totalMs << " ms\n";
+        const QJsonObject report{{"segments", segments},
+                                 {"detectedSegments", found.detectedPieces},
+                                 {"guideLength", found.guideLength},
+                                 {"detectedLength", found.detectedLength},
+                                 {"tracedLength", found.tracedLength},
+                                 {"maskWidth", maskWidth},
+                                 {"repaired", QJsonArray{repaired.x(), repaired.y(), repaired.width(), repaired.height()}}};
+        if (!platform::writeAtomically(json, QJsonDocument(report).toJson()))
+            return refuse(kName, QStringLiteral("cannot write '%1'").arg(json));
     }
-    return 0;
+    const auto share = [&found](double length) {
+        return found.guideLength > 0 ? qRound(100.0 * length / found.guideLength) : 0;
+    };
+    QTextStream(stdout) << "line: " << canvas.touchDrawViewMaskObjects.size() - 1 << " segments ("
+                        << found.detectedPieces << " detected), along " << share(found.tracedLength) << " % of the guide (detection alone "
+                        << share(found.detectedLength) << " %), mask " << maskWidth << " px wide, repaired "
+                        << repaired.x() << "," << repaired.y() << " " << repaired.width() << "x" << repaired.height()
+                        << ", detection " << detectMs << " ms, total " << totalMs << " ms\n";
+    return ExitStatus::Done;
 }
 
 }  // namespace

@@ -16,9 +16,6 @@ namespace cli {
 namespace {
 
 const char* const kName = "models";
-const char* const kUsage =
-    "usage: models                                      (lists the repair networks and whether each loads and runs)\n"
-    "       models import FILE [--as deepfill|aotgan]   (converts a published checkpoint and installs it)";
 
 // The converter runs with the system's Python and Debian's torch and onnx; the program itself
 // never needs Python.
@@ -57,7 +54,7 @@ bool describeInstalled(QTextStream& out, RepairPhotoAlgorithmType type, const QS
     return true;
 }
 
-int list()
+ExitStatus list()
 {
     QTextStream out(stdout);
     out << "Model folders, searched in this order:\n";
@@ -77,7 +74,7 @@ int list()
         allGood = describeInstalled(out, type, path) && allGood;
     }
     out << "PatchMatch: built in\n";
-    return allGood ? 0 : 1;
+    return allGood ? ExitStatus::Done : ExitStatus::Failed;
 }
 
 // The converter: installed beside the program's data, or in the source tree of a build.
@@ -120,32 +117,24 @@ QString lastLine(const QByteArray& text)
     return lines.isEmpty() ? QString() : lines.last().trimmed();
 }
 
-int import(const QStringList& arguments)
+ExitStatus import(const QString& file, const QString& forced)
 {
     QString error;
-    const auto parsed = Arguments::parse(arguments, {QStringLiteral("--as")}, {}, &error);
-    if (!parsed)
-        return fail(kName, error);
-    if (parsed->positionals.size() != 1)
-        return fail(kName, QString::fromLatin1(kUsage));
-    const QString forced = parsed->value(QStringLiteral("--as"));
-    if (parsed->has(QStringLiteral("--as")) && forced != QLatin1String("deepfill") && forced != QLatin1String("aotgan"))
-        return fail(kName, QStringLiteral("--as takes deepfill or aotgan, not \"%1\"").arg(forced));
-    const QFileInfo checkpoint(parsed->positionals.first());
+    const QFileInfo checkpoint(file);
     if (!checkpoint.isFile())
-        return fail(kName, QStringLiteral("%1 is not a file").arg(checkpoint.filePath()));
+        return refuse(kName, QStringLiteral("%1 is not a file").arg(checkpoint.filePath()));
 
     if (const QStringList missing = missingPackages(); !missing.isEmpty())
-        return fail(kName, QStringLiteral("converting a checkpoint needs the Debian packages %1; install them with: "
+        return refuse(kName, QStringLiteral("converting a checkpoint needs the Debian packages %1; install them with: "
                                           "sudo apt-get install %1")
                                .arg(missing.join(QLatin1Char(' '))));
     const QString script = converterScript();
     if (script.isEmpty())
-        return fail(kName, QStringLiteral("the converter import_checkpoint.py is not installed"));
+        return refuse(kName, QStringLiteral("the converter import_checkpoint.py is not installed"));
 
     const QString folder = learned::modelSearchFolders().first();
     if (!QDir().mkpath(folder))
-        return fail(kName, QStringLiteral("cannot create the model folder %1").arg(folder));
+        return refuse(kName, QStringLiteral("cannot create the model folder %1").arg(folder));
     // Converted under a temporary name in the same folder, then renamed over the real one: no
     // half-written model ever sits where the program looks.
     const QString temporary = QDir(folder).filePath(
@@ -164,7 +153,7 @@ int import(const QStringList& arguments)
         QString reason = lastLine(converter.readAllStandardError());
         if (reason.isEmpty())
             reason = QStringLiteral("%1: the converter failed").arg(checkpoint.filePath());
-        return fail(kName, reason);
+        return refuse(kName, reason);
     }
     const qint64 convertMs = timer.elapsed();
     const QString kind = lastLine(converter.readAllStandardOutput());
@@ -175,7 +164,7 @@ int import(const QStringList& arguments)
     // Only a file that loads and answers replaces what is installed.
     if (!LearnedRepairModel::load(description, temporary, repairengines::modelConfiguration(type), &error)) {
         discard();
-        return fail(kName, QStringLiteral("%1: converted, but the result cannot be used: %2")
+        return refuse(kName, QStringLiteral("%1: converted, but the result cannot be used: %2")
                                .arg(checkpoint.filePath(), error));
     }
     const QString target = QDir(folder).filePath(QString::fromLatin1(description.name) + QStringLiteral(".onnx"));
@@ -184,23 +173,52 @@ int import(const QStringList& arguments)
                             renameError);
     if (renameError) {
         discard();
-        return fail(kName, QStringLiteral("cannot install %1: %2")
+        return refuse(kName, QStringLiteral("cannot install %1: %2")
                                .arg(target, QString::fromStdString(renameError.message())));
     }
     QTextStream out(stdout);
     out << "Recognised " << (type == RepairPhotoAlgorithmType::DeepFill ? "DeepFill v2" : "AOT-GAN")
         << ", converted in " << convertMs << " ms, installed as " << target << "\n";
     out.flush();
-    return describeInstalled(out, type, target) ? 0 : 1;
+    return describeInstalled(out, type, target) ? ExitStatus::Done : ExitStatus::Failed;
 }
 
-int run(const QStringList& arguments)
+ExitStatus run(const QStringList& arguments)
 {
-    if (arguments.isEmpty())
+    CommandLine line(kName, QStringLiteral("Lists the repair networks: the folders searched for their model files,\n"
+                                           "and whether each installed file loads and answers a probe. 'models import'\n"
+                                           "converts a published checkpoint (DeepFill v2 or AOT-GAN) and installs it,\n"
+                                           "replacing the installed file only when the new one loads."));
+    line.addOption(QCommandLineOption(QStringLiteral("as"),
+                                      QStringLiteral("With import: the checkpoint's network, deepfill or aotgan "
+                                                     "(default: recognised from the file)."),
+                                      QStringLiteral("network")));
+    line.addPositional(QStringLiteral("action"),
+                       QStringLiteral("list (the default), or import followed by the checkpoint file."),
+                       QStringLiteral("[list | import checkpoint]"));
+    line.setPositionalCount(0, 2);
+    line.setFailureMeaning(QStringLiteral("an installed network that does not load or answer, or refused input: a "
+                                          "checkpoint that is not a file or cannot be converted, a converter that "
+                                          "cannot run"));
+    if (const auto status = line.parse(arguments))
+        return *status;
+    const QStringList given = line.positionals();
+    const QString action = given.value(0, QStringLiteral("list"));
+    if (action == QLatin1String("list")) {
+        if (given.size() > 1)
+            return line.usageError(QStringLiteral("unexpected argument '%1'").arg(given[1]));
+        if (line.isSet(QStringLiteral("as")))
+            return line.usageError(QStringLiteral("--as goes with import"));
         return list();
-    if (arguments.first() == QLatin1String("import"))
-        return import(arguments.mid(1));
-    return fail(kName, QString::fromLatin1(kUsage));
+    }
+    if (action != QLatin1String("import"))
+        return line.usageError(QStringLiteral("unknown action '%1': list or import").arg(action));
+    if (given.size() < 2)
+        return line.usageError(QStringLiteral("missing the argument 'checkpoint'"));
+    const QString forced = line.value(QStringLiteral("as"));
+    if (line.isSet(QStringLiteral("as")) && forced != QLatin1String("deepfill") && forced != QLatin1String("aotgan"))
+        return line.usageError(QStringLiteral("--as takes deepfill or aotgan, not \"%1\"").arg(forced));
+    return import(given[1], forced);
 }
 
 }  // namespace

@@ -16,28 +16,37 @@ namespace {
 const char* const kName = "repair";
 using Type = repairengines::RepairPhotoAlgorithmType;
 
-int run(const QStringList& arguments)
+ExitStatus run(const QStringList& arguments)
 {
+    CommandLine line(kName, QStringLiteral("Repairs the white part of a mask as the editor's GO does: the same crop around\n"
+                                           "the marks, engine run and paste. Standard output: one summary line."));
+    line.addRequiredOption(outputOption(QStringLiteral("The repaired photo: PNG for a .png name, else JPEG.")));
+    addRepairOptions(line);
+    line.addPositional(QStringLiteral("photo"), QStringLiteral("The photo to repair."));
+    line.addPositional(QStringLiteral("mask"),
+                       QStringLiteral("What to repair, the photo's size: white (luminance above 100) = repair."));
+    line.setFailureMeaning(QStringLiteral("refused input: a photo or mask that cannot be read, a mask of another size "
+                                          "or marking nothing, a network that is not installed or does not load, an "
+                                          "output that would overwrite an input"));
+    if (const auto status = line.parse(arguments))
+        return *status;
     QString error;
-    const auto args = Arguments::parse(arguments, QStringList{"-o"} + repairValueOptions(), {}, &error);
-    if (!args)
-        return fail(kName, error);
-    if (args->positionals.size() != 2 || !args->has("-o"))
-        return fail(kName, "usage: repair PHOTO MASK -o OUT " + repairOptionsUsage() + "   (mask white = repair)");
-    if (!checkOutputPath(args->value("-o"), args->positionals, &error))
-        return fail(kName, error);
-    const auto options = repairOptions(*args, &error);
+    const auto options = repairOptions(line, &error);
     if (!options)
-        return fail(kName, error);
+        return line.usageError(error);
+    const QStringList inputs = line.positionals();
+    const QString output = line.value(QStringLiteral("output"));
+    if (!engineInstalled(*options, &error) || !checkOutputPath(output, inputs, &error))
+        return refuse(kName, error);
     const QString& engine = options->engineName;
     const Type type = options->type;
     const std::uint64_t maxResolution = options->maxResolution;
     const auto* description = repairengines::modelDescription(type);
     const QString factorText = QString::number(options->scaleFactor);
 
-    const auto input = readRepairInput(args->positionals[0], args->positionals[1], &error);
+    const auto input = readRepairInput(inputs[0], inputs[1], &error);
     if (!input)
-        return fail(kName, error);
+        return refuse(kName, error);
     const QImage& photo = input->photo;
     const QImage& maskFile = input->mask;
     const QRect marked = input->marked;
@@ -64,17 +73,17 @@ int run(const QStringList& arguments)
         loop.quit();
     });
     if (!session.goWith(photo, maskFile, texture, type, factorText.toInt()))
-        return fail(kName, "the mask marks nothing to repair");
+        return refuse(kName, QStringLiteral("the mask marks nothing to repair"));
     loop.exec();
     if (!failure.isEmpty())
-        return fail(kName, failure);
+        return refuse(kName, failure);
     if (!stored)
-        return fail(kName, QStringLiteral("the %1 engine gave no result").arg(engine));
+        return refuse(kName, QStringLiteral("the %1 engine gave no result").arg(engine));
     const qint64 elapsed = timer.elapsed();
     const QSize crop = session.lastCropSize();
 
-    if (!writePhoto(result, args->value("-o"), &error, input->photo, input->transparency))
-        return fail(kName, error);
+    if (!writePhoto(result, output, &error, input->photo, input->transparency))
+        return refuse(kName, error);
     QSize fed = patchmatchrepair::engineSize(crop, patchmatchrepair::Road::EngineRun);
     if (description) {
         const QSizeF wanted = repairengines::getNewImageSize(QSizeF(crop), maxResolution, type);
@@ -85,7 +94,7 @@ int run(const QStringList& arguments)
                         << marked.height() << ", crop " << crop.width() << "x" << crop.height() << " (factor "
                         << factorText << "), fed to " << engine << " at " << fed.width() << "x" << fed.height() << ", "
                         << elapsed << " ms\n";
-    return 0;
+    return ExitStatus::Done;
 }
 
 }  // namespace

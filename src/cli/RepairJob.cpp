@@ -10,47 +10,56 @@
 
 namespace cli {
 
-QString repairOptionsUsage()
+void addRepairOptions(CommandLine& line)
 {
-    return QStringLiteral("[--engine deepfill|aotgan|patchmatch] [--factor 2|1|0] [--max-resolution 512|768|1024]");
+    line.addOption(QCommandLineOption(QStringLiteral("engine"),
+                                      QStringLiteral("deepfill, aotgan or patchmatch (default: patchmatch). A network "
+                                                     "needs its model file installed ('vellumo-cli models')."),
+                                      QStringLiteral("engine")));
+    line.addOption(QCommandLineOption(QStringLiteral("factor"),
+                                      QStringLiteral("How far the crop around the marks is widened, as the editor's "
+                                                     "setting: 2, 1 or 0 (default: 2)."),
+                                      QStringLiteral("factor")));
+    line.addOption(QCommandLineOption(QStringLiteral("max-resolution"),
+                                      QStringLiteral("The largest side a network is given, 512, 768 or 1024 (default: "
+                                                     "512)."),
+                                      QStringLiteral("pixels")));
 }
 
-QStringList repairValueOptions()
-{
-    return {"--engine", "--factor", "--max-resolution"};
-}
-
-std::optional<RepairOptions> repairOptions(const Arguments& args, QString* error)
+std::optional<RepairOptions> repairOptions(const CommandLine& line, QString* error)
 {
     RepairOptions options;
     using Type = repairengines::RepairPhotoAlgorithmType;
-    if (args.has("--engine"))
-        options.engineName = args.value("--engine");
+    options.engineName = line.valueOr(QStringLiteral("engine"), options.engineName);
     const QString& engine = options.engineName;
     if (engine != "patchmatch" && engine != "deepfill" && engine != "aotgan") {
         *error = QStringLiteral("--engine is deepfill, aotgan or patchmatch");
         return std::nullopt;
     }
     options.type = engine == "deepfill" ? Type::DeepFill : engine == "aotgan" ? Type::AOTGAN : Type::PatchMatch;
-    const QString resolution = args.has("--max-resolution") ? args.value("--max-resolution") : QStringLiteral("512");
+    const QString resolution = line.valueOr(QStringLiteral("max-resolution"), QStringLiteral("512"));
     if (resolution != "512" && resolution != "768" && resolution != "1024") {
         *error = QStringLiteral("--max-resolution is 512, 768 or 1024");
         return std::nullopt;
     }
     options.maxResolution = resolution.toULongLong();
-    if (const auto* description = repairengines::modelDescription(options.type);
-        description && learned::locateModelFile(QString::fromLatin1(description->name)).isEmpty()) {
-        *error = QStringLiteral("the %1 model is not installed (put %2.onnx into one of: %3); or use --engine patchmatch")
-                     .arg(engine, description->name, learned::modelSearchFolders().join(", "));
-        return std::nullopt;
-    }
-    const QString factor = args.has("--factor") ? args.value("--factor") : QStringLiteral("2");
+    const QString factor = line.valueOr(QStringLiteral("factor"), QStringLiteral("2"));
     if (factor != "2" && factor != "1" && factor != "0") {
         *error = QStringLiteral("--factor is 2, 1 or 0");
         return std::nullopt;
     }
     options.scaleFactor = factor.toInt();
     return options;
+}
+
+bool engineInstalled(const RepairOptions& options, QString* error)
+{
+    const auto* description = repairengines::modelDescription(options.type);
+    if (!description || !learned::locateModelFile(QString::fromLatin1(description->name)).isEmpty())
+        return true;
+    *error = QStringLiteral("the %1 model is not installed (put %2.onnx into one of: %3); or use --engine patchmatch")
+                 .arg(options.engineName, description->name, learned::modelSearchFolders().join(", "));
+    return false;
 }
 
 std::optional<RepairInput> readRepairInput(const QString& photoPath, const QString& maskPath, QString* error)

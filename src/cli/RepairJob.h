@@ -23,14 +23,13 @@ struct RepairOptions
     std::uint64_t maxResolution = 512;
 };
 
-// The options' usage text: "[--engine ...] [--factor ...] [--max-resolution ...]".
-QString repairOptionsUsage();
-// The value options repairOptions reads, for Arguments::parse.
-QStringList repairValueOptions();
-// --engine deepfill|aotgan|patchmatch (default patchmatch), --factor 2|1|0 (default 2),
-// --max-resolution 512|768|1024 (default 512). Nothing, with a message, for another value or
-// a network whose model file is not installed.
-std::optional<RepairOptions> repairOptions(const Arguments& args, QString* error);
+// Adds --engine deepfill|aotgan|patchmatch (default patchmatch), --factor 2|1|0 (default 2) and
+// --max-resolution 512|768|1024 (default 512).
+void addRepairOptions(CommandLine& line);
+// Their values; nothing, with a message, for a value that is not one of theirs.
+std::optional<RepairOptions> repairOptions(const CommandLine& line, QString* error);
+// Whether the engine can run: false, with a message, for a network whose model file is not installed.
+bool engineInstalled(const RepairOptions& options, QString* error);
 
 struct RepairInput
 {
@@ -43,6 +42,5 @@ struct RepairInput
 // Reads the photo and its mask (orientation metadata applied to both). Nothing, with a message,
 // when either cannot be read, the sizes differ or the mask marks nothing.
 std::optional<RepairInput> readRepairInput(const QString& photoPath, const QString& maskPath, QString* error);
-
 
 }  // namespace cli

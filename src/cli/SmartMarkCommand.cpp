@@ -13,39 +13,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <unistd.h>
 
 namespace cli {
 namespace {
 
 const char* const kName = "smartmark";
-
-// Sends what is written to standard output to standard error while alive.
-class StandardOutputToError
-{
-public:
-    StandardOutputToError()
-    {
-        std::fflush(stdout);
-        m_saved = dup(STDOUT_FILENO);
-        if (m_saved >= 0)
-            dup2(STDERR_FILENO, STDOUT_FILENO);
-    }
-    ~StandardOutputToError()
-    {
-        std::fflush(stdout);
-        if (m_saved >= 0) {
-            dup2(m_saved, STDOUT_FILENO);
-            close(m_saved);
-        }
-    }
-    StandardOutputToError(const StandardOutputToError&) = delete;
-    StandardOutputToError& operator=(const StandardOutputToError&) = delete;
-
-private:
-    int m_saved = -1;
-};
 
 struct OutlineCollector : Bridge2OpenCVDelegate
 {
@@ -53,49 +25,66 @@ struct OutlineCollector : Bridge2OpenCVDelegate
     void grabcutMaskReady(const std::vector<QPointF>& points) override { outline = points; }
 };
 
-int run(const QStringList& arguments)
+ExitStatus run(const QStringList& arguments)
 {
-    QString error;
-    const auto args = Arguments::parse(arguments, {"--stroke", "--width", "-o", "--outline-json", "--crop"}, {}, &error);
-    if (!args)
-        return fail(kName, error);
-    if (args->positionals.size() != 1 || !args->has("--stroke") || !args->has("-o"))
-        return fail(kName, "usage: smartmark PHOTO --stroke \"x1,y1 x2,y2 ...\" -o MASK.png [--width N] "
-                           "[--crop x,y,w,h] [--outline-json FILE]");
-    const QStringList inputs{args->positionals.first()};
-    if (!checkOutputPath(args->value("-o"), inputs, &error)
-        || (args->has("--outline-json") && !checkOutputPath(args->value("--outline-json"), inputs, &error)))
-        return fail(kName, error);
+    CommandLine line(kName, QStringLiteral("Finds the object under a rough stroke, as the editor's smart mark does, and\n"
+                                           "writes its mask (white = the object). Standard output: one summary line."));
+    line.addRequiredOption(QCommandLineOption(QStringLiteral("stroke"),
+                                              QStringLiteral("The stroke: points \"x,y\" separated by spaces, in image "
+                                                             "pixels; one point is a tap."),
+                                              QStringLiteral("points")));
+    line.addRequiredOption(outputOption(QStringLiteral("The mask to write, a PNG of the photo's size.")));
+    line.addOption(QCommandLineOption(QStringLiteral("width"),
+                                      QStringLiteral("The stroke's width in pixels, 1 to 1000 (default: a fifteenth of "
+                                                     "the crop's shorter side, at least 10)."),
+                                      QStringLiteral("pixels")));
+    line.addOption(QCommandLineOption(QStringLiteral("crop"),
+                                      QStringLiteral("The part of the photo to search, the only one tried (default: the "
+                                                     "stroke's surroundings, widened as the editor widens them)."),
+                                      QStringLiteral("x,y,w,h")));
+    line.addOption(jsonOption(QStringLiteral("Writes what was found to this file: the crops tried, the stroke width, "
+                                             "the outline and its area.")));
+    line.addPositional(QStringLiteral("photo"), QStringLiteral("The photo with the object."));
+    line.setFailureMeaning(QStringLiteral("no object found under the stroke (the mask, all black, and the report are "
+                                          "written all the same), or refused input: a photo that cannot be read, a "
+                                          "stroke outside the photo, an output that would overwrite an input"));
+    if (const auto status = line.parse(arguments))
+        return *status;
 
-    const QImage photo = loadPhoto(args->positionals.first(), &error);
-    if (photo.isNull())
-        return fail(kName, error);
-    const auto parsed = parseStroke(args->value("--stroke"));
+    const auto parsed = parseStroke(line.value(QStringLiteral("stroke")));
     if (!parsed)
-        return fail(kName, "the stroke must be points \"x,y\" separated by spaces, finite numbers in image pixels");
+        return line.usageError(QStringLiteral("the stroke must be points \"x,y\" separated by spaces, finite numbers "
+                                              "in image pixels"));
+    std::optional<QRectF> givenCrop;
+    if (line.isSet(QStringLiteral("crop"))) {
+        givenCrop = parseRect(line.value(QStringLiteral("crop")));
+        if (!givenCrop)
+            return line.usageError(QStringLiteral("--crop takes x,y,width,height with a positive size"));
+    }
+    const auto givenWidth = line.number(QStringLiteral("width"), 1, 1000, 0);
+    if (!givenWidth)
+        return line.usageError(QStringLiteral("--width takes a whole number of pixels from 1 to 1000"));
+
+    QString error;
+    const QString input = line.positionals().constFirst();
+    const QString output = line.value(QStringLiteral("output"));
+    const QString json = line.value(QStringLiteral("json"));
+    if (!checkOutputPath(output, {input}, &error) || (!json.isEmpty() && !checkOutputPath(json, {input}, &error)))
+        return refuse(kName, error);
+    const QImage photo = loadPhoto(input, &error);
+    if (photo.isNull())
+        return refuse(kName, error);
     // Within the crop margin of the photo: a point beyond it adds nothing to the crop anyway.
     const std::vector<QPointF> points = clampStroke(*parsed, QRectF(photo.rect()), smartMarkMargin(photo.size()));
 
-    QRectF cropRect = strokeCrop(points, photo.size());
-    if (args->has("--crop")) {
-        const auto given = parseRect(args->value("--crop"));
-        if (!given)
-            return fail(kName, "--crop takes x,y,width,height with a positive size");
-        cropRect = given->intersected(QRectF(photo.rect()));
-    }
+    const QRectF cropRect = givenCrop ? givenCrop->intersected(QRectF(photo.rect())) : strokeCrop(points, photo.size());
     const QImage crop = platform::cropImage(photo, cropRect);
     if (crop.isNull())
-        return fail(kName, "the stroke lies outside the photo");
+        return refuse(kName, QStringLiteral("the stroke lies outside the photo"));
     const QPointF origin(std::floor(cropRect.x()), std::floor(cropRect.y()));
 
     // The editor's stroke width: a fifteenth of the crop's shorter side, at least 10 pixels.
-    int width = std::max(10, std::min(crop.width(), crop.height()) / 15);
-    if (args->has("--width")) {
-        bool ok = false;
-        width = args->value("--width").toInt(&ok);
-        if (!ok || width < 1 || width > 1000)
-            return fail(kName, "--width takes a whole number of pixels from 1 to 1000");
-    }
+    const int width = *givenWidth > 0 ? *givenWidth : std::max(10, std::min(crop.width(), crop.height()) / 15);
 
     std::vector<QPointF> inCrop;
     for (const QPointF& p : points)
@@ -108,14 +97,10 @@ int run(const QStringList& arguments)
     bridge.setDelegate(&collector);
     // A crop given on the command line is the only one tried; otherwise, as in the editor, the
     // search may widen within the photo.
-    if (!args->has("--crop"))
+    if (!givenCrop)
         bridge.setWorkingImage(photo);
-    {
-        // The engine writes its debug lines to standard output, which carries only results here.
-        const StandardOutputToError redirect;
-        bridge.setCalculateImage(crop, QSizeF(photo.size()), origin);
-        bridge.setCreatPoint(strokeSegments(inCrop, QSizeF(crop.size())), width, false);
-    }
+    bridge.setCalculateImage(crop, QSizeF(photo.size()), origin);
+    bridge.setCreatPoint(strokeSegments(inCrop, QSizeF(crop.size())), width, false);
     const qint64 elapsed = timer.elapsed();
     const QRect finalCrop = bridge.attempts().empty() ? QRect(origin.toPoint(), crop.size()) : bridge.attempts().back().crop;
 
@@ -130,10 +115,10 @@ int run(const QStringList& arguments)
         QPainter painter(&mask);
         painter.fillPath(path, Qt::white);
     }
-    if (!platform::writeAtomically(args->value("-o"), platform::pngData(mask)))
-        return fail(kName, QStringLiteral("cannot write '%1'").arg(args->value("-o")));
+    if (!platform::writeAtomically(output, platform::pngData(mask)))
+        return refuse(kName, QStringLiteral("cannot write '%1'").arg(output));
 
-    if (args->has("--outline-json")) {
+    if (!json.isEmpty()) {
         QJsonArray outline;
         for (const QPointF& p : collector.outline)
             outline.append(QJsonArray{p.x(), p.y()});
@@ -142,14 +127,15 @@ int run(const QStringList& arguments)
             tried.append(QJsonObject{
                 {"crop", QJsonArray{attempt.crop.x(), attempt.crop.y(), attempt.crop.width(), attempt.crop.height()}},
                 {"touchesBorder", attempt.touchesBorder}});
-        const QJsonObject json{{"crop", QJsonArray{finalCrop.x(), finalCrop.y(), finalCrop.width(), finalCrop.height()}},
-                               {"strokeWidth", width},
-                               {"zoomRatio", double(bridge.zoomRatio())},
-                               {"cropsTried", tried},
-                               {"regionArea", bridge.regionArea()},
-                               {"outline", outline}};
-        if (!platform::writeAtomically(args->value("--outline-json"), QJsonDocument(json).toJson()))
-            return fail(kName, QStringLiteral("cannot write '%1'").arg(args->value("--outline-json")));
+        const QJsonObject report{
+            {"crop", QJsonArray{finalCrop.x(), finalCrop.y(), finalCrop.width(), finalCrop.height()}},
+            {"strokeWidth", width},
+            {"zoomRatio", double(bridge.zoomRatio())},
+            {"cropsTried", tried},
+            {"regionArea", bridge.regionArea()},
+            {"outline", outline}};
+        if (!platform::writeAtomically(json, QJsonDocument(report).toJson()))
+            return refuse(kName, QStringLiteral("cannot write '%1'").arg(json));
     }
 
     QTextStream out(stdout);
@@ -162,7 +148,7 @@ int run(const QStringList& arguments)
         out << "outline of " << collector.outline.size() << " points around " << qRound64(bridge.regionArea())
             << " pixels";
     out << ", " << elapsed << " ms\n";
-    return 0;
+    return collector.outline.empty() ? ExitStatus::Failed : ExitStatus::Done;
 }
 
 }  // namespace

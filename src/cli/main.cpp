@@ -1,47 +1,100 @@
+#include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "core/platform/ImageFiles.h"
+#include "core/platform/Logging.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
 
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <vector>
 
 namespace {
 
 using cli::Command;
+using cli::ExitStatus;
+
+ExitStatus printVersion()
+{
+    QTextStream(stdout) << "vellumo-cli " << VELLUMO_VERSION << "\n";
+    return ExitStatus::Done;
+}
 
 // Each subsystem's command line joins this table.
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> table = {
-        {"version", "print the program's version", [](const QStringList&) {
-             QTextStream(stdout) << "vellumo-cli " << VELLUMO_VERSION << "\n";
-             return EXIT_SUCCESS;
-         }},
         cli::completeCommand(),
         cli::lineCommand(),
         cli::modelsCommand(),
         cli::repairCommand(),
         cli::batchCommand(),
         cli::smartMarkCommand(),
+        {"version", "print the program's version",
+         [](const QStringList& arguments) {
+             cli::CommandLine line(QStringLiteral("version"), QStringLiteral("Prints the program's version."));
+             line.setFailureMeaning(QStringLiteral("not used"));
+             if (const auto status = line.parse(arguments))
+                 return *status;
+             return printVersion();
+         }},
     };
     return table;
 }
 
-void printHelp(QTextStream& out)
+const Command* findCommand(const QString& name)
 {
-    out << "Usage: vellumo-cli <command> [arguments]\n"
-           "Erases unwanted things from photos, without a window.\n\n"
-           "Commands:\n";
+    for (const Command& command : commands()) {
+        if (name == QLatin1String(command.name))
+            return &command;
+    }
+    return nullptr;
+}
+
+ExitStatus run(const QStringList& arguments)
+{
+    cli::CommandLine line({}, QStringLiteral("Erases unwanted things from photos, without a window."));
+    line.addOption(QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
+                                      QStringLiteral("Prints the program's version.")));
+    line.addPositional(QStringLiteral("command"), QStringLiteral("One of the commands below."),
+                       QStringLiteral("command [arguments...]"));
+    line.setPositionalCount(0, -1);
+    line.leaveOptionsAfterFirstArgument();
+    QString details = QStringLiteral("Commands:\n");
     for (const Command& command : commands())
-        out << "  " << QString::fromLatin1(command.name).leftJustified(12) << command.summary << "\n";
-    out << "\nA command given without its arguments prints its usage; 'vellumo-cli batch --help' explains the\n"
-           "batch rules (which mask goes with which photo, what is written where).\n"
-           "\nOptions:\n  -h, --help     show this help\n  -v, --version  print the program's version\n";
+        details += QStringLiteral("  ") + QString::fromLatin1(command.name).leftJustified(11) + QLatin1Char(' ')
+            + QLatin1String(command.summary) + QLatin1Char('\n');
+    details += QStringLiteral("  help        describe a command (help COMMAND) or the program\n"
+                              "\n"
+                              "'vellumo-cli COMMAND --help' describes a command's arguments and options;\n"
+                              "'vellumo-cli batch --help' explains the batch rules (which mask goes with\n"
+                              "which photo, what is written where). Every command writes its result photo\n"
+                              "with -o/--output and its JSON report with --json; standard output carries\n"
+                              "only the command's summary.");
+    line.setDetails(details);
+    line.setFailureMeaning(QStringLiteral("nothing found, or refused input: a photo or mask that cannot be read, no "
+                                          "object under a stroke, an output that would overwrite an input (each "
+                                          "command's help says which)"));
+    if (const auto status = line.parse(arguments))
+        return *status;
+    if (line.isSet(QStringLiteral("version")))
+        return printVersion();
+    QStringList rest = line.positionals();
+    if (rest.isEmpty())
+        return line.usageError(QStringLiteral("missing the command"));
+    const QString name = rest.takeFirst();
+    if (name == QLatin1String("help")) {
+        if (rest.isEmpty()) {
+            QTextStream(stdout) << line.helpText();
+            return ExitStatus::Done;
+        }
+        if (const Command* command = findCommand(rest.first()))
+            return command->run({QStringLiteral("--help")});
+        return line.usageError(QStringLiteral("unknown command '%1'").arg(rest.first()));
+    }
+    if (const Command* command = findCommand(name))
+        return command->run(rest);
+    return line.usageError(QStringLiteral("unknown command '%1'").arg(name));
 }
 
 }  // namespace
@@ -54,22 +107,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Vellumo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELLUMO_VERSION));
     platform::setImageDecodingLimits();
-
-    QStringList arguments = QCoreApplication::arguments().mid(1);
-    QTextStream out(stdout);
-    if (arguments.isEmpty() || arguments.first() == "-h" || arguments.first() == "--help" || arguments.first() == "help") {
-        printHelp(out);
-        return arguments.isEmpty() ? EXIT_FAILURE : EXIT_SUCCESS;
-    }
-    if (arguments.first() == "--version" || arguments.first() == "-v")
-        arguments.first() = QStringLiteral("version");
-    const QString name = arguments.takeFirst();
-    for (const Command& command : commands()) {
-        if (name == QLatin1String(command.name))
-            return command.run(arguments);
-    }
-    QTextStream err(stderr);
-    err << "vellumo-cli: unknown command '" << name << "'\n";
-    printHelp(err);
-    return EXIT_FAILURE;
+    // Standard output carries only results; the engines' trace is asked for with --verbose.
+    platform::setCutoutTraceOutput(nullptr);
+    return int(run(QCoreApplication::arguments().mid(1)));
 }

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -35,23 +36,128 @@ CliRun runCli(const QStringList& arguments)
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-TEST(Cli, HelpListsTheCommands)
+TEST(Cli, HelpListsTheCommandsAndExitStatuses)
 {
-    const CliRun run = runCli({"--help"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.out.contains("smartmark"));
-    EXPECT_NE(runCli({"no-such-command"}).exitCode, 0);
+    for (const char* asked : {"--help", "-h", "help"}) {
+        const CliRun run = runCli({asked});
+        EXPECT_EQ(run.exitCode, 0) << asked;
+        EXPECT_TRUE(run.out.startsWith("Usage: vellumo-cli [options] command")) << run.out.toStdString();
+        for (const char* command : {"complete", "line", "models", "repair", "batch", "smartmark", "version"})
+            EXPECT_TRUE(run.out.contains(QStringLiteral("\n  %1 ").arg(command))) << command;
+        EXPECT_TRUE(run.out.contains("Exit status:\n  0  done\n  1  nothing found")) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains("  2  usage: ")) << run.out.toStdString();
+    }
+    // help COMMAND is the command's own help.
+    EXPECT_EQ(runCli({"help", "batch"}).out, runCli({"batch", "--help"}).out);
+
+    struct Case
+    {
+        QStringList arguments;
+        const char* message;
+    };
+    const Case misused[] = {
+        {{}, "vellumo-cli: missing the command"},
+        {{"no-such-command"}, "vellumo-cli: unknown command 'no-such-command'"},
+        {{"--frobnicate", "version"}, "vellumo-cli: unknown option 'frobnicate'"},
+        {{"help", "no-such-command"}, "vellumo-cli: unknown command 'no-such-command'"},
+    };
+    for (const Case& c : misused) {
+        const CliRun run = runCli(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.message;
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_TRUE(run.err.startsWith(c.message)) << run.err.toStdString();
+    }
 }
 
 TEST(Cli, VersionIsTheBuildsOneNumber)
 {
-    for (const char* asked : {"--version", "version"}) {
+    for (const char* asked : {"--version", "-v", "version"}) {
         const CliRun run = runCli({asked});
         EXPECT_EQ(run.exitCode, 0) << asked;
         EXPECT_EQ(run.out.trimmed(), QStringLiteral("vellumo-cli " VELLUMO_PROJECT_VERSION)) << asked;
     }
     EXPECT_EQ(QStringLiteral(VELLUMO_PROJECT_VERSION), "2.0.0");
 }
+
+// Every command's line: its help, generated from its parser, names its options and its exit
+// statuses; an unknown option, a missing argument or option and a malformed value are usage
+// errors (exit status 2), reported on standard error before any file is read or written.
+struct CommandCase
+{
+    const char* command;
+    QStringList options;  // named in the help, beside --help and --verbose
+    QStringList missing;  // an argument or option left out (empty: the command needs none)
+    const char* missingMessage;
+    QStringList malformed;
+    const char* malformedMessage;
+};
+
+class CliCommandLineTest : public ::testing::TestWithParam<CommandCase>
+{};
+
+TEST_P(CliCommandLineTest, HelpAndUsageErrors)
+{
+    const CommandCase& c = GetParam();
+    const QString command = QString::fromLatin1(c.command);
+    const CliRun help = runCli({command, "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
+    EXPECT_TRUE(help.out.startsWith("Usage: vellumo-cli " + command + " ")) << help.out.toStdString();
+    for (const QString& option : c.options + QStringList{"--help", "--verbose"}) {
+        const QRegularExpression listed(QStringLiteral("\n  (-\\w, )?%1[ \n]").arg(QRegularExpression::escape(option)));
+        EXPECT_TRUE(help.out.contains(listed)) << option.toStdString() << "\n" << help.out.toStdString();
+    }
+    EXPECT_TRUE(help.out.contains("\nExit status:\n  0  done\n  1  ")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.endsWith("  2  usage: an unknown option, a missing argument or option, a malformed value\n"));
+    // It fits a terminal (and the manual page made from it).
+    for (const QString& line : help.out.split('\n'))
+        EXPECT_LE(line.size(), 80) << line.toStdString();
+
+    struct Misuse
+    {
+        QStringList arguments;
+        QString message;
+    };
+    const Misuse misuses[] = {
+        {{"--frobnicate"}, "unknown option 'frobnicate'"},
+        {c.missing, c.missingMessage},
+        {c.malformed, c.malformedMessage},
+    };
+    for (const Misuse& misuse : misuses) {
+        if (misuse.arguments.isEmpty())
+            continue;
+        SCOPED_TRACE(misuse.arguments.join(' ').toStdString());
+        const CliRun run = runCli(QStringList{command} + misuse.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("vellumo-cli %1: %2").arg(command, misuse.message)))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("\nUsage: vellumo-cli " + command + " ")) << run.err.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CliCommandLineTest,
+    ::testing::Values(
+        CommandCase{"complete", {"--output", "--seed", "--steps", "--passes", "--patch-radius", "--progress"},
+                    {"-o", "none.png", "photo.png"}, "missing the argument 'mask'",
+                    {"-o", "none.png", "--steps", "0", "photo.png", "mask.png"}, "--steps, --passes and --patch-radius"},
+        CommandCase{"line", {"--stroke", "--output", "--type", "--width", "--json"},
+                    {"--stroke", "1,1 9,9", "-o", "none.png"}, "missing the argument 'photo'",
+                    {"--stroke", "1,1", "-o", "none.png", "photo.png"}, "the stroke must be at least two points"},
+        CommandCase{"smartmark", {"--stroke", "--output", "--width", "--crop", "--json"},
+                    {"--stroke", "1,1", "photo.png"}, "missing the option -o",
+                    {"--stroke", "1,1", "--crop", "nan,0,5,5", "-o", "none.png", "photo.png"}, "--crop takes"},
+        CommandCase{"repair", {"--output", "--engine", "--factor", "--max-resolution"},
+                    {"--output", "none.png", "photo.png"}, "missing the argument 'mask'",
+                    {"-o", "none.png", "--engine", "gimp", "photo.png", "mask.png"}, "--engine is deepfill, aotgan or"},
+        CommandCase{"batch", {"--masks", "--output", "--list", "--overwrite", "--jobs", "--engine", "--factor"},
+                    {"--masks", "masks", "-o", "none"}, "no photos given",
+                    {"--masks", "masks", "-o", "none", "--jobs", "0", "photo.png"}, "--jobs is a number from 1 to 256"},
+        CommandCase{"models", {"--as"}, {"import"}, "missing the argument 'checkpoint'",
+                    {"import", "none.pth", "--as", "lama"}, "--as takes deepfill or aotgan"},
+        CommandCase{"version", {}, {}, "", {"now"}, "unexpected argument 'now'"}),
+    [](const auto& info) { return std::string(info.param.command); });
 
 // A warm disc on a green textured photo: the stroke over it gives a mask of the disc.
 TEST(CliSmartMark, WritesTheObjectMaskAndOutline)
@@ -67,13 +173,26 @@ TEST(CliSmartMark, WritesTheObjectMaskAndOutline)
     }
     ASSERT_TRUE(photo.save(home.filePath("photo.png")));
 
-    const CliRun run = runCli({"smartmark", home.filePath("photo.png"), "--stroke", "200,150 240,200 280,160",
-                            "-o", home.filePath("mask.png"), "--outline-json", home.filePath("outline.json")});
+    const QStringList arguments{home.filePath("photo.png"), "--stroke", "200,150 240,200 280,160", "-o",
+                                home.filePath("mask.png"), "--json", home.filePath("outline.json")};
+    const CliRun run = runCli(QStringList{"smartmark"} + arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("outline of"));
-    // Standard output carries the one summary line; the engine's debug lines go elsewhere.
+    // Standard output carries the one summary line; the engine's trace is off unless asked for.
     EXPECT_EQ(run.out.count('\n'), 1) << run.out.toStdString();
+    EXPECT_TRUE(run.out.startsWith("smartmark: crop ")) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("tried"));
+    EXPECT_FALSE(run.err.contains("RRR imgMat")) << run.err.toStdString();
+    // --verbose, after the command or before it, sends the trace to standard error, each line as
+    // the engine words it.
+    for (const QStringList& verbose : {QStringList{"smartmark", "--verbose"}, QStringList{"--verbose", "smartmark"}}) {
+        const CliRun traced = runCli(verbose + arguments);
+        EXPECT_EQ(traced.exitCode, 0) << traced.err.toStdString();
+        EXPECT_EQ(traced.out.count('\n'), 1) << traced.out.toStdString();
+        EXPECT_FALSE(traced.out.contains("RRR")) << traced.out.toStdString();
+        for (const char* line : {"\nRRR imgMat.rows = ", "\nlineWidth = ", "\nfilter end\n"})
+            EXPECT_TRUE(("\n" + traced.err).contains(line)) << line << traced.err.toStdString();
+    }
 
     const QImage mask(home.filePath("mask.png"));
     ASSERT_EQ(mask.size(), photo.size());
@@ -109,9 +228,14 @@ TEST(CliLine, SummarySaysHowMuchOfTheGuideIsCovered)
     EXPECT_TRUE(run.out.contains("px wide")) << run.out.toStdString();
 
     const CliRun json = runCli({"line", home.filePath("wire.png"), "--stroke", "22,103 130,108 240,122 350,128 458,141",
-                                "--width", "8", "-o", home.filePath("out.png"), "--segments-json"});
+                                "--width", "8", "--output", home.filePath("out2.png"), "--json", home.filePath("line.json")});
     ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
-    const QJsonObject summary = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    // The report goes to its file; standard output still carries the summary alone.
+    EXPECT_EQ(json.out.count('\n'), 1) << json.out.toStdString();
+    EXPECT_FALSE(QImage(home.filePath("out2.png")).isNull());
+    QFile report(home.filePath("line.json"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QJsonObject summary = QJsonDocument::fromJson(report.readAll()).object();
     EXPECT_GT(summary["tracedLength"].toDouble(), 0.95 * summary["guideLength"].toDouble());
     // The wire is 3 pixels wide: the mask follows it, not the 24 pixels chosen.
     EXPECT_LT(summary["maskWidth"].toDouble(), 10.0);
@@ -148,18 +272,18 @@ TEST_P(CliSmartMarkInputTest, ClearMessageAndExitCode)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliSmartMarkInputTest,
     ::testing::Values(
-        BadInputCase{"UnreadablePhoto", {"smartmark", "HOME/broken.jpg", "--stroke", "1,1 5,5", "-o", "HOME/m.png"}, 2,
+        BadInputCase{"UnreadablePhoto", {"smartmark", "HOME/broken.jpg", "--stroke", "1,1 5,5", "-o", "HOME/m.png"}, 1,
                      "cannot read the photo"},
-        BadInputCase{"MissingPhoto", {"smartmark", "HOME/none.png", "--stroke", "1,1", "-o", "HOME/m.png"}, 2,
+        BadInputCase{"MissingPhoto", {"smartmark", "HOME/none.png", "--stroke", "1,1", "-o", "HOME/m.png"}, 1,
                      "cannot read the photo"},
         BadInputCase{"MalformedStroke", {"smartmark", "HOME/uniform.png", "--stroke", "1,1 x", "-o", "HOME/m.png"}, 2,
                      "the stroke must be"},
-        BadInputCase{"StrokeOutside", {"smartmark", "HOME/uniform.png", "--stroke", "-500,-500", "-o", "HOME/m.png"}, 2,
+        BadInputCase{"StrokeOutside", {"smartmark", "HOME/uniform.png", "--stroke", "-500,-500", "-o", "HOME/m.png"}, 1,
                      "outside the photo"},
-        BadInputCase{"MissingOutput", {"smartmark", "HOME/uniform.png", "--stroke", "1,1"}, 2, "usage"},
+        BadInputCase{"MissingOutput", {"smartmark", "HOME/uniform.png", "--stroke", "1,1"}, 2, "missing the option -o"},
         BadInputCase{"UnknownOption", {"smartmark", "--frobnicate"}, 2, "unknown option"},
         BadInputCase{"NoObjectInAUniformPhoto",
-                     {"smartmark", "HOME/uniform.png", "--stroke", "30,30 80,60", "-o", "HOME/m.png"}, 0,
+                     {"smartmark", "HOME/uniform.png", "--stroke", "30,30 80,60", "-o", "HOME/m.png"}, 1,
                      "no object found"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -204,12 +328,12 @@ TEST(CliRepair, RepairsTheMarkedPixelsOnly)
     testsupport::ModelDir noModels(testsupport::ModelDir::Contents::None);
     const CliRun noModel = runCli({"repair", home.filePath("photo.png"), home.filePath("mask.png"), "-o",
                                    home.filePath("x.png"), "--engine", "deepfill"});
-    EXPECT_EQ(noModel.exitCode, 2);
+    EXPECT_EQ(noModel.exitCode, 1);
     EXPECT_TRUE(noModel.err.contains("not installed"));
     mask.fill(Qt::black);
     ASSERT_TRUE(mask.save(home.filePath("empty.png")));
     const CliRun nothing = runCli({"repair", home.filePath("photo.png"), home.filePath("empty.png"), "-o", home.filePath("x.png")});
-    EXPECT_EQ(nothing.exitCode, 2);
+    EXPECT_EQ(nothing.exitCode, 1);
     EXPECT_TRUE(nothing.err.contains("marks nothing"));
 }
 
@@ -232,7 +356,8 @@ TEST(CliComplete, FillsEachHoleFromAroundItAndNothingElse)
     QPainter(&mask).fillRect(blueHole, QColor(110, 110, 110));
     ASSERT_TRUE(mask.save(home.filePath("mask.png")));
 
-    const CliRun run = runCli({"complete", home.filePath("photo.png"), home.filePath("mask.png"), home.filePath("out.png")});
+    const CliRun run =
+        runCli({"complete", home.filePath("photo.png"), home.filePath("mask.png"), "-o", home.filePath("out.png")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QImage out = QImage(home.filePath("out.png")).convertToFormat(QImage::Format_RGB32);
     int changedOutside = 0;
@@ -297,7 +422,7 @@ TEST(CliRepair, AKnownFunctionNetworkGivesTheExpectedPixels)
     damaged.close();
     const CliRun broken = runCli({"repair", home.filePath("photo.png"), home.filePath("mask.png"), "-o",
                                   home.filePath("aot.png"), "--engine", "aotgan"});
-    EXPECT_EQ(broken.exitCode, 2);
+    EXPECT_EQ(broken.exitCode, 1);
     EXPECT_TRUE(broken.err.contains("cannot be loaded")) << broken.err.toStdString();
     EXPECT_FALSE(QFile::exists(home.filePath("aot.png")));
 
@@ -344,7 +469,7 @@ TEST(CliBatch, RepairsEachPhotoWithItsMaskAndReportsTheBrokenOne)
         ASSERT_TRUE(mask.save(home.filePath(QStringLiteral("masks/photo%1.%2").arg(i).arg(i % 2 ? "bmp" : "png"))));
         photos << path;
     }
-    const QStringList batch = QStringList{"batch", "--masks", home.filePath("masks"), "--out", home.filePath("out")} + photos;
+    const QStringList batch = QStringList{"batch", "--masks", home.filePath("masks"), "-o", home.filePath("out")} + photos;
 
     const CliRun first = runCli(batch);
     EXPECT_EQ(first.exitCode, 1) << first.out.toStdString() << first.err.toStdString();
@@ -390,7 +515,7 @@ TEST(CliBatch, RepairsEachPhotoWithItsMaskAndReportsTheBrokenOne)
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_TRUE(again.out.contains("batch: 0 done, 1 failed, 9 skipped of 10 photos")) << again.out.toStdString();
     EXPECT_EQ(fileBytes(home.filePath("out/photo0.png")).size(), 10);
-    const CliRun overwrite = runCli(QStringList{"batch", "--overwrite", "--masks", home.filePath("masks"), "--out",
+    const CliRun overwrite = runCli(QStringList{"batch", "--overwrite", "--masks", home.filePath("masks"), "--output",
                                                 home.filePath("out"), photos[0]});
     EXPECT_EQ(overwrite.exitCode, 0) << overwrite.out.toStdString() << overwrite.err.toStdString();
     EXPECT_EQ(fileBytes(home.filePath("out/photo0.png")), before);
@@ -420,7 +545,7 @@ TEST_P(CliBatchNamesTest, MatchesMasksAndOutputsByName)
     QPainter(&mask).fillRect(10, 10, 8, 6, Qt::white);
     for (const QString& name : GetParam().masks)
         ASSERT_TRUE(mask.save(home.filePath("masks/" + name), "PNG"));
-    QStringList arguments{"batch", "--masks", home.filePath("masks"), "--out", home.filePath("out")};
+    QStringList arguments{"batch", "--masks", home.filePath("masks"), "--output", home.filePath("out")};
     QStringList photos;
     for (const QString& name : GetParam().photos) {
         if (!QFile::exists(home.filePath("photos/" + name))) {
@@ -487,8 +612,8 @@ TEST(CliPhotoFiles, RefusedComposedOrWarned)
         const char* inError;  // empty: nothing on standard error
     };
     const Case cases[] = {
-        {"bomb.png", 2, "60000 x 60000"},
-        {"wide.png", 2, "at 24000 x 6000 pixels it does not fit the 512 MiB"},
+        {"bomb.png", 1, "60000 x 60000"},
+        {"wide.png", 1, "at 24000 x 6000 pixels it does not fit the 512 MiB"},
         {"glass.png", 0, ""},
         {"cut.jpg", 0, "ends early"},
         {"whole.jpg", 0, ""},
@@ -496,7 +621,7 @@ TEST(CliPhotoFiles, RefusedComposedOrWarned)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.photo);
         const QString out = home.filePath(QStringLiteral("out-%1.png").arg(c.photo));
-        const CliRun run = runCli({"complete", home.filePath(c.photo), home.filePath("mask.png"), out});
+        const CliRun run = runCli({"complete", home.filePath(c.photo), home.filePath("mask.png"), "-o", out});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
         if (*c.inError) {
             EXPECT_TRUE(run.err.contains(c.inError)) << run.err.toStdString();
@@ -518,22 +643,23 @@ TEST(CliPhotoFiles, RefusedComposedOrWarned)
     EXPECT_EQ(otherAlpha, 0);
     EXPECT_TRUE(testsupport::isNearColor(platform::composedOverWhite(kept), QColor(227, 177, 152), 3));
     // A JPEG has no transparency: the photo over white.
-    const CliRun toJpeg = runCli({"complete", home.filePath("glass.png"), home.filePath("mask.png"), home.filePath("glass.jpg")});
+    const CliRun toJpeg =
+        runCli({"complete", home.filePath("glass.png"), home.filePath("mask.png"), "--output", home.filePath("glass.jpg")});
     ASSERT_EQ(toJpeg.exitCode, 0) << toJpeg.err.toStdString();
     EXPECT_TRUE(testsupport::isNearColor(QImage(home.filePath("glass.jpg")).copy(0, 0, 40, 10), QColor(227, 177, 152), 4));
 }
 
 // Paths a person can get wrong or a hostile script can hand over: an output naming an input, a
 // device, a pipe or a folder; an input that is a pipe; strokes far outside the photo or not numbers
-// at all. A refusal is one line on standard error, the exit code for bad input, nothing written
-// and every file as it was.
+// at all. A refusal is one line on standard error and exit status 1 (a malformed number: a usage
+// error, 2), nothing written and every file as it was.
 struct PathCase
 {
     const char* name;
     QStringList arguments;  // HOME/ stands for the test's folder
     int exitCode;
     const char* message;  // on standard error for a refusal, on standard output otherwise
-    const char* written = nullptr;  // the one new file of a run that succeeds
+    const char* written = nullptr;  // the one new file of a run that gets to its summary
 };
 
 class CliPathsTest : public ::testing::TestWithParam<PathCase>
@@ -585,9 +711,10 @@ TEST_P(CliPathsTest, RefusesOrClampsWithoutTouchingAnything)
         EXPECT_FALSE(QImage(home.filePath(GetParam().written)).isNull());
         EXPECT_TRUE(run.out.contains(GetParam().message)) << run.out.toStdString();
     } else {
-        EXPECT_TRUE(run.err.contains(GetParam().message)) << run.err.toStdString();
+        // A refusal is one line; a usage error adds the synopsis and where the help is.
+        EXPECT_TRUE(run.err.section('\n', 0, 0).contains(GetParam().message)) << run.err.toStdString();
         EXPECT_TRUE(run.err.endsWith('\n'));
-        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+        EXPECT_EQ(run.err.count('\n'), GetParam().exitCode == 2 ? 3 : 1) << run.err.toStdString();
     }
     EXPECT_EQ(folderEntries(home.path()), expected);
 }
@@ -596,36 +723,36 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliPathsTest,
     ::testing::Values(
         PathCase{"SmartMarkOutputIsThePhoto",
-                 {"smartmark", "HOME/photo.png", "--stroke", "70,50 80,60", "-o", "HOME/photo.png"}, 2, "is the input"},
+                 {"smartmark", "HOME/photo.png", "--stroke", "70,50 80,60", "-o", "HOME/photo.png"}, 1, "is the input"},
         PathCase{"SmartMarkOutputLinksToThePhoto",
-                 {"smartmark", "HOME/photo.png", "--stroke", "70,50 80,60", "-o", "HOME/link.png"}, 2, "is the input"},
+                 {"smartmark", "HOME/photo.png", "--stroke", "70,50 80,60", "-o", "HOME/link.png"}, 1, "is the input"},
         PathCase{"SmartMarkOutlineIsThePhoto",
-                 {"smartmark", "HOME/photo.png", "--stroke", "70,50", "-o", "HOME/m.png", "--outline-json",
+                 {"smartmark", "HOME/photo.png", "--stroke", "70,50", "-o", "HOME/m.png", "--json",
                   "HOME/./photo.png"},
-                 2, "is the input"},
-        PathCase{"RepairOutputIsTheMask", {"repair", "HOME/photo.png", "HOME/mask.png", "-o", "HOME/mask.png"}, 2,
+                 1, "is the input"},
+        PathCase{"RepairOutputIsTheMask", {"repair", "HOME/photo.png", "HOME/mask.png", "-o", "HOME/mask.png"}, 1,
                  "is the input"},
-        PathCase{"CompleteOutputIsTheImage", {"complete", "HOME/photo.png", "HOME/mask.png", "HOME/link.png"}, 2,
+        PathCase{"CompleteOutputIsTheImage", {"complete", "HOME/photo.png", "HOME/mask.png", "-o", "HOME/link.png"}, 1,
                  "is the input"},
-        PathCase{"LineOutputIsThePhoto", {"line", "HOME/photo.png", "--stroke", "0,0 50,50", "-o", "HOME/photo.png"}, 2,
+        PathCase{"LineOutputIsThePhoto", {"line", "HOME/photo.png", "--stroke", "0,0 50,50", "-o", "HOME/photo.png"}, 1,
                  "is the input"},
-        PathCase{"OutputIsADevice", {"repair", "HOME/photo.png", "HOME/mask.png", "-o", "/dev/null"}, 2,
+        PathCase{"OutputIsADevice", {"repair", "HOME/photo.png", "HOME/mask.png", "-o", "/dev/null"}, 1,
                  "is not a regular file"},
-        PathCase{"OutputIsAPipe", {"smartmark", "HOME/photo.png", "--stroke", "70,50", "-o", "HOME/fifo"}, 2,
+        PathCase{"OutputIsAPipe", {"smartmark", "HOME/photo.png", "--stroke", "70,50", "-o", "HOME/fifo"}, 1,
                  "is not a regular file"},
-        PathCase{"OutputIsAFolder", {"complete", "HOME/photo.png", "HOME/mask.png", "HOME/folder"}, 2,
+        PathCase{"OutputIsAFolder", {"complete", "HOME/photo.png", "HOME/mask.png", "-o", "HOME/folder"}, 1,
                  "is not a regular file"},
-        PathCase{"PhotoIsAPipe", {"smartmark", "HOME/fifo", "--stroke", "70,50", "-o", "HOME/m.png"}, 2,
+        PathCase{"PhotoIsAPipe", {"smartmark", "HOME/fifo", "--stroke", "70,50", "-o", "HOME/m.png"}, 1,
                  "not a regular file"},
-        PathCase{"MaskIsAPipe", {"repair", "HOME/photo.png", "HOME/fifo", "-o", "HOME/out.png"}, 2,
+        PathCase{"MaskIsAPipe", {"repair", "HOME/photo.png", "HOME/fifo", "-o", "HOME/out.png"}, 1,
                  "cannot read the mask"},
-        PathCase{"CompleteMaskIsAPipe", {"complete", "HOME/photo.png", "HOME/fifo", "HOME/out.png"}, 2,
+        PathCase{"CompleteMaskIsAPipe", {"complete", "HOME/photo.png", "HOME/fifo", "-o", "HOME/out.png"}, 1,
                  "not a regular file"},
-        PathCase{"PhotoIsADevice", {"line", "/dev/zero", "--stroke", "0,0 50,50", "-o", "HOME/out.png"}, 2,
+        PathCase{"PhotoIsADevice", {"line", "/dev/zero", "--stroke", "0,0 50,50", "-o", "HOME/out.png"}, 1,
                  "not a regular file"},
         PathCase{"HugeStrokeIsClamped",
-                 {"smartmark", "HOME/photo.png", "--stroke", "-1.1e9,-1.1e9 1.1e9,1.1e9", "-o", "HOME/m.png"}, 0,
-                 "smartmark: crop", "m.png"},
+                 {"smartmark", "HOME/photo.png", "--stroke", "-1.1e9,-1.1e9 1.1e9,1.1e9", "-o", "HOME/m.png"}, 1,
+                 "no object found", "m.png"},
         PathCase{"HugeCropIsClamped",
                  {"smartmark", "HOME/photo.png", "--stroke", "70,50 80,60", "--crop", "-1e300,-1e300,1e301,1e301", "-o",
                   "HOME/m.png"},

@@ -1,3 +1,4 @@
+#include "core/platform/Logging.h"
 #include "core/smartmark/Bridge2OpenCV.h"
 #include "core/smartmark/CutoutImagePacking.h"
 #include "core/smartmark/CutoutSegmenter.h"
@@ -10,6 +11,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -393,6 +396,42 @@ TEST(CutoutEngine, NoImageGivesAnEmptyMatrixAndSavingKeepsTheCapacity)
     engine.runStroke({{150, 120}, {180, 140}}, 10, true);
     EXPECT_EQ(engine.aMatStore().size(), 1u);
     EXPECT_EQ(engine.currentIndex(), 0);
+}
+
+// The engine's debug lines, each as it stands plus one newline, on the stream the program names
+// (the window program: standard output); with none, the trace is off and nothing is written.
+TEST(CutoutEngine, TraceGoesWhereTheProgramSendsIt)
+{
+    const auto traceOf = [](std::FILE* stream) {
+        platform::setCutoutTraceOutput(stream);
+        CutoutImagePacking engine;
+        QImage scene = texturedScene(shapeMask({200, 160}, disc()), 3);
+        cv::Mat bgr = Bridge2OpenCV::CVMat(scene);
+        cv::cvtColor(bgr, bgr, cv::COLOR_RGBA2BGR);
+        engine.setImage(bgr, 1);
+        engine.runStroke({{150, 120}, {180, 140}}, 10, false);
+        // Another category's message does not join the trace.
+        qCInfo(lcSmartMark) << "not a trace line";
+    };
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    traceOf(file);
+    EXPECT_TRUE(lcCutoutTrace().isDebugEnabled());
+    traceOf(nullptr);
+    EXPECT_FALSE(lcCutoutTrace().isDebugEnabled());
+    std::fflush(file);
+    std::rewind(file);
+    QByteArray written;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        written.append(buffer, qsizetype(n));
+    std::fclose(file);
+    EXPECT_TRUE(written.startsWith("RRR imgMat.rows = 160\nRRR imgMat.cols = 200\nlineWidth = 10\nprtInt = "))
+        << written.constData();
+    EXPECT_TRUE(written.endsWith("\nresultMat.rows = 160\nresultMat.cols = 200\nfilter end\n")) << written.constData();
+    // Once: the second engine ran with the trace off.
+    EXPECT_EQ(written.count("filter end"), 1);
+    EXPECT_FALSE(written.contains("not a trace line"));
 }
 
 // ---- The whole object, beyond the stroke's crop ---------------------------------------------

@@ -4,8 +4,6 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include <cstdio>
-
 void CutoutImagePacking::setImage(const cv::Mat& image, int storeCapacity)
 {
     m_imgMat = image;
@@ -21,7 +19,7 @@ cv::Mat CutoutImagePacking::runStroke(const std::vector<cv::Point>& points, int 
 {
     if (m_aMatStore.empty())
         return {};
-    std::printf("lineWidth = %d\n", lineWidth);
+    qCDebug(lcCutoutTrace, "lineWidth = %d", lineWidth);
     const cv::Mat& base = m_aMatStore[m_currentIndex];
     cv::Mat result;
     try {

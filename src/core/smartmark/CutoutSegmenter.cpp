@@ -1,8 +1,8 @@
 #include "core/smartmark/CutoutSegmenter.h"
 
-#include <opencv2/imgproc.hpp>
+#include "core/platform/Logging.h"
 
-#include <cstdio>
+#include <opencv2/imgproc.hpp>
 
 namespace cutout {
 namespace {
@@ -40,7 +40,7 @@ SeedGrowth growSeed(cv::Mat& m)
     bool grew = false;
     for (;;) {
         const int count = cv::countNonZero(m == kObject);
-        std::printf("prtInt = %d\n", count);
+        qCDebug(lcCutoutTrace, "prtInt = %d", count);
         if (count > 5)
             return grew ? SeedGrowth::Grown : SeedGrowth::AlreadyEnough;
         if (count == 0)
@@ -63,7 +63,7 @@ SeedGrowth growSeed(cv::Mat& m)
             else if (col > 0 && p[i - 1] != 0)
                 target = &p[i - 1];  // left, when it is not certain background
             if (!target) {
-                std::printf("!!!!EEEEEEEEERRrrrrrrrrrrrrrr\n");
+                qCDebug(lcCutoutTrace, "!!!!EEEEEEEEERRrrrrrrrrrrrrrr");
                 continue;
             }
             changed = changed || *target != kObject;
@@ -105,7 +105,7 @@ cv::Mat mergeMat(const cv::Mat& processed, const cv::Mat& base, const cv::Mat& s
 {
     cv::Mat result = base.clone();
     if (processed.channels() > 1) {
-        std::printf("EEERRRR\n");
+        qCDebug(lcCutoutTrace, "EEERRRR");
         return result;
     }
     const cv::Rect rectDraw = cv::boundingRect(seed == kObject);
@@ -114,10 +114,10 @@ cv::Mat mergeMat(const cv::Mat& processed, const cv::Mat& base, const cv::Mat& s
     for (size_t i = 0; i < contours.size(); ++i) {
         const cv::Rect box = cv::boundingRect(contours[i]);
         if (contours.size() == 1) {
-            std::printf("!!!!!mergeMat( srcMat, aMatStore, rectDraw )!!!!!!\n");
+            qCDebug(lcCutoutTrace, "!!!!!mergeMat( srcMat, aMatStore, rectDraw )!!!!!!");
         } else if (!(box.x <= rectDraw.x && box.y <= rectDraw.y && box.x + box.width >= rectDraw.x + rectDraw.width
                      && box.y + box.height >= rectDraw.y + rectDraw.height)) {
-            std::printf("?????\n");
+            qCDebug(lcCutoutTrace, "?????");
             continue;
         }
         cv::drawContours(taken, contours, int(i), cv::Scalar(255), -1, cv::LINE_8);
@@ -134,8 +134,8 @@ void CutoutSegmenter::setImage(const cv::Mat& bgr)
     m_image = bgr;
     m_width = bgr.cols;
     m_height = bgr.rows;
-    std::printf("RRR imgMat.rows = %d\n", m_height);
-    std::printf("RRR imgMat.cols = %d\n", m_width);
+    qCDebug(lcCutoutTrace, "RRR imgMat.rows = %d", m_height);
+    qCDebug(lcCutoutTrace, "RRR imgMat.cols = %d", m_width);
 }
 
 cv::Mat CutoutSegmenter::run(const cv::Mat& seed, const cv::Mat& base) const
@@ -150,7 +150,7 @@ cv::Mat CutoutSegmenter::run(const cv::Mat& seed, const cv::Mat& base) const
     cv::resize(seed, labels, quarter, 0, 0, cv::INTER_LINEAR);
 
     if (cv::countNonZero(labels) < 1) {
-        std::printf("!!!!!!!!!!!!!!!!!!!!!!!\n");
+        qCDebug(lcCutoutTrace, "!!!!!!!!!!!!!!!!!!!!!!!");
     } else {
         if (growSeed(labels) == SeedGrowth::NoSeed)
             return base.clone();  // a stroke too thin to survive the quarter size
@@ -165,9 +165,9 @@ cv::Mat CutoutSegmenter::run(const cv::Mat& seed, const cv::Mat& base) const
     cv::resize(full, full, cv::Size(m_width, m_height), 0, 0, cv::INTER_LINEAR);
 
     cv::Mat result = mergeMat(cleanUpLabels(full), base, seed);
-    std::printf("resultMat.rows = %d\n", result.rows);
-    std::printf("resultMat.cols = %d\n", result.cols);
-    std::printf("filter end\n");
+    qCDebug(lcCutoutTrace, "resultMat.rows = %d", result.rows);
+    qCDebug(lcCutoutTrace, "resultMat.cols = %d", result.cols);
+    qCDebug(lcCutoutTrace, "filter end");
     return result;
 }
 

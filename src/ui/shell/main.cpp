@@ -2,6 +2,7 @@
 #include "core/platform/Dispatch.h"
 #include "core/platform/ImageFiles.h"
 #include "core/platform/Localization.h"
+#include "core/platform/Logging.h"
 #include "ui/shell/DeepFillNavigationController.h"
 #include "core/shell/InstanceChannel.h"
 #include "ui/shell/SceneDelegate.h"
@@ -119,6 +120,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(VELLUMO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("app.vellumo.Vellumo"));
     platform::setImageDecodingLimits();
+    platform::setCutoutTraceOutput(stdout);
 
     // A window already open on the same history takes the photos; this start ends there.
     const QStringList photos = photoArguments(QApplication::arguments());
