@@ -404,7 +404,8 @@ public:
         // target windows covering both pixels, the weighted difference of the two source pixels.
         const auto votedStep = [&](int x, int y, int axis) {
             const int ex = axis == 0 ? 1 : 0, ey = 1 - ex;
-            Vec sum(0, 0, 0);
+            const size_t along = ey ? image.step1() : kChannels;  // from a source pixel to the next
+            float sum[3] = {0, 0, 0};
             float total = 0;
             for (int py = std::max(r, y + ey - r); py <= std::min(m_h - r - 1, y + r); ++py)
                 for (int px = std::max(r, x + ex - r); px <= std::min(m_w - r - 1, x + r); ++px) {
@@ -412,14 +413,15 @@ public:
                     const int q = m_nnf[p];
                     if (!m_isTarget[p] || q < 0)
                         continue;
-                    const int sx = q % m_w + (x - px), sy = q / m_w + (y - py);
-                    const int s = sy * m_w + sx;
-                    sum += m_weight[p] * (colour(s + ex + ey * m_w) - colour(s));
-                    total += m_weight[p];
+                    const uchar* from = image.ptr<uchar>(q / m_w + (y - py)) + (q % m_w + (x - px)) * kChannels;
+                    const float w = m_weight[p];
+                    for (int k = 0; k < 3; ++k)
+                        sum[k] += w * float(int(from[along + k]) - int(from[k]));
+                    total += w;
                 }
             if (total <= 0)
                 return colour((y + ey) * m_w + x + ex) - colour(y * m_w + x);
-            return Vec(sum * (1.0f / total));
+            return Vec(sum[0] / total, sum[1] / total, sum[2] / total);
         };
         // The steps to the right and downwards of every unknown, computed once per edge.
         std::vector<Vec> right(count), down(count);
@@ -478,55 +480,72 @@ public:
                 b[i] = rhs;
             }
         });
-        const auto apply = [&](const std::vector<Vec>& in, std::vector<Vec>& out) {
-            cv::parallel_for_(cv::Range(0, count), [&](const cv::Range& range) {
-                for (int i = range.start; i < range.end; ++i) {
-                    Vec a = diagonal[i] * in[i];
-                    for (int j : neighbours[i])
-                        if (j >= 0)
-                            a -= in[j];
-                    out[i] = a;
-                }
-            });
-        };
-        // Conjugate gradients per channel, from the vote; sequential sums keep it deterministic.
-        std::vector<Vec> residual(count), direction(count), product(count);
-        apply(u, product);
+        // Conjugate gradients, the three channels side by side (each its own system with its own
+        // step sizes), from the vote. Plain float arrays and fused loops: this runs a hundred
+        // times or more. The sums run in one fixed order, so the result is deterministic.
+        const int values = 3 * count;
+        std::vector<float> x(values), residual(values), direction(values), product(values);
         for (int i = 0; i < count; ++i)
-            residual[i] = b[i] - product[i];
-        direction = residual;
-        const auto dot = [&](const std::vector<Vec>& a, const std::vector<Vec>& c) {
-            cv::Vec3d s(0, 0, 0);
-            for (int i = 0; i < count; ++i)
-                for (int k = 0; k < 3; ++k)
-                    s[k] += double(a[i][k]) * double(c[i][k]);
-            return s;
+            for (int k = 0; k < 3; ++k)
+                x[3 * i + k] = u[i][k];
+        // One thread: the arrays are a few megabytes and each pass is short; parallel passes were
+        // no faster on two cores.
+        const auto apply = [&](const std::vector<float>& in, std::vector<float>& out) {
+            for (int i = 0; i < count; ++i) {
+                float a0 = diagonal[i] * in[3 * i], a1 = diagonal[i] * in[3 * i + 1], a2 = diagonal[i] * in[3 * i + 2];
+                for (int j : neighbours[i])
+                    if (j >= 0) {
+                        a0 -= in[3 * j];
+                        a1 -= in[3 * j + 1];
+                        a2 -= in[3 * j + 2];
+                    }
+                out[3 * i] = a0;
+                out[3 * i + 1] = a1;
+                out[3 * i + 2] = a2;
+            }
         };
-        cv::Vec3d rr = dot(residual, residual);
+        apply(x, product);
+        double rr[3] = {0, 0, 0};
+        for (int i = 0; i < count; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const float v = b[i][k] - product[3 * i + k];
+                residual[3 * i + k] = v;
+                direction[3 * i + k] = v;
+                rr[k] += double(v) * v;
+            }
         const double tolerance = 0.01 * 0.01 * count;  // a hundredth of a level per pixel
         for (int iteration = 0; iteration < kSeamIterations; ++iteration) {
             if (rr[0] + rr[1] + rr[2] < tolerance)
                 break;
             apply(direction, product);
-            const cv::Vec3d pAp = dot(direction, product);
-            Vec alpha, beta;
+            double pAp[3] = {0, 0, 0};
+            for (int i = 0; i < count; ++i)
+                for (int k = 0; k < 3; ++k)
+                    pAp[k] += double(direction[3 * i + k]) * product[3 * i + k];
+            float alpha[3];
             for (int k = 0; k < 3; ++k)
                 alpha[k] = pAp[k] > 0 ? float(rr[k] / pAp[k]) : 0.0f;
-            for (int i = 0; i < count; ++i) {
-                u[i] += alpha.mul(direction[i]);
-                residual[i] -= alpha.mul(product[i]);
-            }
-            const cv::Vec3d next = dot(residual, residual);
-            for (int k = 0; k < 3; ++k)
-                beta[k] = rr[k] > 0 ? float(next[k] / rr[k]) : 0.0f;
-            rr = next;
+            double next[3] = {0, 0, 0};
             for (int i = 0; i < count; ++i)
-                direction[i] = residual[i] + beta.mul(direction[i]);
+                for (int k = 0; k < 3; ++k) {
+                    x[3 * i + k] += alpha[k] * direction[3 * i + k];
+                    const float v = residual[3 * i + k] - alpha[k] * product[3 * i + k];
+                    residual[3 * i + k] = v;
+                    next[k] += double(v) * v;
+                }
+            float beta[3];
+            for (int k = 0; k < 3; ++k) {
+                beta[k] = rr[k] > 0 ? float(next[k] / rr[k]) : 0.0f;
+                rr[k] = next[k];
+            }
+            for (int i = 0; i < count; ++i)
+                for (int k = 0; k < 3; ++k)
+                    direction[3 * i + k] = residual[3 * i + k] + beta[k] * direction[3 * i + k];
         }
         for (int i = 0; i < count; ++i) {
             Pixel& c = m_level.image.at<Pixel>(unknowns[i] / m_w, unknowns[i] % m_w);
             for (int k = 0; k < 3; ++k)
-                c[k] = cv::saturate_cast<uchar>(u[i][k]);
+                c[k] = cv::saturate_cast<uchar>(x[3 * i + k]);
         }
     }
 
