@@ -73,7 +73,7 @@ constexpr float kSeamScreen = 0.001f;
 // disc cut by the hole tinted the grass below it; 16 costs a little SSIM (wires 0.820 to 0.814),
 // 32 keeps a faint tint.
 constexpr float kSeamMismatch = 16.0f;
-// Conjugate gradients take about a hundred iterations on a hole of 50 000 pixels.
+// Conjugate gradients take about 150 iterations on a hole of 50 000 pixels.
 constexpr int kSeamIterations = 2000;
 
 // Each pixel carries its colour and two texture features (local mean of the absolute horizontal
@@ -434,8 +434,9 @@ public:
                     down[i] = votedStep(x, y, 1);
             }
         });
-        // Each unknown a: (screen + degree) u_a - sum of unknown neighbours u_b
-        //   = screen v_a + sum over neighbours of the guided (u_a - u_b) + sum of known neighbours u_b.
+        // Each unknown a, with h_b = 1 for an unknown neighbour and its hold for a known one:
+        //   (screen + sum of h_b) u_a - sum of unknown neighbours u_b
+        //   = screen v_a + sum over neighbours of h_b (guided u_a - u_b) + sum of known h_b u_b.
         std::vector<Vec> b(count), u(count);
         std::vector<float> diagonal(count);
         std::vector<std::array<int, 4>> neighbours(count);
