@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
 using testsupport::RecordingAlerts;
 using testsupport::ModelDir;
@@ -38,13 +39,17 @@ struct RepairEditor
     QImage photo = makePhoto();
 
     // Smooth shading with a few stripes: texture for the engines, and nothing JPEG (the history's
-    // format) changes much.
+    // format) changes much. A little grain, as a photo has: shading and stripes alone are
+    // continued exactly by a fill integrated from its sources' gradients, which then gives the
+    // photo itself back, the same for every seed.
     static QImage makePhoto()
     {
         QImage image(160, 120, QImage::Format_RGB32);
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                image.setPixel(x, y, qRgb(60 + x, 40 + y, (x / 10) % 2 ? 180 : 120));
+            for (int x = 0; x < image.width(); ++x) {
+                const int grain = int((std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u) % 7u) - 3;
+                image.setPixel(x, y, qRgb(60 + x + grain, 40 + y - grain, ((x / 10) % 2 ? 180 : 120) + grain));
+            }
         return image;
     }
 

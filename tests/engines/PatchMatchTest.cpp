@@ -136,6 +136,72 @@ INSTANTIATE_TEST_SUITE_P(Cases, PatchMatchNeighbourTest,
                                            NeighbourCase{"FlatBandBeside", false, 0.06}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A smooth sky: brighter towards the horizon, a glow off to one side, the grain of a photo. No
+// source patch has exactly the hole's levels, so the fill is assembled from places of slightly
+// different brightness; where two meet, a colour vote leaves a soft step that shows on a sky.
+cv::Mat smoothSky(cv::Size size)
+{
+    cv::Mat sky(size, CV_32FC3);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const double t = double(y) / size.height;
+            const double dx = x - 0.7 * size.width, dy = y - 0.3 * size.height;
+            const double glow = 40.0 * std::exp(-(dx * dx + dy * dy) / (2.0 * 70.0 * 70.0));
+            sky.at<cv::Vec3f>(y, x) = cv::Vec3f(float(200 - 40 * t + glow * 0.3), float(140 + 40 * t + glow * 0.8),
+                                                 float(80 + 90 * t + glow));
+        }
+    cv::Mat grain(size, CV_32FC3);
+    cv::RNG random(11);
+    random.fill(grain, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar::all(1.5));
+    cv::Mat image;
+    cv::Mat(sky + grain).convertTo(image, CV_8UC3);
+    return image;
+}
+
+// The fill and the sky's own truth with the grain smoothed away (a Gaussian of 3 px), in float.
+cv::Mat smoothed(const cv::Mat& image)
+{
+    cv::Mat out;
+    image.convertTo(out, CV_32FC3);
+    cv::GaussianBlur(out, out, {0, 0}, 3.0);
+    return out;
+}
+
+// The largest value of any channel over the hole.
+double largestInHole(const cv::Mat& values, const cv::Mat& hole)
+{
+    double largest = 0;
+    for (int y = 0; y < values.rows; ++y)
+        for (int x = 0; x < values.cols; ++x)
+            if (hole.at<uchar>(y, x))
+                for (int c = 0; c < 3; ++c)
+                    largest = std::max(largest, double(std::abs(values.at<cv::Vec3f>(y, x)[c])));
+    return largest;
+}
+
+// Where the fill's sources meet, the sky's level does not step: a soft step shows as a bend of the
+// smoothed level (its Laplacian), which stays close to the sky's own curvature, and the fill stays
+// within a few levels of the sky it replaces. A plain colour vote left a blotch 8 levels off and
+// bends two and a half times the sky's.
+TEST(PatchMatch, NoSeamsOnASmoothSky)
+{
+    const cv::Mat truth = smoothSky({260, 180});
+    const cv::Mat hole = holeMask(truth.size(), {90, 50, 80, 60});
+    cv::Mat input = truth.clone();
+    input.setTo(cv::Scalar(128, 128, 128), hole);
+    const cv::Mat result = PatchMatch::completeMat(input, hole, {});
+    ASSERT_EQ(result.size(), input.size());
+    EXPECT_TRUE(unchangedOutside(result, input, hole));
+
+    cv::Mat ownBend, fillBend;
+    cv::Laplacian(smoothed(truth), ownBend, CV_32F, 1);
+    cv::Laplacian(smoothed(result), fillBend, CV_32F, 1);
+    EXPECT_LT(largestInHole(fillBend, hole), 1.5 * largestInHole(ownBend, hole));
+    cv::Mat off;
+    cv::absdiff(smoothed(result), smoothed(truth), off);
+    EXPECT_LT(largestInHole(off, hole), 4.0);
+}
+
 struct DegenerateCase
 {
     const char* name;

@@ -8,6 +8,7 @@
 #include <opencv2/photo.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -61,6 +62,19 @@ constexpr int kWeightPercentile = 75;
 // the guess, win. A quarter (a shift by 2) measured best: on the photo set hole SSIM 0.426 to
 // 0.438 on large holes, no more copied hair beside a head in one of two cases.
 constexpr int kGuessShift = 2;
+
+// The final fill is integrated from voted gradients (LevelSolver::blendSeams). The screening
+// weight ties it to the voted colours: a step between two sources is spread over about
+// 1 / sqrt(kSeamScreen) pixels. On the photo set any of 0.01 to 0.0001 raises hole SSIM (objects
+// 0.446 to 0.46, large holes 0.424 to 0.43, wires 0.798 to 0.82); 0.1 raises it less.
+constexpr float kSeamScreen = 0.001f;
+// Levels of disagreement between the vote and a known neighbour at which the neighbour holds the
+// fill at half strength; a step between two sources of a sky is a few levels. Held fully, a red
+// disc cut by the hole tinted the grass below it; 16 costs a little SSIM (wires 0.820 to 0.814),
+// 32 keeps a faint tint.
+constexpr float kSeamMismatch = 16.0f;
+// Conjugate gradients take about 150 iterations on a hole of 50 000 pixels.
+constexpr int kSeamIterations = 2000;
 
 // Each pixel carries its colour and two texture features (local mean of the absolute horizontal
 // and vertical gradients). Features are voted like colours but, unlike colours, do not cancel out
@@ -356,6 +370,184 @@ public:
             change += c;
         const int holes = std::max(1, cv::countNonZero(m_level.hole));
         return change / (3.0 * holes);
+    }
+
+    // Replaces the hole's colours by the screened Poisson solution whose gradients are the voted
+    // gradients of the source patches (Darabi et al., "Image Melding", 2012). A colour vote keeps
+    // the difference in level between two source regions as a soft step where they meet, which
+    // shows on a smooth sky; each source's own gradient carries no such step, so the solution
+    // spreads the difference over the whole fill. The screening keeps the colours near the vote.
+    void blendSeams(float screen)
+    {
+        const int n = m_w * m_h;
+        const int r = m_r;
+        const cv::Mat& image = m_level.image;
+        std::vector<int> index(n, -1);  // position among the unknowns, -1 for a known pixel
+        std::vector<int> unknowns;
+        for (int y = 0; y < m_h; ++y) {
+            const uchar* h = m_level.hole.ptr<uchar>(y);
+            for (int x = 0; x < m_w; ++x)
+                if (h[x]) {
+                    index[y * m_w + x] = int(unknowns.size());
+                    unknowns.push_back(y * m_w + x);
+                }
+        }
+        const int count = int(unknowns.size());
+        if (count == 0)
+            return;
+        using Vec = cv::Vec3f;
+        const auto colour = [&](int p) {
+            const Pixel& c = image.at<Pixel>(p / m_w, p % m_w);
+            return Vec(c[0], c[1], c[2]);
+        };
+        // Voted step towards the right (axis 0) or downwards (axis 1) from (x, y): over the
+        // target windows covering both pixels, the weighted difference of the two source pixels.
+        const auto votedStep = [&](int x, int y, int axis) {
+            const int ex = axis == 0 ? 1 : 0, ey = 1 - ex;
+            const size_t along = ey ? image.step1() : kChannels;  // from a source pixel to the next
+            float sum[3] = {0, 0, 0};
+            float total = 0;
+            for (int py = std::max(r, y + ey - r); py <= std::min(m_h - r - 1, y + r); ++py)
+                for (int px = std::max(r, x + ex - r); px <= std::min(m_w - r - 1, x + r); ++px) {
+                    const int p = py * m_w + px;
+                    const int q = m_nnf[p];
+                    if (!m_isTarget[p] || q < 0)
+                        continue;
+                    const uchar* from = image.ptr<uchar>(q / m_w + (y - py)) + (q % m_w + (x - px)) * kChannels;
+                    const float w = m_weight[p];
+                    for (int k = 0; k < 3; ++k)
+                        sum[k] += w * float(int(from[along + k]) - int(from[k]));
+                    total += w;
+                }
+            if (total <= 0)
+                return colour((y + ey) * m_w + x + ex) - colour(y * m_w + x);
+            return Vec(sum[0] / total, sum[1] / total, sum[2] / total);
+        };
+        // The steps to the right and downwards of every unknown, computed once per edge.
+        std::vector<Vec> right(count), down(count);
+        cv::parallel_for_(cv::Range(0, count), [&](const cv::Range& range) {
+            for (int i = range.start; i < range.end; ++i) {
+                const int x = unknowns[i] % m_w, y = unknowns[i] / m_w;
+                if (x + 1 < m_w)
+                    right[i] = votedStep(x, y, 0);
+                if (y + 1 < m_h)
+                    down[i] = votedStep(x, y, 1);
+            }
+        });
+        // Each unknown a, with h_b = 1 for an unknown neighbour and its hold for a known one:
+        //   (screen + sum of h_b) u_a - sum of unknown neighbours u_b
+        //   = screen v_a + sum over neighbours of h_b (guided u_a - u_b) + sum of known h_b u_b.
+        std::vector<Vec> b(count), u(count);
+        std::vector<float> diagonal(count);
+        std::vector<std::array<int, 4>> neighbours(count);
+        cv::parallel_for_(cv::Range(0, count), [&](const cv::Range& range) {
+            for (int i = range.start; i < range.end; ++i) {
+                const int p = unknowns[i];
+                const int x = p % m_w, y = p / m_w;
+                const Vec v = colour(p);
+                u[i] = v;
+                Vec rhs = screen * v;
+                float degree = 0;
+                neighbours[i].fill(-1);
+                const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
+                for (int k = 0; k < 4; ++k) {
+                    const int nx = x + dx[k], ny = y + dy[k];
+                    if (nx < 0 || ny < 0 || nx >= m_w || ny >= m_h)
+                        continue;
+                    const int j = index[ny * m_w + nx];
+                    // The guided u_a - u_b: minus the step towards a later neighbour, the
+                    // neighbour's own step towards a for an earlier one.
+                    const Vec guided = k == 0 ? Vec(-right[i])
+                                       : k == 2 ? Vec(-down[i])
+                                       : j >= 0 ? (k == 1 ? right[j] : down[j])
+                                                : votedStep(nx, ny, k == 1 ? 0 : 1);
+                    if (j >= 0) {
+                        neighbours[i][k] = j;
+                        degree += 1;
+                        rhs += guided;
+                        continue;
+                    }
+                    // A known neighbour the vote does not agree with (a red disc cut by the hole
+                    // where the fill continues the grass) would pull its colour into the whole
+                    // fill; the further the vote is from it, the less it holds the fill.
+                    const Vec known = colour(ny * m_w + nx);
+                    const Vec mismatch = v - known - guided;
+                    const float worst = std::max({std::abs(mismatch[0]), std::abs(mismatch[1]), std::abs(mismatch[2])});
+                    const float hold = 1.0f / (1.0f + (worst / kSeamMismatch) * (worst / kSeamMismatch));
+                    degree += hold;
+                    rhs += hold * (guided + known);
+                }
+                diagonal[i] = screen + degree;
+                b[i] = rhs;
+            }
+        });
+        // Conjugate gradients, the three channels side by side (each its own system with its own
+        // step sizes), from the vote. Plain float arrays and fused loops: this runs a hundred
+        // times or more. The sums run in one fixed order, so the result is deterministic.
+        const int values = 3 * count;
+        std::vector<float> x(values), residual(values), direction(values), product(values);
+        for (int i = 0; i < count; ++i)
+            for (int k = 0; k < 3; ++k)
+                x[3 * i + k] = u[i][k];
+        // One thread: the arrays are a few megabytes and each pass is short; parallel passes were
+        // no faster on two cores.
+        const auto apply = [&](const std::vector<float>& in, std::vector<float>& out) {
+            for (int i = 0; i < count; ++i) {
+                float a0 = diagonal[i] * in[3 * i], a1 = diagonal[i] * in[3 * i + 1], a2 = diagonal[i] * in[3 * i + 2];
+                for (int j : neighbours[i])
+                    if (j >= 0) {
+                        a0 -= in[3 * j];
+                        a1 -= in[3 * j + 1];
+                        a2 -= in[3 * j + 2];
+                    }
+                out[3 * i] = a0;
+                out[3 * i + 1] = a1;
+                out[3 * i + 2] = a2;
+            }
+        };
+        apply(x, product);
+        double rr[3] = {0, 0, 0};
+        for (int i = 0; i < count; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const float v = b[i][k] - product[3 * i + k];
+                residual[3 * i + k] = v;
+                direction[3 * i + k] = v;
+                rr[k] += double(v) * v;
+            }
+        const double tolerance = 0.01 * 0.01 * count;  // a hundredth of a level per pixel
+        for (int iteration = 0; iteration < kSeamIterations; ++iteration) {
+            if (rr[0] + rr[1] + rr[2] < tolerance)
+                break;
+            apply(direction, product);
+            double pAp[3] = {0, 0, 0};
+            for (int i = 0; i < count; ++i)
+                for (int k = 0; k < 3; ++k)
+                    pAp[k] += double(direction[3 * i + k]) * product[3 * i + k];
+            float alpha[3];
+            for (int k = 0; k < 3; ++k)
+                alpha[k] = pAp[k] > 0 ? float(rr[k] / pAp[k]) : 0.0f;
+            double next[3] = {0, 0, 0};
+            for (int i = 0; i < count; ++i)
+                for (int k = 0; k < 3; ++k) {
+                    x[3 * i + k] += alpha[k] * direction[3 * i + k];
+                    const float v = residual[3 * i + k] - alpha[k] * product[3 * i + k];
+                    residual[3 * i + k] = v;
+                    next[k] += double(v) * v;
+                }
+            float beta[3];
+            for (int k = 0; k < 3; ++k) {
+                beta[k] = rr[k] > 0 ? float(next[k] / rr[k]) : 0.0f;
+                rr[k] = next[k];
+            }
+            for (int i = 0; i < count; ++i)
+                for (int k = 0; k < 3; ++k)
+                    direction[3 * i + k] = residual[3 * i + k] + beta[k] * direction[3 * i + k];
+        }
+        for (int i = 0; i < count; ++i) {
+            Pixel& c = m_level.image.at<Pixel>(unknowns[i] / m_w, unknowns[i] % m_w);
+            for (int k = 0; k < 3; ++k)
+                c[k] = cv::saturate_cast<uchar>(x[3 * i + k]);
+        }
     }
 
     // Weigh the hole pixels of target windows down to a quarter; for the first match on a level
@@ -654,6 +846,8 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
             if (change < kSettled)
                 break;
         }
+        if (l == 0 && parameters.blendSeams)
+            solver->blendSeams(kSeamScreen);
         finishedWork += double(stepsAt(l)) * double(level.image.total());
         reportWork(finishedWork, level);
         previous = std::move(solver);

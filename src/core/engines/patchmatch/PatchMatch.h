@@ -40,6 +40,9 @@ public:
         int workWidth = 0;
         int workHeight = 0;
         int finishingSteps = 1;
+        // The final fill integrated from the sources' own gradients, so that no step in level
+        // shows where two source regions meet (a smooth sky); off leaves the plain colour vote.
+        bool blendSeams = true;
 
         static constexpr int kMinPatchRadius = 1;
         static constexpr int kMaxPatchRadius = 8;
