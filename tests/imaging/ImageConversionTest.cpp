@@ -124,6 +124,28 @@ TEST(ImageConversion, FloatMaskIsScaledAndReplacesTheCallersMatrix)
     EXPECT_EQ(mask.depth(), CV_8U);
 }
 
+struct DarkCase
+{
+    const char* name;
+    QColor color;
+    bool dark;
+};
+
+class DarkTest : public ::testing::TestWithParam<DarkCase>
+{};
+
+TEST_P(DarkTest, MeanOfChannelMeansAtMost120IsDark)
+{
+    EXPECT_EQ(imaging::isImageDarkColor(uniformImage(8, 8, GetParam().color)), GetParam().dark);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DarkTest,
+                         ::testing::Values(DarkCase{"Grey120", QColor(120, 120, 120), true},
+                                           DarkCase{"Grey121", QColor(121, 121, 121), false},
+                                           DarkCase{"PureBlue", QColor(0, 0, 255), true},
+                                           DarkCase{"Yellow", QColor(255, 255, 0), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ThreshedMask, LuminanceAbove100IsWhite)
 {
     QImage mask(2, 1, QImage::Format_RGB32);

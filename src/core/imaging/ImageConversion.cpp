@@ -159,6 +159,13 @@ QImage unsharpMask(const QImage& image)
     return UIImageFromCVMat(m);
 }
 
+bool isImageDarkColor(const QImage& image)
+{
+    const cv::Scalar s = cv::mean(cvMatFromUIImage(image));
+    const float v = (static_cast<float>(s[0]) + static_cast<float>(s[1]) + static_cast<float>(s[2])) / 3.0f;
+    return v <= 120.0f;
+}
+
 QImage getThreshedMaskImage(const QImage& image)
 {
     if (image.isNull())

@@ -36,6 +36,9 @@ void sharpenMat(cv::Mat& m);
 // The same on an image, as RGB. Null for a null image.
 QImage unsharpMask(const QImage& image);
 
+// True when the mean of the three channel means is at most 120.
+bool isImageDarkColor(const QImage& image);
+
 // Grey image holding 255 where the luminance of the mask is above 100, else 0.
 QImage getThreshedMaskImage(const QImage& image);
 

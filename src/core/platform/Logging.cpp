@@ -11,6 +11,7 @@ Q_LOGGING_CATEGORY(lcSmartMark, "vellumo.smartmark")
 Q_LOGGING_CATEGORY(lcEngines, "vellumo.engines")
 Q_LOGGING_CATEGORY(lcEditor, "vellumo.editor")
 Q_LOGGING_CATEGORY(lcShell, "vellumo.shell")
+
 namespace {
 // By name: the filter runs under the logging registry's lock, where creating the category
 // (its first lcCutoutTrace() call) would wait for that lock for ever.
