@@ -457,28 +457,11 @@ TEST(RepairNetworks, DeepFillDoesNotLoadWithoutOurAttentionLayer)
 // Our attention layer alone against its PyTorch definition, on odd sizes with a hole.
 TEST(RepairNetworks, TheAttentionLayerMatchesItsDefinition)
 {
-    registerContextualAttentionLayer();
-    cv::dnn::LayerParams params;
-    params.type = "cvext.ContextualAttention";
-    params.name = "attention";
-    params.set("rate", 2);
-    params.set("softmax_scale", 10.0f);
-    cv::Ptr<cv::dnn::Layer> layer = cv::dnn::LayerFactory::createLayerInstance(params.type, params);
-    ASSERT_TRUE(layer);
     const auto blob = [](const QString& name, int channels) {
-        const std::vector<float> values = readFloats(kArchitectures + "attention.11x14." + name + ".f32");
-        const int shape[] = {1, channels, 11, 14};
-        cv::Mat mat(4, shape, CV_32F);
-        EXPECT_EQ(values.size(), mat.total());
-        std::copy(values.begin(), values.end(), mat.ptr<float>());
-        return mat;
+        return testsupport::floatBlob(kArchitectures + "attention.11x14." + name + ".f32", channels, 11, 14);
     };
-    std::vector<cv::Mat> inputs{blob("f", 6), blob("b", 6), blob("mask", 1)};
-    const cv::Mat reference = blob("output", 6);
-    std::vector<cv::Mat> outputs{cv::Mat(4, std::vector<int>{1, 6, 11, 14}.data(), CV_32F, cv::Scalar(-99))};
-    std::vector<cv::Mat> internals;
-    layer->forward(inputs, outputs, internals);
-    EXPECT_LT(cv::norm(outputs[0], reference, cv::NORM_INF), 1e-4);
+    const cv::Mat answer = testsupport::runAttentionLayer(0, {blob("f", 6), blob("b", 6), blob("mask", 1)});
+    EXPECT_LT(cv::norm(answer, blob("output", 6), cv::NORM_INF), 1e-4);
 }
 
 // A very elongated crop gives a side far below what reflect padding inside the networks needs;

@@ -302,32 +302,16 @@ TEST(ModelImport, ThePublishedAttentionInOurLayerMatchesItsPyTorchDefinition)
 {
     const QString data = testData();
     ASSERT_FALSE(data.isEmpty());
-    registerContextualAttentionLayer();
-    cv::dnn::LayerParams params;
-    params.type = "cvext.ContextualAttention";
-    params.name = "attention";
-    params.set("rate", 2);
-    params.set("softmax_scale", 10.0f);
-    params.set("fuse_k", 3);
-    cv::Ptr<cv::dnn::Layer> layer = cv::dnn::LayerFactory::createLayerInstance(params.type, params);
-    ASSERT_TRUE(layer);
     for (const auto& [height, width] : {std::pair{12, 16}, std::pair{11, 14}, std::pair{110, 120}}) {
         SCOPED_TRACE(std::to_string(height) + "x" + std::to_string(width));
         const auto blob = [&](const QString& name, int channels, int h, int w) {
-            const std::vector<float> values =
-                readFloats(data + QStringLiteral("attention.%1x%2.%3.f32").arg(height).arg(width).arg(name));
-            cv::Mat mat(4, std::vector<int>{1, channels, h, w}.data(), CV_32F);
-            EXPECT_EQ(values.size(), mat.total());
-            std::copy(values.begin(), values.end(), mat.ptr<float>());
-            return mat;
+            return testsupport::floatBlob(data + QStringLiteral("attention.%1x%2.%3.f32").arg(height).arg(width).arg(name),
+                                          channels, h, w);
         };
         const cv::Mat f = blob("f", 6, height, width);
-        std::vector<cv::Mat> inputs{f, f, blob("mask", 1, 4 * height, 4 * width)};
         const cv::Mat reference = blob("output", 6, height, width);
-        std::vector<cv::Mat> outputs{cv::Mat(4, std::vector<int>{1, 6, height, width}.data(), CV_32F, cv::Scalar(-99))};
-        std::vector<cv::Mat> internals;
-        layer->forward(inputs, outputs, internals);
-        EXPECT_LT(cv::norm(outputs[0], reference, cv::NORM_INF), 1e-4);
+        const cv::Mat answer = testsupport::runAttentionLayer(3, {f, f, blob("mask", 1, 4 * height, 4 * width)});
+        EXPECT_LT(cv::norm(answer, reference, cv::NORM_INF), 1e-4);
         EXPECT_GT(cv::norm(reference, cv::NORM_INF), 0.1);
     }
 }

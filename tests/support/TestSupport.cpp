@@ -1,5 +1,9 @@
 #include "support/TestSupport.h"
 
+#include "core/engines/learned/ContextualAttentionLayer.h"
+
+#include <opencv2/dnn.hpp>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -258,6 +262,37 @@ std::set<int> greyLevels(const QImage& grey)
 bool sameMat(const cv::Mat& a, const cv::Mat& b)
 {
     return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+cv::Mat floatBlob(const QString& path, int channels, int height, int width)
+{
+    const std::vector<float> values = readFloats(path);
+    cv::Mat mat(4, std::vector<int>{1, channels, height, width}.data(), CV_32F);
+    EXPECT_EQ(values.size(), mat.total()) << path.toStdString();
+    std::copy_n(values.begin(), std::min(values.size(), mat.total()), mat.ptr<float>());
+    return mat;
+}
+
+cv::Mat runAttentionLayer(int fuseK, const std::vector<cv::Mat>& inputs)
+{
+    registerContextualAttentionLayer();
+    cv::dnn::LayerParams params;
+    params.type = "cvext.ContextualAttention";
+    params.name = "attention";
+    params.set("rate", 2);
+    params.set("softmax_scale", 10.0f);
+    if (fuseK > 0)
+        params.set("fuse_k", fuseK);
+    cv::Ptr<cv::dnn::Layer> layer = cv::dnn::LayerFactory::createLayerInstance(params.type, params);
+    EXPECT_TRUE(layer);
+    if (!layer)
+        return {};
+    const cv::Mat& f = inputs[0];
+    std::vector<cv::Mat> in = inputs;
+    std::vector<cv::Mat> outputs{cv::Mat(f.dims, f.size.p, CV_32F, cv::Scalar(-99))};
+    std::vector<cv::Mat> internals;
+    layer->forward(in, outputs, internals);
+    return outputs[0];
 }
 
 }  // namespace testsupport

@@ -120,6 +120,13 @@ struct AnswerComparison
 AnswerComparison compareWithReference(const float* answer, const std::vector<float>& img,
                                       const std::vector<float>& mask, const std::vector<float>& reference);
 
+// A [1, channels, height, width] float matrix read from a reference file; a size that does not
+// match the file fails the test.
+cv::Mat floatBlob(const QString& path, int channels, int height, int width);
+// Our contextual attention layer with its published rate 2 and softmax scale 10 (fuse_k as given;
+// 0 for our own variant), run on inputs; its answer, of f's shape.
+cv::Mat runAttentionLayer(int fuseK, const std::vector<cv::Mat>& inputs);
+
 // A [1, channels, height, width] tensor holding a copy of values.
 std::unique_ptr<MLMultiArray> tensorOf(const std::vector<float>& values, int channels, int height, int width);
 

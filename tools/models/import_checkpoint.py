@@ -338,8 +338,9 @@ class DeepFillV2Generator(nn.Module):
         return torch.tanh(x)
 
 
-class DeepFillWhole(nn.Module):
-    """Our ONNX form around the published generator: 0..1 in, 0..255 whole picture out."""
+class WholePicture(nn.Module):
+    """Our ONNX form around a published generator: the picture 0..1 and its hole (1 = hole) in, the
+    whole picture 0..255 out, the generator's answer (-1..1) in the hole and the input elsewhere."""
 
     def __init__(self, generator):
         super().__init__()
@@ -348,11 +349,14 @@ class DeepFillWhole(nn.Module):
     def forward(self, input_img, input_mask):
         m = input_mask
         m3, keep3 = widen(m, 3), widen(1 - m, 3)
-        image = input_img * 2 - 1
-        masked = image * keep3
-        ones = m * 0 + 1
-        out = self.generator(torch.cat([masked, ones, ones * m], 1), m)
+        out = self.answer(input_img * 2 - 1, m, m3, keep3)
         return input_img * 255 * keep3 + (out + 1) * 127.5 * m3
+
+
+class DeepFillWhole(WholePicture):
+    def answer(self, image, m, m3, keep3):
+        ones = m * 0 + 1
+        return self.generator(torch.cat([image * keep3, ones, ones * m], 1), m)
 
 
 # ================================================================ AOT-GAN
@@ -465,18 +469,9 @@ class AOTGANGenerator(nn.Module):
         return torch.tanh(getattr(d, "4")(x))
 
 
-class AOTGANWhole(nn.Module):
-    def __init__(self, generator):
-        super().__init__()
-        self.generator = generator
-
-    def forward(self, input_img, input_mask):
-        m = input_mask
-        m3, keep3 = widen(m, 3), widen(1 - m, 3)
-        image = input_img * 2 - 1
-        masked = image * keep3 + m3
-        out = self.generator(masked, m)
-        return input_img * 255 * keep3 + (out + 1) * 127.5 * m3
+class AOTGANWhole(WholePicture):
+    def answer(self, image, m, m3, keep3):
+        return self.generator(image * keep3 + m3, m)
 
 
 def build(kind, state_dict):
