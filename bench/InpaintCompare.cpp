@@ -249,6 +249,10 @@ int main(int argc, char** argv)
             ++caseIndex;
             cv::Mat input = truth.clone();
             input.setTo(cv::Scalar(128, 128, 128), c.hole);
+            // Every case's input and hole stay in the work folder, to run one tool on it again.
+            const QString caseName = QString("case-%1-%2").arg(caseIndex, 2, 10, QChar('0')).arg(c.family);
+            cv::imwrite(QDir(work).filePath(caseName + "-in.png").toStdString(), input);
+            cv::imwrite(QDir(work).filePath(caseName + "-hole.png").toStdString(), c.hole);
             std::vector<cv::Mat> tiles;
             cv::Mat shownTruth = truth.clone();
             std::vector<std::vector<cv::Point>> outline;

@@ -1,5 +1,7 @@
 #include "core/engines/patchmatch/PatchMatch.h"
 
+#include "core/engines/patchmatch/GridSolver.h"
+
 #include "core/imaging/ImageConversion.h"
 #include "core/platform/Logging.h"
 
@@ -73,8 +75,10 @@ constexpr float kSeamScreen = 0.001f;
 // disc cut by the hole tinted the grass below it; 16 costs a little SSIM (wires 0.820 to 0.814),
 // 32 keeps a faint tint.
 constexpr float kSeamMismatch = 16.0f;
-// Conjugate gradients take about 150 iterations on a hole of 50 000 pixels.
-constexpr int kSeamIterations = 2000;
+// The solve stops once the equations hold to a hundredth of a level per pixel, a few tens of
+// iterations for any hole.
+constexpr float kSeamTolerance = 0.01f;
+constexpr int kSeamIterations = 500;
 
 // Each pixel carries its colour and two texture features (local mean of the absolute horizontal
 // and vertical gradients). Features are voted like colours but, unlike colours, do not cancel out
@@ -89,39 +93,46 @@ struct Level
     cv::Mat hole;  // CV_8UC1; 255 = hole
 };
 
-// cv::resize takes at most four channels.
-cv::Mat resizeChannels(const cv::Mat& source, cv::Size size, int interpolation)
-{
-    std::vector<cv::Mat> channels;
-    cv::split(source, channels);
-    for (cv::Mat& c : channels)
-        cv::resize(c, c, size, 0, 0, interpolation);
-    cv::Mat merged;
-    cv::merge(channels, merged);
-    return merged;
-}
-
 cv::Mat withFeatures(const cv::Mat& bgr, const cv::Mat& hole)
 {
-    // Features of a smooth fill inside the hole: they are replaced by voting anyway.
-    cv::Mat smooth;
-    cv::inpaint(bgr, hole, smooth, 3, cv::INPAINT_TELEA);
+    // Integer images throughout and few of them: on a large crop each fresh image costs a page
+    // fault per page, which cost more than the filtering itself.
     cv::Mat grey;
-    cv::cvtColor(smooth, grey, cv::COLOR_BGR2GRAY);
-    cv::Mat gx, gy;
-    cv::Sobel(grey, gx, CV_16S, 1, 0);
-    cv::Sobel(grey, gy, CV_16S, 0, 1);
-    cv::Mat fx, fy;
-    cv::convertScaleAbs(gx, fx, kFeatureScale);
-    cv::convertScaleAbs(gy, fy, kFeatureScale);
-    cv::blur(fx, fx, cv::Size(5, 5));
-    cv::blur(fy, fy, cv::Size(5, 5));
-    std::vector<cv::Mat> channels;
-    cv::split(smooth, channels);
-    channels.push_back(fx);
-    channels.push_back(fy);
-    cv::Mat image;
-    cv::merge(channels, image);
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    // A gradient whose 3 x 3 support reaches into the hole measures whatever the hole holds, so the
+    // features of known pixels beside it average only the gradients clear of it (normalised
+    // convolution). What the hole's own pixels get does not matter: every level's estimate
+    // replaces it, and coarser levels average known pixels only.
+    cv::Mat clear;
+    cv::erode(hole == 0, clear, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+    clear /= 255;
+    cv::Mat count;  // clear gradients in each 5 x 5 window
+    cv::boxFilter(clear, count, CV_8U, cv::Size(5, 5), cv::Point(-1, -1), false);
+    std::array<cv::Mat, 2> sums;  // sums of the clear absolute gradients (at most 25 x 1020)
+    for (int axis = 0; axis < 2; ++axis) {
+        cv::Mat gradient;
+        cv::Sobel(grey, gradient, CV_16S, axis == 0 ? 1 : 0, axis == 0 ? 0 : 1);
+        for (int y = 0; y < gradient.rows; ++y) {
+            auto* g = gradient.ptr<short>(y);
+            const uchar* c = clear.ptr<uchar>(y);
+            for (int x = 0; x < gradient.cols; ++x)
+                g[x] = c[x] ? short(std::abs(g[x])) : short(0);
+        }
+        cv::boxFilter(gradient, sums[axis], CV_16U, cv::Size(5, 5), cv::Point(-1, -1), false);
+    }
+    cv::Mat image(bgr.size(), CV_8UC(kChannels));
+    for (int y = 0; y < bgr.rows; ++y) {
+        const auto* colour = bgr.ptr<cv::Vec3b>(y);
+        const uchar* n = count.ptr<uchar>(y);
+        const ushort* fx = sums[0].ptr<ushort>(y);
+        const ushort* fy = sums[1].ptr<ushort>(y);
+        auto* out = image.ptr<Pixel>(y);
+        for (int x = 0; x < bgr.cols; ++x) {
+            const float scale = n[x] ? float(kFeatureScale) / float(n[x]) : 0.0f;
+            out[x] = Pixel(colour[x][0], colour[x][1], colour[x][2], cv::saturate_cast<uchar>(fx[x] * scale),
+                           cv::saturate_cast<uchar>(fy[x] * scale));
+        }
+    }
     return image;
 }
 
@@ -155,37 +166,95 @@ cv::Mat diffuseInto(const cv::Mat& image, const cv::Mat& hole, int radius)
     return merged;
 }
 
+// Area weights of a resize along one axis: for each coarse index, the fine indices it covers and
+// how much of each (the weights cv::INTER_AREA uses).
+struct AreaSpan
+{
+    int first = 0;
+    std::vector<float> weight;
+};
+
+std::vector<AreaSpan> areaSpans(int fine, int coarse)
+{
+    std::vector<AreaSpan> spans(coarse);
+    const double scale = double(fine) / double(coarse);
+    for (int i = 0; i < coarse; ++i) {
+        const double from = i * scale, to = std::min(double(fine), (i + 1) * scale);
+        AreaSpan& span = spans[i];
+        span.first = int(std::floor(from));
+        for (int f = span.first; f < to; ++f)
+            span.weight.push_back(float((std::min(to, f + 1.0) - std::max(from, double(f))) / scale));
+    }
+    return spans;
+}
+
 Level downsample(const Level& fine, cv::Size half)
 {
-    cv::Mat known;
-    cv::Mat(fine.hole == 0).convertTo(known, CV_32F, 1.0 / 255.0);
-    cv::Mat image;
-    fine.image.convertTo(image, CV_32F);
-    cv::Mat knownChannels;
-    cv::merge(std::vector<cv::Mat>(kChannels, known), knownChannels);
-    image = image.mul(knownChannels);
-
-    const cv::Mat smallImage = resizeChannels(image, half, cv::INTER_AREA);
-    cv::Mat smallKnown;
-    cv::resize(known, smallKnown, half, 0, 0, cv::INTER_AREA);
-
-    // An average of known pixels only, so that hole contents never leak into coarser levels.
+    // An average over known pixels only, so that hole contents never leak into coarser levels.
+    // One pass over the fine pixels with no temporary images: a fresh image costs a page fault
+    // per page, which is what the pyramid's time went on.
+    CV_Assert(half.width <= fine.image.cols && half.height <= fine.image.rows);
+    const std::vector<AreaSpan> columns = areaSpans(fine.image.cols, half.width);
+    const std::vector<AreaSpan> rows = areaSpans(fine.image.rows, half.height);
     Level coarse;
     coarse.image.create(half, CV_8UC(kChannels));
     coarse.hole.create(half, CV_8UC1);
     for (int y = 0; y < half.height; ++y) {
-        const auto* s = smallImage.ptr<cv::Vec<float, kChannels>>(y);
-        const float* k = smallKnown.ptr<float>(y);
+        const AreaSpan& row = rows[y];
         auto* d = coarse.image.ptr<Pixel>(y);
         uchar* h = coarse.hole.ptr<uchar>(y);
         for (int x = 0; x < half.width; ++x) {
-            const float w = k[x];
+            const AreaSpan& column = columns[x];
+            float sum[kChannels] = {};
+            float known = 0;
+            for (size_t i = 0; i < row.weight.size(); ++i) {
+                const Pixel* s = fine.image.ptr<Pixel>(row.first + int(i)) + column.first;
+                const uchar* k = fine.hole.ptr<uchar>(row.first + int(i)) + column.first;
+                for (size_t j = 0; j < column.weight.size(); ++j) {
+                    if (k[j])
+                        continue;
+                    const float w = row.weight[i] * column.weight[j];
+                    for (int c = 0; c < kChannels; ++c)
+                        sum[c] += w * s[j][c];
+                    known += w;
+                }
+            }
             for (int c = 0; c < kChannels; ++c)
-                d[x][c] = w > 1e-6f ? cv::saturate_cast<uchar>(s[x][c] / w) : 0;
-            h[x] = w < 0.5f ? 255 : 0;
+                d[x][c] = known > 1e-6f ? cv::saturate_cast<uchar>(sum[c] / known) : 0;
+            h[x] = known < 0.5f ? 255 : 0;
         }
     }
     return coarse;
+}
+
+// The coarser level's estimate carried into this level's hole, bilinearly (the sampling of
+// cv::INTER_LINEAR); known pixels are left alone.
+void upsampleInto(const Level& coarse, Level& fine)
+{
+    const float sx = float(coarse.image.cols) / float(fine.image.cols);
+    const float sy = float(coarse.image.rows) / float(fine.image.rows);
+    const int cw = coarse.image.cols, ch = coarse.image.rows;
+    for (int y = 0; y < fine.image.rows; ++y) {
+        const uchar* h = fine.hole.ptr<uchar>(y);
+        auto* d = fine.image.ptr<Pixel>(y);
+        const float fy = std::clamp((y + 0.5f) * sy - 0.5f, 0.0f, float(ch - 1));
+        const int y0 = int(fy), y1 = std::min(y0 + 1, ch - 1);
+        const float wy = fy - float(y0);
+        const Pixel* r0 = coarse.image.ptr<Pixel>(y0);
+        const Pixel* r1 = coarse.image.ptr<Pixel>(y1);
+        for (int x = 0; x < fine.image.cols; ++x) {
+            if (!h[x])
+                continue;
+            const float fx = std::clamp((x + 0.5f) * sx - 0.5f, 0.0f, float(cw - 1));
+            const int x0 = int(fx), x1 = std::min(x0 + 1, cw - 1);
+            const float wx = fx - float(x0);
+            for (int c = 0; c < kChannels; ++c) {
+                const float top = r0[x0][c] + wx * (r0[x1][c] - r0[x0][c]);
+                const float bottom = r1[x0][c] + wx * (r1[x1][c] - r1[x0][c]);
+                d[x][c] = cv::saturate_cast<uchar>(top + wy * (bottom - top));
+            }
+        }
+    }
 }
 
 double holeRadius(const cv::Mat& hole)
@@ -439,7 +508,6 @@ public:
         //   = screen v_a + sum over neighbours of h_b (guided u_a - u_b) + sum of known h_b u_b.
         std::vector<Vec> b(count), u(count);
         std::vector<float> diagonal(count);
-        std::vector<std::array<int, 4>> neighbours(count);
         cv::parallel_for_(cv::Range(0, count), [&](const cv::Range& range) {
             for (int i = range.start; i < range.end; ++i) {
                 const int p = unknowns[i];
@@ -448,7 +516,6 @@ public:
                 u[i] = v;
                 Vec rhs = screen * v;
                 float degree = 0;
-                neighbours[i].fill(-1);
                 const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
                 for (int k = 0; k < 4; ++k) {
                     const int nx = x + dx[k], ny = y + dy[k];
@@ -462,7 +529,6 @@ public:
                                        : j >= 0 ? (k == 1 ? right[j] : down[j])
                                                 : votedStep(nx, ny, k == 1 ? 0 : 1);
                     if (j >= 0) {
-                        neighbours[i][k] = j;
                         degree += 1;
                         rhs += guided;
                         continue;
@@ -481,72 +547,15 @@ public:
                 b[i] = rhs;
             }
         });
-        // Conjugate gradients, the three channels side by side (each its own system with its own
-        // step sizes), from the vote. Plain float arrays and fused loops: this runs a hundred
-        // times or more. The sums run in one fixed order, so the result is deterministic.
-        const int values = 3 * count;
-        std::vector<float> x(values), residual(values), direction(values), product(values);
+        std::vector<cv::Point> pixels(count);
         for (int i = 0; i < count; ++i)
-            for (int k = 0; k < 3; ++k)
-                x[3 * i + k] = u[i][k];
-        // One thread: the arrays are a few megabytes and each pass is short; parallel passes were
-        // no faster on two cores.
-        const auto apply = [&](const std::vector<float>& in, std::vector<float>& out) {
-            for (int i = 0; i < count; ++i) {
-                float a0 = diagonal[i] * in[3 * i], a1 = diagonal[i] * in[3 * i + 1], a2 = diagonal[i] * in[3 * i + 2];
-                for (int j : neighbours[i])
-                    if (j >= 0) {
-                        a0 -= in[3 * j];
-                        a1 -= in[3 * j + 1];
-                        a2 -= in[3 * j + 2];
-                    }
-                out[3 * i] = a0;
-                out[3 * i + 1] = a1;
-                out[3 * i + 2] = a2;
-            }
-        };
-        apply(x, product);
-        double rr[3] = {0, 0, 0};
-        for (int i = 0; i < count; ++i)
-            for (int k = 0; k < 3; ++k) {
-                const float v = b[i][k] - product[3 * i + k];
-                residual[3 * i + k] = v;
-                direction[3 * i + k] = v;
-                rr[k] += double(v) * v;
-            }
-        const double tolerance = 0.01 * 0.01 * count;  // a hundredth of a level per pixel
-        for (int iteration = 0; iteration < kSeamIterations; ++iteration) {
-            if (rr[0] + rr[1] + rr[2] < tolerance)
-                break;
-            apply(direction, product);
-            double pAp[3] = {0, 0, 0};
-            for (int i = 0; i < count; ++i)
-                for (int k = 0; k < 3; ++k)
-                    pAp[k] += double(direction[3 * i + k]) * product[3 * i + k];
-            float alpha[3];
-            for (int k = 0; k < 3; ++k)
-                alpha[k] = pAp[k] > 0 ? float(rr[k] / pAp[k]) : 0.0f;
-            double next[3] = {0, 0, 0};
-            for (int i = 0; i < count; ++i)
-                for (int k = 0; k < 3; ++k) {
-                    x[3 * i + k] += alpha[k] * direction[3 * i + k];
-                    const float v = residual[3 * i + k] - alpha[k] * product[3 * i + k];
-                    residual[3 * i + k] = v;
-                    next[k] += double(v) * v;
-                }
-            float beta[3];
-            for (int k = 0; k < 3; ++k) {
-                beta[k] = rr[k] > 0 ? float(next[k] / rr[k]) : 0.0f;
-                rr[k] = next[k];
-            }
-            for (int i = 0; i < count; ++i)
-                for (int k = 0; k < 3; ++k)
-                    direction[3 * i + k] = residual[3 * i + k] + beta[k] * direction[3 * i + k];
-        }
+            pixels[i] = cv::Point(unknowns[i] % m_w, unknowns[i] / m_w);
+        GridSolver solver(m_w, m_h, pixels, std::move(diagonal));
+        solver.solve(b, u, kSeamTolerance, kSeamIterations);
         for (int i = 0; i < count; ++i) {
             Pixel& c = m_level.image.at<Pixel>(unknowns[i] / m_w, unknowns[i] % m_w);
             for (int k = 0; k < 3; ++k)
-                c[k] = cv::saturate_cast<uchar>(x[3 * i + k]);
+                c[k] = cv::saturate_cast<uchar>(u[i][k]);
         }
     }
 
@@ -815,7 +824,7 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
             return {};
         Level& level = levels[l];
         if (l < coarsest)
-            resizeChannels(levels[l + 1].image, level.image.size(), cv::INTER_LINEAR).copyTo(level.image, level.hole);
+            upsampleInto(levels[l + 1], level);
         auto solver = std::make_unique<LevelSolver>(level, r, parameters.seed, l);
         if (previous) {
             // The coarse fill only guides the first match; the fine estimate is then rebuilt from

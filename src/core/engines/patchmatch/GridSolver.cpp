@@ -1,0 +1,216 @@
+#include "core/engines/patchmatch/GridSolver.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Levels stop once this few unknowns are left, or when merging cells no longer shrinks them much
+// (a one-pixel-wide line merges poorly).
+constexpr int kCoarsestUnknowns = 64;
+constexpr double kLeastShrink = 0.8;
+// Symmetric Gauss-Seidel sweeps that stand in for an exact solve on the coarsest level.
+constexpr int kCoarsestSweeps = 8;
+// A merged cell's operator is weaker than the problem it stands for, so its correction undershoots;
+// scaling it up is the usual remedy for aggregation. On a hole 220 px across: 12 iterations at 1,
+// 8 at 1.6, 11 at 2.
+constexpr float kCorrectionScale = 1.6f;
+
+constexpr int kDx[4] = {1, -1, 0, 0};
+constexpr int kDy[4] = {0, 0, 1, -1};
+
+}  // namespace
+
+GridSolver::GridSolver(int width, int height, const std::vector<cv::Point>& pixels, std::vector<float> diagonal)
+{
+    CV_Assert(pixels.size() == diagonal.size());
+    const int n = int(pixels.size());
+    Level finest;
+    finest.diagonal = std::move(diagonal);
+    finest.neighbour.assign(n, {-1, -1, -1, -1});
+    finest.weight.assign(n, {0, 0, 0, 0});
+    {
+        std::vector<int> index(size_t(width) * size_t(height), -1);
+        for (int i = 0; i < n; ++i)
+            index[size_t(pixels[i].y) * width + pixels[i].x] = i;
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < 4; ++k) {
+                const int x = pixels[i].x + kDx[k], y = pixels[i].y + kDy[k];
+                if (x < 0 || y < 0 || x >= width || y >= height)
+                    continue;
+                const int j = index[size_t(y) * width + x];
+                if (j >= 0) {
+                    finest.neighbour[i][k] = j;
+                    finest.weight[i][k] = 1.0f;
+                }
+            }
+    }
+    m_levels.push_back(std::move(finest));
+
+    // Coarser levels: the unknowns of each 2 x 2 cell merged into one, A_c = P^T A P for the
+    // piecewise constant P.
+    std::vector<cv::Point> at = pixels;
+    int w = width, h = height;
+    while (int(at.size()) > kCoarsestUnknowns) {
+        Level& fine = m_levels.back();
+        const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+        std::vector<int> cell(size_t(cw) * size_t(ch), -1);
+        std::vector<cv::Point> coarseAt;
+        fine.parent.resize(at.size());
+        for (size_t i = 0; i < at.size(); ++i) {
+            const cv::Point c(at[i].x / 2, at[i].y / 2);
+            int& id = cell[size_t(c.y) * cw + c.x];
+            if (id < 0) {
+                id = int(coarseAt.size());
+                coarseAt.push_back(c);
+            }
+            fine.parent[i] = id;
+        }
+        if (double(coarseAt.size()) > kLeastShrink * double(at.size())) {
+            fine.parent.clear();
+            break;
+        }
+        Level coarse;
+        const size_t m = coarseAt.size();
+        coarse.diagonal.assign(m, 0.0f);
+        coarse.neighbour.assign(m, {-1, -1, -1, -1});
+        coarse.weight.assign(m, {0, 0, 0, 0});
+        for (size_t i = 0; i < at.size(); ++i) {
+            const int I = fine.parent[i];
+            coarse.diagonal[I] += fine.diagonal[i];
+            for (int k = 0; k < 4; ++k) {
+                const int j = fine.neighbour[i][k];
+                if (j < 0)
+                    continue;
+                const int J = fine.parent[j];
+                if (J == I) {
+                    coarse.diagonal[I] -= fine.weight[i][k];
+                } else {
+                    // Neighbouring cells lie in the same direction as the pixels that join them.
+                    coarse.neighbour[I][k] = J;
+                    coarse.weight[I][k] += fine.weight[i][k];
+                }
+            }
+        }
+        at = std::move(coarseAt);
+        w = cw;
+        h = ch;
+        m_levels.push_back(std::move(coarse));
+    }
+    m_residual.resize(m_levels.size());
+    m_coarseB.resize(m_levels.size());
+    m_coarseZ.resize(m_levels.size());
+    for (size_t l = 0; l < m_levels.size(); ++l) {
+        m_residual[l].resize(m_levels[l].diagonal.size());
+        if (l + 1 < m_levels.size()) {
+            m_coarseB[l].resize(m_levels[l + 1].diagonal.size());
+            m_coarseZ[l].resize(m_levels[l + 1].diagonal.size());
+        }
+    }
+}
+
+void GridSolver::apply(const Level& level, const std::vector<cv::Vec3f>& in, std::vector<cv::Vec3f>& out) const
+{
+    const size_t n = level.diagonal.size();
+    for (size_t i = 0; i < n; ++i) {
+        cv::Vec3f v = level.diagonal[i] * in[i];
+        for (int k = 0; k < 4; ++k)
+            if (const int j = level.neighbour[i][k]; j >= 0)
+                v -= level.weight[i][k] * in[j];
+        out[i] = v;
+    }
+}
+
+void GridSolver::smooth(const Level& level, const std::vector<cv::Vec3f>& b, std::vector<cv::Vec3f>& z,
+                        bool forward) const
+{
+    const int n = int(level.diagonal.size());
+    for (int s = 0; s < n; ++s) {
+        const int i = forward ? s : n - 1 - s;
+        cv::Vec3f v = b[i];
+        for (int k = 0; k < 4; ++k)
+            if (const int j = level.neighbour[i][k]; j >= 0)
+                v += level.weight[i][k] * z[j];
+        z[i] = v * (1.0f / level.diagonal[i]);
+    }
+}
+
+void GridSolver::vCycle(size_t index, const std::vector<cv::Vec3f>& r, std::vector<cv::Vec3f>& z)
+{
+    const Level& level = m_levels[index];
+    std::fill(z.begin(), z.end(), cv::Vec3f());
+    if (index + 1 == m_levels.size()) {
+        for (int s = 0; s < kCoarsestSweeps; ++s) {
+            smooth(level, r, z, true);
+            smooth(level, r, z, false);
+        }
+        return;
+    }
+    // Forward sweep, the coarse correction of what is left, backward sweep: a symmetric operator,
+    // as conjugate gradients needs of its preconditioner.
+    smooth(level, r, z, true);
+    std::vector<cv::Vec3f>& residual = m_residual[index];
+    apply(level, z, residual);
+    std::vector<cv::Vec3f>& coarseB = m_coarseB[index];
+    std::vector<cv::Vec3f>& coarseZ = m_coarseZ[index];
+    std::fill(coarseB.begin(), coarseB.end(), cv::Vec3f());
+    for (size_t i = 0; i < r.size(); ++i)
+        coarseB[level.parent[i]] += r[i] - residual[i];
+    vCycle(index + 1, coarseB, coarseZ);
+    for (size_t i = 0; i < z.size(); ++i)
+        z[i] += kCorrectionScale * coarseZ[level.parent[i]];
+    smooth(level, r, z, false);
+}
+
+int GridSolver::solve(const std::vector<cv::Vec3f>& b, std::vector<cv::Vec3f>& x, float tolerance, int maxIterations)
+{
+    const Level& finest = m_levels.front();
+    const size_t n = finest.diagonal.size();
+    CV_Assert(b.size() == n && x.size() == n);
+    if (n == 0)
+        return 0;
+    std::vector<cv::Vec3f> residual(n), z(n), direction(n), product(n);
+    apply(finest, x, product);
+    for (size_t i = 0; i < n; ++i)
+        residual[i] = b[i] - product[i];
+    const auto dot = [n](const std::vector<cv::Vec3f>& a, const std::vector<cv::Vec3f>& c) {
+        double s[3] = {0, 0, 0};
+        for (size_t i = 0; i < n; ++i)
+            for (int k = 0; k < 3; ++k)
+                s[k] += double(a[i][k]) * double(c[i][k]);
+        return cv::Vec3d(s[0], s[1], s[2]);
+    };
+    const double limit = double(tolerance) * double(tolerance) * double(n);
+    const auto converged = [&](const cv::Vec3d& rr) { return rr[0] + rr[1] + rr[2] < limit; };
+    cv::Vec3d rr = dot(residual, residual);
+    if (converged(rr))
+        return 0;
+    vCycle(0, residual, z);
+    direction = z;
+    cv::Vec3d rz = dot(residual, z);
+    int iteration = 0;
+    while (iteration < maxIterations) {
+        ++iteration;
+        apply(finest, direction, product);
+        const cv::Vec3d pq = dot(direction, product);
+        cv::Vec3f alpha;
+        for (int k = 0; k < 3; ++k)
+            alpha[k] = pq[k] > 0 ? float(rz[k] / pq[k]) : 0.0f;
+        for (size_t i = 0; i < n; ++i) {
+            x[i] += alpha.mul(direction[i]);
+            residual[i] -= alpha.mul(product[i]);
+        }
+        rr = dot(residual, residual);
+        if (converged(rr))
+            break;
+        vCycle(0, residual, z);
+        const cv::Vec3d next = dot(residual, z);
+        cv::Vec3f beta;
+        for (int k = 0; k < 3; ++k)
+            beta[k] = rz[k] > 0 ? float(next[k] / rz[k]) : 0.0f;
+        rz = next;
+        for (size_t i = 0; i < n; ++i)
+            direction[i] = z[i] + beta.mul(direction[i]);
+    }
+    return iteration;
+}
