@@ -35,7 +35,9 @@ bool isLosslessPatch(QSize patch)
 
 QByteArray encodePatch(const QImage& patch)
 {
-    return isLosslessPatch(patch.size()) ? platform::pngData(patch) : platform::jpegData(patch, 0.95);
+    // Packed quickly: the person waits for this before seeing the result.
+    return isLosslessPatch(patch.size()) ? platform::pngData(patch, platform::PngPacking::Quick)
+                                         : platform::jpegData(patch, 0.95);
 }
 
 QImage recomposite(const QImage& source, const QByteArray& encodedPatch, QRectF texture, const QImage& mask)

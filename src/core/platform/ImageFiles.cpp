@@ -116,9 +116,10 @@ QByteArray jpegData(const QImage& image, double quality)
     return encodedImage(image, "jpeg", q);
 }
 
-QByteArray pngData(const QImage& image)
+QByteArray pngData(const QImage& image, PngPacking packing)
 {
-    return encodedImage(image, "png", -1);
+    // Qt's PNG writer packs at zlib level (100 - quality) * 9 / 91.
+    return encodedImage(image, "png", packing == PngPacking::Quick ? 80 : 50);
 }
 
 bool writeAtomically(const QString& path, const QByteArray& data)

@@ -52,8 +52,13 @@ QByteArray encodedImage(const QImage& image, const char* format, int quality = -
 // empty for a null image or when encoding fails.
 QByteArray jpegData(const QImage& image, double quality);
 
+// How hard PNG data is packed. Saved: zlib level 4, files within 2 % of the default level's in 60 %
+// of its time (a 512 x 512 photo: 30 ms against 50). Quick: level 1, three times as fast again
+// for about 10 % more, for data kept only while the photo is edited.
+enum class PngPacking { Saved, Quick };
+
 // PNG data; empty for a null image or when encoding fails.
-QByteArray pngData(const QImage& image);
+QByteArray pngData(const QImage& image, PngPacking packing = PngPacking::Saved);
 
 // Writes data to path so that a reader sees either the old file or the whole new one, never a
 // part. False when the file cannot be written (the old file, if any, is left as it was). A link

@@ -109,15 +109,26 @@ GridSolver::GridSolver(int width, int height, const std::vector<cv::Point>& pixe
     }
 }
 
+// Plain float arithmetic on the three channels: the inner loops of the solve.
 void GridSolver::apply(const Level& level, const std::vector<cv::Vec3f>& in, std::vector<cv::Vec3f>& out) const
 {
     const size_t n = level.diagonal.size();
+    const float* x = in[0].val;
+    float* o = out[0].val;
     for (size_t i = 0; i < n; ++i) {
-        cv::Vec3f v = level.diagonal[i] * in[i];
+        const float d = level.diagonal[i];
+        float v0 = d * x[3 * i], v1 = d * x[3 * i + 1], v2 = d * x[3 * i + 2];
+        const std::array<int, 4>& neighbour = level.neighbour[i];
+        const std::array<float, 4>& weight = level.weight[i];
         for (int k = 0; k < 4; ++k)
-            if (const int j = level.neighbour[i][k]; j >= 0)
-                v -= level.weight[i][k] * in[j];
-        out[i] = v;
+            if (const int j = neighbour[k]; j >= 0) {
+                v0 -= weight[k] * x[3 * j];
+                v1 -= weight[k] * x[3 * j + 1];
+                v2 -= weight[k] * x[3 * j + 2];
+            }
+        o[3 * i] = v0;
+        o[3 * i + 1] = v1;
+        o[3 * i + 2] = v2;
     }
 }
 
@@ -125,13 +136,23 @@ void GridSolver::smooth(const Level& level, const std::vector<cv::Vec3f>& b, std
                         bool forward) const
 {
     const int n = int(level.diagonal.size());
+    const float* r = b[0].val;
+    float* x = z[0].val;
     for (int s = 0; s < n; ++s) {
         const int i = forward ? s : n - 1 - s;
-        cv::Vec3f v = b[i];
+        float v0 = r[3 * i], v1 = r[3 * i + 1], v2 = r[3 * i + 2];
+        const std::array<int, 4>& neighbour = level.neighbour[i];
+        const std::array<float, 4>& weight = level.weight[i];
         for (int k = 0; k < 4; ++k)
-            if (const int j = level.neighbour[i][k]; j >= 0)
-                v += level.weight[i][k] * z[j];
-        z[i] = v * (1.0f / level.diagonal[i]);
+            if (const int j = neighbour[k]; j >= 0) {
+                v0 += weight[k] * x[3 * j];
+                v1 += weight[k] * x[3 * j + 1];
+                v2 += weight[k] * x[3 * j + 2];
+            }
+        const float inverse = 1.0f / level.diagonal[i];
+        x[3 * i] = v0 * inverse;
+        x[3 * i + 1] = v1 * inverse;
+        x[3 * i + 2] = v2 * inverse;
     }
 }
 
