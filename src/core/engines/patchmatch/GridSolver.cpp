@@ -16,6 +16,9 @@ constexpr int kCoarsestSweeps = 8;
 // 8 at 1.6, 11 at 2.
 constexpr float kCorrectionScale = 1.6f;
 
+// The finest level's couplings, all 1, are not stored.
+constexpr std::array<float, 4> kUnit = {1, 1, 1, 1};
+
 constexpr int kDx[4] = {1, -1, 0, 0};
 constexpr int kDy[4] = {0, 0, 1, -1};
 
@@ -28,7 +31,6 @@ GridSolver::GridSolver(int width, int height, const std::vector<cv::Point>& pixe
     Level finest;
     finest.diagonal = std::move(diagonal);
     finest.neighbour.assign(n, {-1, -1, -1, -1});
-    finest.weight.assign(n, {0, 0, 0, 0});
     {
         std::vector<int> index(size_t(width) * size_t(height), -1);
         for (int i = 0; i < n; ++i)
@@ -39,10 +41,7 @@ GridSolver::GridSolver(int width, int height, const std::vector<cv::Point>& pixe
                 if (x < 0 || y < 0 || x >= width || y >= height)
                     continue;
                 const int j = index[size_t(y) * width + x];
-                if (j >= 0) {
-                    finest.neighbour[i][k] = j;
-                    finest.weight[i][k] = 1.0f;
-                }
+                finest.neighbour[i][k] = j;
             }
     }
     m_levels.push_back(std::move(finest));
@@ -83,12 +82,13 @@ GridSolver::GridSolver(int width, int height, const std::vector<cv::Point>& pixe
                 if (j < 0)
                     continue;
                 const int J = fine.parent[j];
+                const float w = fine.weight.empty() ? 1.0f : fine.weight[i][k];
                 if (J == I) {
-                    coarse.diagonal[I] -= fine.weight[i][k];
+                    coarse.diagonal[I] -= w;
                 } else {
                     // Neighbouring cells lie in the same direction as the pixels that join them.
                     coarse.neighbour[I][k] = J;
-                    coarse.weight[I][k] += fine.weight[i][k];
+                    coarse.weight[I][k] += w;
                 }
             }
         }
@@ -113,13 +113,14 @@ GridSolver::GridSolver(int width, int height, const std::vector<cv::Point>& pixe
 void GridSolver::apply(const Level& level, const std::vector<cv::Vec3f>& in, std::vector<cv::Vec3f>& out) const
 {
     const size_t n = level.diagonal.size();
+    const bool unit = level.weight.empty();
     const float* x = in[0].val;
     float* o = out[0].val;
     for (size_t i = 0; i < n; ++i) {
         const float d = level.diagonal[i];
         float v0 = d * x[3 * i], v1 = d * x[3 * i + 1], v2 = d * x[3 * i + 2];
         const std::array<int, 4>& neighbour = level.neighbour[i];
-        const std::array<float, 4>& weight = level.weight[i];
+        const float* weight = unit ? kUnit.data() : level.weight[i].data();
         for (int k = 0; k < 4; ++k)
             if (const int j = neighbour[k]; j >= 0) {
                 v0 -= weight[k] * x[3 * j];
@@ -136,13 +137,14 @@ void GridSolver::smooth(const Level& level, const std::vector<cv::Vec3f>& b, std
                         bool forward) const
 {
     const int n = int(level.diagonal.size());
+    const bool unit = level.weight.empty();
     const float* r = b[0].val;
     float* x = z[0].val;
     for (int s = 0; s < n; ++s) {
         const int i = forward ? s : n - 1 - s;
         float v0 = r[3 * i], v1 = r[3 * i + 1], v2 = r[3 * i + 2];
         const std::array<int, 4>& neighbour = level.neighbour[i];
-        const std::array<float, 4>& weight = level.weight[i];
+        const float* weight = unit ? kUnit.data() : level.weight[i].data();
         for (int k = 0; k < 4; ++k)
             if (const int j = neighbour[k]; j >= 0) {
                 v0 += weight[k] * x[3 * j];

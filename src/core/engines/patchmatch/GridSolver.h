@@ -33,7 +33,7 @@ private:
     {
         std::vector<float> diagonal;
         std::vector<std::array<int, 4>> neighbour;  // -1: none
-        std::vector<std::array<float, 4>> weight;  // coupling, -A_ij (1 on the finest level)
+        std::vector<std::array<float, 4>> weight;  // coupling, -A_ij; empty on the finest level (all 1)
         std::vector<int> parent;  // unknown of the next coarser level, finest to coarser
     };
 
