@@ -343,3 +343,53 @@ TEST(PatchMatch, ImageEntryPoint)
 }
 
 }  // namespace
+
+namespace {
+
+// A grainy wall with a pale band crossing it at a shallow angle, as a cup's rim under a wire.
+cv::Mat bandAcrossGrain(cv::Size size)
+{
+    cv::Mat image(size, CV_8UC3);
+    cv::RNG random(11);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const double across = (y - 0.3 * x - 40.0);  // signed distance along y to the band's axis
+            const double band = std::exp(-across * across / (2 * 6.0 * 6.0));
+            const double grain = random.gaussian(4.0);
+            const double base = 70 + 0.15 * x;
+            image.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uchar>(base * 0.6 + 150 * band + grain),
+                                                  cv::saturate_cast<uchar>(base * 0.8 + 140 * band + grain),
+                                                  cv::saturate_cast<uchar>(base + 120 * band + grain));
+        }
+    return image;
+}
+
+}  // namespace
+
+// A wire is solved at the image's own size whatever work size is asked for (halving it would leave
+// a hole one or two pixels wide to match in), and joins the band it crosses far better than
+// diffusion; a wide hole still uses the work size.
+TEST(PatchMatch, AThinHoleIsSolvedAtTheImagesOwnSize)
+{
+    const cv::Mat truth = bandAcrossGrain({240, 160});
+    PatchMatch::Parameters halved;
+    halved.workWidth = 120;
+    halved.workHeight = 80;
+    for (int width : {4, 12}) {
+        SCOPED_TRACE(width);
+        cv::Mat hole = cv::Mat::zeros(truth.size(), CV_8UC1);
+        cv::line(hole, {0, 60}, {239, 100}, cv::Scalar(255), width);
+        cv::Mat input = truth.clone();
+        input.setTo(cv::Scalar(128, 128, 128), hole);
+        const cv::Mat own = PatchMatch::completeMat(input, hole, {});
+        EXPECT_TRUE(testsupport::sameMat(own, PatchMatch::completeMat(input, hole, halved)));
+        EXPECT_TRUE(unchangedOutside(own, input, hole));
+        cv::Mat diffusion;
+        cv::inpaint(input, hole, diffusion, 3, cv::INPAINT_NS);
+        EXPECT_LT(holeError(own, truth, hole), 0.4 * holeError(diffusion, truth, hole));
+    }
+    const cv::Mat wide = holeMask(truth.size(), {90, 50, 60, 40});
+    cv::Mat input = truth.clone();
+    input.setTo(cv::Scalar(128, 128, 128), wide);
+    EXPECT_FALSE(testsupport::sameMat(PatchMatch::completeMat(input, wide, {}), PatchMatch::completeMat(input, wide, halved)));
+}
