@@ -57,6 +57,11 @@ constexpr double kSettled = 0.5;
 // Percentile of the patch distances of a step that sets the weights' scale (Wexler et al. use
 // the 75th); sharper weights measured no better.
 constexpr int kWeightPercentile = 75;
+// Across a thin hole nearly every window is mostly photo and matched closely, so its votes are
+// averaged more evenly (a scale from the 95th percentile) and searched once more per step: hole
+// SSIM on wires 0.830 to 0.836, PSNR 26.2 to 26.6 dB (the 50th: 0.819; four passes: 0.837).
+constexpr int kThinWeightPercentile = 95;
+constexpr int kThinPatchMatchingSteps = 3;
 
 // In the first match of the coarsest level the hole holds only a smooth guess. Ignoring it lets a
 // window deep in the hole match anything and a distinctive neighbour on the hole's edge (a head of
@@ -281,8 +286,8 @@ int countSources(const cv::Mat& hole, int r)
 class LevelSolver
 {
 public:
-    LevelSolver(Level& level, int r, std::uint64_t seed, int levelIndex)
-        : m_level(level), m_r(r), m_seed(seed), m_levelIndex(levelIndex)
+    LevelSolver(Level& level, int r, std::uint64_t seed, int levelIndex, int weightPercentile)
+        : m_level(level), m_r(r), m_seed(seed), m_levelIndex(levelIndex), m_weightPercentile(weightPercentile)
     {
         m_w = level.image.cols;
         m_h = level.image.rows;
@@ -703,7 +708,7 @@ private:
             return;
         // Weights fall off with patch distance, scaled by a typical distance of this step, so that
         // good matches dominate the vote without one patch deciding alone.
-        const size_t k = normalised.size() * kWeightPercentile / 100;
+        const size_t k = normalised.size() * size_t(m_weightPercentile) / 100;
         std::nth_element(normalised.begin(), normalised.begin() + long(k), normalised.end());
         const float sigma2 = std::max(normalised[k], 4.0f);
         for (int p = 0; p < m_w * m_h; ++p) {
@@ -716,6 +721,7 @@ private:
     int m_r;
     std::uint64_t m_seed;
     int m_levelIndex;
+    int m_weightPercentile;
     int m_w = 0;
     int m_h = 0;
     std::vector<uchar> m_isTarget;
@@ -763,7 +769,9 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
     const int r = std::clamp(thin ? parameters.thinPatchRadius : parameters.patchRadius, Parameters::kMinPatchRadius,
                              Parameters::kMaxPatchRadius);
     const int steps = std::clamp(parameters.imageCompletionSteps, 1, Parameters::kMaxSteps);
-    const int passes = std::clamp(parameters.patchMatchingSteps, 1, Parameters::kMaxSteps);
+    const int passes = std::clamp(thin ? std::max(parameters.patchMatchingSteps, kThinPatchMatchingSteps)
+                                       : parameters.patchMatchingSteps,
+                                  1, Parameters::kMaxSteps);
 
     if (countSources(hole, r) == 0) {
         // Not one whole patch outside the hole: nothing to copy from, so diffuse what is left.
@@ -831,7 +839,8 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
         Level& level = levels[l];
         if (l < coarsest)
             upsampleInto(levels[l + 1], level);
-        auto solver = std::make_unique<LevelSolver>(level, r, parameters.seed, l);
+        auto solver = std::make_unique<LevelSolver>(level, r, parameters.seed, l,
+                                                    thin ? kThinWeightPercentile : kWeightPercentile);
         if (previous) {
             // The coarse fill only guides the first match; the fine estimate is then rebuilt from
             // fine source pixels, which keeps their detail.
