@@ -342,10 +342,6 @@ TEST(PatchMatch, ImageEntryPoint)
     EXPECT_TRUE(PatchMatch::imageCompleteWithOriginal(photo, mask.scaled(10, 10), 0, 0, {}, false).isNull());
 }
 
-}  // namespace
-
-namespace {
-
 // A grainy wall with a pale band crossing it at a shallow angle, as a cup's rim under a wire.
 cv::Mat bandAcrossGrain(cv::Size size)
 {
@@ -363,8 +359,6 @@ cv::Mat bandAcrossGrain(cv::Size size)
         }
     return image;
 }
-
-}  // namespace
 
 // A wire is solved at the image's own size whatever work size is asked for (halving it would leave
 // a hole one or two pixels wide to match in), and joins the band it crosses far better than
@@ -391,5 +385,8 @@ TEST(PatchMatch, AThinHoleIsSolvedAtTheImagesOwnSize)
     const cv::Mat wide = holeMask(truth.size(), {90, 50, 60, 40});
     cv::Mat input = truth.clone();
     input.setTo(cv::Scalar(128, 128, 128), wide);
-    EXPECT_FALSE(testsupport::sameMat(PatchMatch::completeMat(input, wide, {}), PatchMatch::completeMat(input, wide, halved)));
+    EXPECT_FALSE(
+        testsupport::sameMat(PatchMatch::completeMat(input, wide, {}), PatchMatch::completeMat(input, wide, halved)));
 }
+
+}  // namespace
