@@ -62,6 +62,8 @@ constexpr int kWeightPercentile = 75;
 // SSIM on wires 0.830 to 0.836, PSNR 26.2 to 26.6 dB (the 50th: 0.819; four passes: 0.837).
 constexpr int kThinWeightPercentile = 95;
 constexpr int kThinPatchMatchingSteps = 3;
+// Up to this size a thin hole is solved at the image's own size.
+constexpr int kThinOwnSizePixels = 2'000'000;
 
 // In the first match of the coarsest level the hole holds only a smooth guess. Ignoring it lets a
 // window deep in the hole match anything and a distinctive neighbour on the hole's edge (a head of
@@ -784,8 +786,11 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
     // Levels above the work size only finish the fill: halvings down to it, then the work size
     // itself, from which the solution is carried back up level by level.
     int firstWorkLevel = 0;
-    // A thin hole has few pixels to solve at any size, and the work size would make it thinner still.
-    const cv::Size work = thin ? cv::Size() : cv::Size(parameters.workWidth, parameters.workHeight);
+    // A thin hole has few pixels to solve at any size, and the work size would make it thinner still;
+    // on a large image the full search there costs more than it gains (a wire across 6 MP: 2.2 s
+    // to 4.8 s), so it keeps the work size.
+    const bool ownSize = thin && image.total() <= size_t(kThinOwnSizePixels);
+    const cv::Size work = ownSize ? cv::Size() : cv::Size(parameters.workWidth, parameters.workHeight);
     if (work.width > 0 && work.height > 0 && work.width <= image.cols && work.height <= image.rows
         && work.area() < image.size().area()) {
         while (int(levels.size()) < kMaxLevels / 2) {

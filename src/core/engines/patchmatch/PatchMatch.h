@@ -27,9 +27,10 @@ public:
         // blockiness larger patches show on wide holes.
         int patchRadius = 3;
         // A thin hole (a wire, a line: no pixel farther than thinHoleRadius from the photo) is
-        // matched with patches of thinPatchRadius, which see more of both its sides, solved at the
-        // image's own size whatever the work size, and its blended fill is held fully by the
-        // pixels along its edges; its votes are also averaged more evenly and searched once more.
+        // matched with patches of thinPatchRadius, which see more of both its sides; on an image
+        // of up to 2 MP it is solved at the image's own size whatever the work size; its blended
+        // fill is held fully by the pixels along its edges; its votes are averaged more evenly and
+        // searched once more.
         // Measured on wires 3-12 px wide: hole SSIM 0.812 to 0.836, PSNR 25.2 to 26.6 dB; the line
         // tools' wires: 23.8 to 24.6 dB on average. A line tool's mask of 6 px measures up to
         // 9 px from its middle to the photo where its segments meet.
