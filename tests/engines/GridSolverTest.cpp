@@ -16,6 +16,7 @@ struct HoleSystem
 {
     int width = 0, height = 0;
     std::vector<cv::Point> pixels;
+    std::vector<int> index;  // each pixel's unknown, or -1
     std::vector<float> diagonal;
     std::vector<cv::Vec3f> b;
 };
@@ -24,7 +25,7 @@ struct HoleSystem
 // answer lies within the photo's levels.
 HoleSystem systemFor(const cv::Mat& hole, std::uint32_t seed)
 {
-    HoleSystem system{hole.cols, hole.rows, {}, {}, {}};
+    HoleSystem system{hole.cols, hole.rows, {}, {}, {}, {}};
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> grain(-20.0f, 20.0f), hold(0.05f, 1.0f);
     cv::Mat index(hole.size(), CV_32S, cv::Scalar(-1));
@@ -34,6 +35,7 @@ HoleSystem systemFor(const cv::Mat& hole, std::uint32_t seed)
                 index.at<int>(y, x) = int(system.pixels.size());
                 system.pixels.emplace_back(x, y);
             }
+    system.index.assign(index.begin<int>(), index.end<int>());
     std::vector<cv::Vec3f> answer;
     for (const cv::Point& p : system.pixels)
         answer.emplace_back(float(p.x % 200) + grain(random), 100.0f + grain(random), float(p.y % 150) + grain(random));
@@ -105,7 +107,7 @@ TEST(GridSolver, SolvesHoleSystemsOfEveryShapeInFewIterations)
         cv::Mat hole = cv::Mat::zeros(size, CV_8UC1);
         shape.draw(hole);
         const HoleSystem system = systemFor(hole, 7);
-        GridSolver solver(size.width, size.height, system.pixels, system.diagonal);
+        GridSolver solver(size.width, size.height, system.index, system.diagonal);
         std::vector<cv::Vec3f> x(system.pixels.size(), cv::Vec3f(128, 128, 128));
         const int iterations = solver.solve(system.b, x, 0.01f, 500);
         EXPECT_LT(residual(system, x), 0.0101);
@@ -121,12 +123,12 @@ TEST(GridSolver, SameAnswerEveryTimeAndNothingToSolveForNoUnknowns)
     cv::circle(hole, {32, 32}, 20, 255, cv::FILLED);
     const HoleSystem system = systemFor(hole, 3);
     std::vector<cv::Vec3f> first(system.pixels.size()), second(system.pixels.size());
-    GridSolver(64, 64, system.pixels, system.diagonal).solve(system.b, first, 0.01f, 500);
-    GridSolver solver(64, 64, system.pixels, system.diagonal);
+    GridSolver(64, 64, system.index, system.diagonal).solve(system.b, first, 0.01f, 500);
+    GridSolver solver(64, 64, system.index, system.diagonal);
     solver.solve(system.b, second, 0.01f, 500);
     EXPECT_EQ(0, std::memcmp(first.data(), second.data(), first.size() * sizeof(cv::Vec3f)));
 
-    GridSolver empty(64, 64, {}, {});
+    GridSolver empty(64, 64, std::vector<int>(64 * 64, -1), {});
     std::vector<cv::Vec3f> none;
     EXPECT_EQ(0, empty.solve({}, none, 0.01f, 500));
 }

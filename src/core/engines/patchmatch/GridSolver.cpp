@@ -24,31 +24,32 @@ constexpr int kDy[4] = {0, 0, 1, -1};
 
 }  // namespace
 
-GridSolver::GridSolver(int width, int height, const std::vector<cv::Point>& pixels, std::vector<float> diagonal)
+GridSolver::GridSolver(int width, int height, const std::vector<int>& index, std::vector<float> diagonal)
 {
-    CV_Assert(pixels.size() == diagonal.size());
-    const int n = int(pixels.size());
+    CV_Assert(index.size() == size_t(width) * size_t(height));
+    const int n = int(diagonal.size());
     Level finest;
     finest.diagonal = std::move(diagonal);
     finest.neighbour.assign(n, {-1, -1, -1, -1});
-    {
-        std::vector<int> index(size_t(width) * size_t(height), -1);
-        for (int i = 0; i < n; ++i)
-            index[size_t(pixels[i].y) * width + pixels[i].x] = i;
-        for (int i = 0; i < n; ++i)
+    std::vector<cv::Point> pixels(n);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int i = index[size_t(y) * width + x];
+            if (i < 0)
+                continue;
+            CV_Assert(i < n);
+            pixels[i] = cv::Point(x, y);
             for (int k = 0; k < 4; ++k) {
-                const int x = pixels[i].x + kDx[k], y = pixels[i].y + kDy[k];
-                if (x < 0 || y < 0 || x >= width || y >= height)
-                    continue;
-                const int j = index[size_t(y) * width + x];
-                finest.neighbour[i][k] = j;
+                const int nx = x + kDx[k], ny = y + kDy[k];
+                if (nx >= 0 && ny >= 0 && nx < width && ny < height)
+                    finest.neighbour[i][k] = index[size_t(ny) * width + nx];
             }
-    }
+        }
     m_levels.push_back(std::move(finest));
 
     // Coarser levels: the unknowns of each 2 x 2 cell merged into one, A_c = P^T A P for the
     // piecewise constant P.
-    std::vector<cv::Point> at = pixels;
+    std::vector<cv::Point> at = std::move(pixels);
     int w = width, h = height;
     while (int(at.size()) > kCoarsestUnknowns) {
         Level& fine = m_levels.back();

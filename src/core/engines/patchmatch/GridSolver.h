@@ -18,9 +18,10 @@
 class GridSolver
 {
 public:
-    // pixels: the unknowns' grid positions (distinct, inside width x height);
+    // index: for each pixel of the width x height grid (row by row), its unknown's number, or -1;
+    // the numbers run from 0 to diagonal.size() - 1, each once.
     // diagonal: each unknown's diagonal (larger than its number of unknown neighbours).
-    GridSolver(int width, int height, const std::vector<cv::Point>& pixels, std::vector<float> diagonal);
+    GridSolver(int width, int height, const std::vector<int>& index, std::vector<float> diagonal);
 
     // Solves for every channel separately, from x's values, until the residual's root mean square
     // per unknown and channel is below tolerance; returns the iterations taken.

@@ -557,10 +557,7 @@ public:
                 b[i] = rhs;
             }
         });
-        std::vector<cv::Point> pixels(count);
-        for (int i = 0; i < count; ++i)
-            pixels[i] = cv::Point(unknowns[i] % m_w, unknowns[i] / m_w);
-        GridSolver solver(m_w, m_h, pixels, std::move(diagonal));
+        GridSolver solver(m_w, m_h, index, std::move(diagonal));
         solver.solve(b, u, kSeamTolerance, kSeamIterations);
         for (int i = 0; i < count; ++i) {
             Pixel& c = m_level.image.at<Pixel>(unknowns[i] / m_w, unknowns[i] % m_w);
@@ -767,7 +764,8 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
         return image.clone();
     }
 
-    const bool thin = holeRadius(hole) <= parameters.thinHoleRadius;
+    const double radius = holeRadius(hole);
+    const bool thin = radius <= parameters.thinHoleRadius;
     const int r = std::clamp(thin ? parameters.thinPatchRadius : parameters.patchRadius, Parameters::kMinPatchRadius,
                              Parameters::kMaxPatchRadius);
     const int steps = std::clamp(parameters.imageCompletionSteps, 1, Parameters::kMaxSteps);
@@ -810,7 +808,9 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
     }
     // Below the work size the pyramid goes down until the hole is a few pixels across, while whole
     // source patches remain.
-    while (int(levels.size()) < kMaxLevels && holeRadius(levels.back().hole) > r + 1) {
+    // The full-size hole's radius is known already; a distance transform of a large image is not free.
+    while (int(levels.size()) < kMaxLevels
+           && (levels.size() == 1 ? radius : holeRadius(levels.back().hole)) > r + 1) {
         Level next = downsample(levels.back(), halfOf(levels.back()));
         if (std::min(next.image.cols, next.image.rows) < kMinLevelPatches * (2 * r + 1)
             || countSources(next.hole, r) < kMinimumSources)
