@@ -1,7 +1,9 @@
 #include "cli/CliSupport.h"
 
 #include "core/editor/RepairComposition.h"
+#include "core/platform/DecodeBudget.h"
 #include "core/platform/ImageFiles.h"
+#include "core/platform/JpegEncoding.h"
 #include "core/platform/Logging.h"
 
 #include <QFile>
@@ -11,7 +13,10 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+
+#include <opencv2/core/utils/logger.hpp>
 
 #include <sys/stat.h>
 
@@ -20,6 +25,26 @@ namespace cli {
 namespace {
 
 const QString kProgram = QStringLiteral("vellumo-cli");
+
+std::atomic<bool> g_verbose{false};
+QtMessageHandler g_nextHandler = nullptr;
+
+// Without --verbose only our own lines reach standard error: the decoders' and the engines' log
+// lines ("libpng warning: ...", "tag2 < 0!!!") are dropped, so a refusal is one line.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (!g_verbose.load() && type != QtCriticalMsg && type != QtFatalMsg)
+        return;
+    if (g_nextHandler)
+        g_nextHandler(type, context, message);
+}
+
+void setOpenCvLogLevel(cv::utils::logging::LogLevel level)
+{
+    // A level asked for in the environment stands.
+    if (qEnvironmentVariableIsEmpty("OPENCV_LOG_LEVEL"))
+        cv::utils::logging::setLogLevel(level);
+}
 
 // The option's name as a person types it: "-o" or "--stroke".
 QString shownName(const QCommandLineOption& option)
@@ -122,7 +147,7 @@ std::optional<ExitStatus> CommandLine::parse(const QStringList& arguments)
         return ExitStatus::Done;
     }
     if (m_parser.isSet(QStringLiteral("verbose")))
-        platform::setCutoutTraceOutput(stderr);
+        setVerbose();
     for (const QCommandLineOption& option : std::as_const(m_required)) {
         if (!m_parser.isSet(option.names().constFirst()))
             return usageError(QStringLiteral("missing the option %1").arg(shownName(option)));
@@ -228,7 +253,22 @@ QImage readImage(const QString& path, const char* what, QString* error)
         *error = QStringLiteral("cannot read the %1 '%2': not a regular file").arg(QLatin1String(what), path);
         return {};
     }
-    QImageReader reader(path);
+    // A chunk declaring more than the file holds is refused before a decoder allocates for it.
+    if (const auto overrun = platform::pngChunkOverrun(path)) {
+        *error = QStringLiteral("cannot read the %1 '%2': it is damaged (a chunk declares %3 bytes where the file has %4 "
+                                "left)")
+                     .arg(QLatin1String(what), path)
+                     .arg(overrun->declared)
+                     .arg(overrun->left);
+        return {};
+    }
+    platform::BudgetedImageFile file(path);
+    if (!file.openForDecoding()) {
+        *error = QStringLiteral("cannot read the %1 '%2': %3").arg(QLatin1String(what), path, file.errorString());
+        return {};
+    }
+    // The name's suffix first, as a reader given the path does: some formats are known by it only.
+    QImageReader reader(&file, QFileInfo(path).suffix().toLatin1());
     reader.setAutoTransform(true);
     if (platform::declaresOversizedImage(reader)) {
         *error = QStringLiteral("cannot read the %1 '%2': it declares %3 x %4 pixels, more than any photo has")
@@ -247,6 +287,10 @@ QImage readImage(const QString& path, const char* what, QString* error)
                      .arg(declared.height())
                      .arg(platform::kImageAllocationLimitMiB)
                      .arg(platform::kMaxWholeDecodeMegapixels);
+    else if (image.isNull() && file.budgetUsedUp())
+        *error = QStringLiteral("cannot read the %1 '%2': decoding it took longer than %3 s")
+                     .arg(QLatin1String(what), path)
+                     .arg(file.budget().count() / 1000);
     else if (image.isNull())
         *error = QStringLiteral("cannot read the %1 '%2': %3").arg(QLatin1String(what), path, reader.errorString());
     return image;
@@ -256,22 +300,27 @@ QImage readImage(const QString& path, const char* what, QString* error)
 
 QImage loadPhoto(const QString& path, QString* error, QImage* transparency)
 {
+    // A photo cut short decodes with its missing part grey and no error: repaired, it would be
+    // written as a result that is mostly grey. Refused, as any photo that cannot be read whole.
     QImage read = readImage(path, "photo", error);
+    if (!read.isNull() && platform::isTruncatedImage(path)) {
+        *error = QStringLiteral("cannot read the photo '%1': it ends early (a cut file?)").arg(path);
+        return {};
+    }
     if (transparency)
         *transparency = platform::alphaPlane(read);
-    const QImage image = platform::composedOverWhite(std::move(read));
-    if (!image.isNull() && platform::isTruncatedJpeg(path))
-        QTextStream(stderr) << "vellumo-cli: warning: the photo '" << path
-                            << "' ends early (a cut file?); its missing part is grey\n";
-    return image;
+    return platform::composedOverWhite(std::move(read));
 }
 
 bool writePhoto(const QImage& image, const QString& path, QString* error, const QImage& shown,
-                const QImage& transparency)
+                const QImage& transparency, const QString& likePhoto)
 {
     const bool png = QFileInfo(path).suffix().compare("png", Qt::CaseInsensitive) == 0;
+    platform::JpegSettings like;
+    if (!png && !likePhoto.isEmpty())
+        like = platform::jpegSettingsOfFile(likePhoto);
     const QByteArray data = png ? platform::pngData(repaircomposition::withTransparency(image, shown, transparency))
-                                : platform::jpegData(image, 0.95);
+                                : platform::jpegDataWith(image, like);
     if (data.isEmpty() || !platform::writeAtomically(path, data)) {
         *error = QStringLiteral("cannot write '%1'").arg(path);
         return false;
@@ -387,6 +436,23 @@ std::vector<Line> strokeSegments(const std::vector<QPointF>& points, QSizeF fram
     for (size_t i = 0; i + 1 < points.size(); ++i)
         add(points[i], points[i + 1]);
     return lines;
+}
+
+void installQuietLogging()
+{
+    static const bool installed = [] {
+        g_nextHandler = qInstallMessageHandler(quietHandler);
+        return true;
+    }();
+    Q_UNUSED(installed)
+    setOpenCvLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+}
+
+void setVerbose()
+{
+    g_verbose = true;
+    platform::setCutoutTraceOutput(stderr);
+    setOpenCvLogLevel(cv::utils::logging::LOG_LEVEL_INFO);
 }
 
 ExitStatus refuse(const QString& command, const QString& message)

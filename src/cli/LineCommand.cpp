@@ -93,7 +93,7 @@ ExitStatus run(const QStringList& arguments)
     if (repaired.isNull())
         return refuse(kName, QStringLiteral("the stroke lies outside the photo"));
 
-    if (!writePhoto(result, output, &error, photo, transparency))
+    if (!writePhoto(result, output, &error, photo, transparency, input))
         return refuse(kName, error);
 
     const linedetect::TracedLine& found = canvas.lastLineSearch;

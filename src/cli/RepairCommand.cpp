@@ -82,7 +82,7 @@ ExitStatus run(const QStringList& arguments)
     const qint64 elapsed = timer.elapsed();
     const QSize crop = session.lastCropSize();
 
-    if (!writePhoto(result, output, &error, input->photo, input->transparency))
+    if (!writePhoto(result, output, &error, input->photo, input->transparency, inputs[0]))
         return refuse(kName, error);
     QSize fed = patchmatchrepair::engineSize(crop, patchmatchrepair::Road::EngineRun);
     if (description) {
