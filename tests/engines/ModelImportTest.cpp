@@ -467,3 +467,15 @@ TEST(ModelImport, AKilledImportLeavesNoConverterAndItsFileGoesAtTheNextStart)
     EXPECT_FALSE(QFileInfo::exists(left));
     EXPECT_TRUE(filesIn(models.path()).isEmpty()) << filesIn(models.path()).join(' ').toStdString();
 }
+
+// OpenCV's reader warns about every node of our own domain ("missing dispatch map for
+// domain='cvext'"), dozens of lines at each load: the listing, which loads and runs both
+// networks, prints none of them.
+TEST(ModelFiles, LoadingPrintsNoLibraryWarnings)
+{
+    testsupport::ModelDir models(testsupport::ModelDir::Contents::KnownFunction);
+    const ProgramRun listed = runCli({"models"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.out.toStdString();
+    EXPECT_EQ(listed.out.count("and answers a 128 x 128 probe"), 2) << listed.out.toStdString();
+    EXPECT_TRUE(listed.err.isEmpty()) << listed.err.toStdString();
+}

@@ -117,6 +117,26 @@ TEST(InstanceChannel, StaleSocketIsReplacedLiveOneIsKept)
     EXPECT_TRUE(again.listen());
 }
 
+// A folder at the socket's name (in the user's own runtime folder) kept the window from listening
+// for good, and every later start opened a window of its own: it is moved aside, whole.
+TEST(InstanceChannel, SomethingElseAtTheNameIsMovedAside)
+{
+    testsupport::TempHome home;
+    const QString name = InstanceChannel::serverName(home.path());
+    ASSERT_TRUE(QDir().mkpath(name + "/inside"));
+    InstanceChannel channel(name);
+    ASSERT_TRUE(channel.listen()) << channel.errorString().toStdString();
+    const QStringList aside =
+        QDir(QFileInfo(name).path()).entryList({QFileInfo(name).fileName() + ".moved-*"}, QDir::Dirs);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QFileInfo(QFileInfo(name).path() + "/" + aside.first() + "/inside").isDir());
+    QFile photo(home.filePath("a.jpg"));
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.close();
+    EXPECT_TRUE(onOtherThread([&] { return InstanceChannel::handOver(name, {photo.fileName()}); }));
+    QDir(QFileInfo(name).path() + "/" + aside.first()).removeRecursively();
+}
+
 // What a peer may send: only a greeting and paths; only existing files get through.
 struct PeerCase
 {
@@ -243,8 +263,9 @@ import os, selectors, socket, sys
 record, paths = sys.argv[1], sys.argv[2:]
 chosen = selectors.DefaultSelector()
 for path in paths:
-    os.makedirs(os.path.dirname(path), mode=0o777, exist_ok=True)
-    os.chmod(os.path.dirname(path), 0o777)
+    if not os.path.isdir(os.path.dirname(path)):
+        os.makedirs(os.path.dirname(path))
+        os.chmod(os.path.dirname(path), 0o777)
     server = socket.socket(socket.AF_UNIX)
     server.bind(path)
     os.chmod(path, 0o777)
@@ -257,15 +278,12 @@ while True:
         peer.settimeout(5)
         data = b""
         try:
-            while not data.endswith(b"
-
-"):
+            while not data.endswith(b"\n\n"):
                 part = peer.recv(65536)
                 if not part:
                     break
                 data += part
-            peer.sendall(b"ok
-")
+            peer.sendall(b"ok\n")
         except OSError:
             pass
         with open(record, "ab") as out:
@@ -279,10 +297,7 @@ import socket, sys
 peer = socket.socket(socket.AF_UNIX)
 peer.settimeout(10)
 peer.connect(sys.argv[1])
-peer.sendall(b"vellumo-open 1
-" + sys.argv[2].encode() + b"
-
-")
+peer.sendall(b"vellumo-open 1\n" + sys.argv[2].encode() + b"\n\n")
 answer = b""
 try:
     while True:

@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -44,7 +45,10 @@ struct ErrorManager
 void onMessage(j_common_ptr) {}
 
 // Everything that can jump stays in here, with nothing but plain data on its stack.
-bool compress(const QImage& rgb, const JpegSettings& settings, unsigned char** out, unsigned long* size)
+// image: Format_RGB32 (or ARGB32 of opaque pixels); row: room for one row of RGB bytes, converted
+// row by row so that the photo is not held a second time.
+bool compress(const QImage& image, unsigned char* row, const JpegSettings& settings, unsigned char** out,
+              unsigned long* size)
 {
     jpeg_compress_struct info {};
     ErrorManager errors {};
@@ -57,12 +61,14 @@ bool compress(const QImage& rgb, const JpegSettings& settings, unsigned char** o
     }
     jpeg_create_compress(&info);
     jpeg_mem_dest(&info, out, size);
-    info.image_width = JDIMENSION(rgb.width());
-    info.image_height = JDIMENSION(rgb.height());
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
-    info.optimize_coding = TRUE;
+    // Standard Huffman tables: optimised ones would hold every coefficient of the photo in memory
+    // (70 MB more for 24 MP) for a file a few per cent smaller.
+    info.optimize_coding = FALSE;
     if (settings.known) {
         for (int t = 0; t < 4; ++t) {
             if (!settings.hasTable[size_t(t)])
@@ -83,8 +89,14 @@ bool compress(const QImage& rgb, const JpegSettings& settings, unsigned char** o
     }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
+        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(int(info.next_scanline)));
+        for (int x = 0; x < image.width(); ++x) {
+            row[3 * x] = uchar(qRed(pixels[x]));
+            row[3 * x + 1] = uchar(qGreen(pixels[x]));
+            row[3 * x + 2] = uchar(qBlue(pixels[x]));
+        }
+        JSAMPROW rows[] = {row};
+        jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
@@ -200,10 +212,14 @@ QByteArray jpegDataWith(const QImage& image, const JpegSettings& settings)
 {
     if (image.isNull())
         return {};
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    // The editor's and the command line's photos are RGB32 already: no copy.
+    const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+        ? image
+        : image.convertToFormat(QImage::Format_RGB32);
+    std::vector<unsigned char> row(size_t(rgb.width()) * 3);
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    bool encoded = compress(rgb, settings, &out, &size);
+    bool encoded = compress(rgb, row.data(), settings, &out, &size);
     if (!encoded && settings.known) {
         // Settings the encoder will not take (a header that parsed but makes no sense to it).
         std::free(out);
@@ -211,7 +227,7 @@ QByteArray jpegDataWith(const QImage& image, const JpegSettings& settings)
         size = 0;
         JpegSettings defaults;
         defaults.quality = settings.quality;
-        encoded = compress(rgb, defaults, &out, &size);
+        encoded = compress(rgb, row.data(), defaults, &out, &size);
     }
     QByteArray data;
     if (encoded && out && size > 0)

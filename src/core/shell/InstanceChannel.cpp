@@ -4,14 +4,13 @@
 #include "core/platform/Paths.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
-
-#include <QDateTime>
-#include <QFile>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -178,18 +177,25 @@ QStringList InstanceChannel::acceptedPaths(const QStringList& sent)
 void InstanceChannel::takeConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        // Never more than a few at once, so that a flood cannot use up the file descriptors; and
-        // only this user's programs (the folder already keeps others out).
-        const qint64 uid = peerUserId(socket->socketDescriptor());
-        if (m_connections >= kMaximumConnections || uid != qint64(::geteuid())) {
-            if (uid != qint64(::geteuid()))
-                qCWarning(lcShell) << "a connection from user" << uid << "was refused";
+        // Only this user's programs (the folder already keeps others out).
+        if (const qint64 uid = peerUserId(socket->socketDescriptor()); uid != qint64(::geteuid())) {
+            qCWarning(lcShell) << "a connection from user" << uid << "was refused";
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        ++m_connections;
-        connect(socket, &QObject::destroyed, this, [this] { --m_connections; });
+        // Never more than a few at once, so that a flood cannot use up the file descriptors. The
+        // oldest goes first: a real hand-over sends its paths as soon as it connects and is done
+        // long before, while connections that say nothing would otherwise hold every place.
+        while (m_open.size() >= kMaximumConnections) {
+            QLocalSocket* oldest = m_open.takeFirst();
+            if (oldest) {
+                oldest->abort();
+                oldest->deleteLater();
+            }
+        }
+        m_open.append(socket);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_open.removeAll(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         // A peer that connects and says nothing is not kept for ever.

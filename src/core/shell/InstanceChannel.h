@@ -29,9 +29,9 @@ public:
     // Limits on what one peer may send.
     static constexpr int kMaximumPaths = 4096;
     static constexpr qint64 kMaximumBytes = 4 * 1024 * 1024;
-    // Connections served at once; more are closed as they come, so a flood cannot use up the
-    // window's file descriptors.
-    static constexpr int kMaximumConnections = 8;
+    // Connections served at once; a further one closes the oldest, so that a flood can neither use
+    // up the window's file descriptors nor keep a real hand-over out.
+    static constexpr int kMaximumConnections = 16;
 
     // The socket for documentsFolder: a path in this user's private runtime folder; empty (logged)
     // when there is no such folder.
@@ -73,5 +73,5 @@ private:
     QString m_error;
     QLocalServer* m_server = nullptr;
     QTimer* m_watch = nullptr;
-    int m_connections = 0;
+    QList<QLocalSocket*> m_open;  // oldest first
 };
