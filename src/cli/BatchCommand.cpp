@@ -99,7 +99,7 @@ QString outputName(const QFileInfo& photo)
 class ProgressBar
 {
 public:
-    ProgressBar() : m_shown(isatty(STDERR_FILENO) == 1) {}
+    ProgressBar() : m_shown(isatty(fileno(errorOutput())) == 1) {}
 
     void show(int finished, int failed, int total)
     {
@@ -113,13 +113,13 @@ public:
                            .arg(total);
         if (failed > 0)
             line += QStringLiteral(", %1 failed").arg(failed);
-        QTextStream(stderr) << line << "\x1b[K" << Qt::flush;
+        QTextStream(errorOutput()) << line << "\x1b[K" << Qt::flush;
     }
 
     void clear()
     {
         if (m_shown)
-            QTextStream(stderr) << "\r\x1b[K" << Qt::flush;
+            QTextStream(errorOutput()) << "\r\x1b[K" << Qt::flush;
     }
 
 private:

@@ -18,6 +18,16 @@
 
 #include <opencv2/core/utils/logger.hpp>
 
+#include <cstdint>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include <sys/stat.h>
 
 namespace cli {
@@ -28,15 +38,23 @@ const QString kProgram = QStringLiteral("vellumo-cli");
 
 std::atomic<bool> g_verbose{false};
 QtMessageHandler g_nextHandler = nullptr;
+// The program's own standard error. Without --verbose the process's standard error (descriptor 2)
+// is sent nowhere: some libraries write there themselves (libpng's "libpng error: ..." never goes
+// through Qt), and only our lines are to be seen.
+std::FILE* g_ownErrors = nullptr;
+int g_ownErrorsFd = -1;
 
-// Without --verbose only our own lines reach standard error: the decoders' and the engines' log
-// lines ("libpng warning: ...", "tag2 < 0!!!") are dropped, so a refusal is one line.
+// Without --verbose the log (the decoders' and the engines' lines, "tag2 < 0!!!") is dropped, so
+// a refusal is one line; what stops the program is still said.
 void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (!g_verbose.load() && type != QtCriticalMsg && type != QtFatalMsg)
+    if (g_verbose.load()) {
+        if (g_nextHandler)
+            g_nextHandler(type, context, message);
         return;
-    if (g_nextHandler)
-        g_nextHandler(type, context, message);
+    }
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        QTextStream(errorOutput()) << kProgram << ": " << message << "\n";
 }
 
 void setOpenCvLogLevel(cv::utils::logging::LogLevel level)
@@ -222,7 +240,7 @@ QString CommandLine::helpText() const
 ExitStatus CommandLine::usageError(const QString& message) const
 {
     const QString name = m_command.isEmpty() ? kProgram : kProgram + QLatin1Char(' ') + m_command;
-    QTextStream(stderr) << name << ": " << message << "\nUsage: " << synopsis() << "\n'" << name
+    QTextStream(errorOutput()) << name << ": " << message << "\nUsage: " << synopsis() << "\n'" << name
                         << " --help' describes the options.\n";
     return ExitStatus::Usage;
 }
@@ -302,11 +320,14 @@ QImage loadPhoto(const QString& path, QString* error, QImage* transparency)
 {
     // A photo cut short decodes with its missing part grey and no error: repaired, it would be
     // written as a result that is mostly grey. Refused, as any photo that cannot be read whole.
-    QImage read = readImage(path, "photo", error);
-    if (!read.isNull() && platform::isTruncatedImage(path)) {
+    // Before decoding: a cut PNG would fail with the decoder's own words, a cut JPEG not at all.
+    struct stat info {};
+    if (statOf(path, &info) && S_ISREG(info.st_mode) && !platform::pngChunkOverrun(path)
+        && platform::isTruncatedImage(path)) {
         *error = QStringLiteral("cannot read the photo '%1': it ends early (a cut file?)").arg(path);
         return {};
     }
+    QImage read = readImage(path, "photo", error);
     if (transparency)
         *transparency = platform::alphaPlane(read);
     return platform::composedOverWhite(std::move(read));
@@ -438,10 +459,33 @@ std::vector<Line> strokeSegments(const std::vector<QPointF>& points, QSizeF fram
     return lines;
 }
 
+std::FILE* errorOutput()
+{
+    return g_ownErrors ? g_ownErrors : stderr;
+}
+
 void installQuietLogging()
 {
     static const bool installed = [] {
         g_nextHandler = qInstallMessageHandler(quietHandler);
+        const int own = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        std::FILE* stream = own >= 0 ? ::fdopen(own, "w") : nullptr;
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (stream && nowhere >= 0) {
+            std::setvbuf(stream, nullptr, _IONBF, 0);
+            std::fflush(stderr);
+            ::dup2(nowhere, STDERR_FILENO);
+            g_ownErrors = stream;
+            g_ownErrorsFd = own;
+#if defined(__SANITIZE_ADDRESS__)
+            // A sanitizer's report is never chatter.
+            __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(own)));
+#endif
+        } else if (own >= 0 && !stream) {
+            ::close(own);
+        }
+        if (nowhere >= 0)
+            ::close(nowhere);
         return true;
     }();
     Q_UNUSED(installed)
@@ -451,13 +495,16 @@ void installQuietLogging()
 void setVerbose()
 {
     g_verbose = true;
+    if (g_ownErrorsFd >= 0)
+        ::dup2(g_ownErrorsFd, STDERR_FILENO);
     platform::setCutoutTraceOutput(stderr);
-    setOpenCvLogLevel(cv::utils::logging::LOG_LEVEL_INFO);
+    // OpenCV's informational lines go to standard output, which carries only results.
+    setOpenCvLogLevel(cv::utils::logging::LOG_LEVEL_WARNING);
 }
 
 ExitStatus refuse(const QString& command, const QString& message)
 {
-    QTextStream(stderr) << kProgram << ' ' << command << ": " << message << "\n";
+    QTextStream(errorOutput()) << kProgram << ' ' << command << ": " << message << "\n";
     return ExitStatus::Failed;
 }
 

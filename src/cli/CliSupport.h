@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -126,8 +127,10 @@ QRectF strokeCrop(const std::vector<QPointF>& points, QSize photoSize);
 std::vector<Line> strokeSegments(const std::vector<QPointF>& points, QSizeF frameSize);
 
 // Keeps everything but the program's own lines off standard error (the decoders' warnings, the
-// engines' log and debug lines, OpenCV's log) until setVerbose(); called once at the start.
+// engines' log and debug lines, OpenCV's log, what libraries write there themselves) until
+// setVerbose(); called once at the start. The program's own lines go to errorOutput().
 void installQuietLogging();
+std::FILE* errorOutput();
 // --verbose: the log, the cutout engine's trace and OpenCV's log on standard error.
 void setVerbose();
 

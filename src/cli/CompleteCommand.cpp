@@ -134,7 +134,7 @@ ExitStatus run(const QStringList& arguments)
     PatchMatch::Callback callback;
     if (line.isSet(QStringLiteral("progress")))
         callback = [](const QImage&, std::int64_t percent) {
-            QTextStream(stderr) << "progress " << percent << "%\n" << Qt::flush;
+            QTextStream(errorOutput()) << "progress " << percent << "%\n" << Qt::flush;
         };
     QElapsedTimer timer;
     timer.start();

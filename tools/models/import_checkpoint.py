@@ -589,44 +589,96 @@ def _flatten(tree, prefix=""):
 MAX_CHECKPOINT_BYTES = 1 << 30
 
 
+# Storage classes as a checkpoint names them, and the element type of each.
+_STORAGE_TYPES = {
+    "FloatStorage": torch.float32, "DoubleStorage": torch.float64, "HalfStorage": torch.float16,
+    "BFloat16Storage": torch.bfloat16, "LongStorage": torch.int64, "IntStorage": torch.int32,
+    "ShortStorage": torch.int16, "CharStorage": torch.int8, "ByteStorage": torch.uint8, "BoolStorage": torch.bool,
+}
+
+
+class _StorageType:
+    def __init__(self, dtype):
+        self.dtype = dtype
+
+
+def _rebuild_tensor(storage, offset, size, stride, *rest):
+    """A tensor as torch._utils._rebuild_tensor_v2 makes it, on a flat tensor of the storage's
+    elements; a view beyond them is an error (as_strided checks the bounds)."""
+    return torch.as_strided(storage, tuple(size), tuple(stride), int(offset)).clone()
+
+
+def _rebuild_parameter(data, *rest):
+    return data
+
+
 def _allowed_globals():
-    """What a checkpoint of weights may name: the functions that rebuild tensors and parameters,
-    ordered dicts, and numpy's plain numbers (some training loops count in them). Storages are
-    given by torch.load itself."""
+    """What a checkpoint of weights may name: the functions that rebuild tensors and parameters
+    (ours, above, in their place), ordered dicts, and numpy's plain numbers (some training loops
+    count in them)."""
     import numpy
-    allowed = {("collections", "OrderedDict"): OrderedDict}
-    for name in ("_rebuild_tensor", "_rebuild_tensor_v2", "_rebuild_parameter", "_rebuild_parameter_with_state"):
-        if hasattr(torch._utils, name):
-            allowed[("torch._utils", name)] = getattr(torch._utils, name)
-    allowed[("numpy.core.multiarray", "scalar")] = numpy.core.multiarray.scalar
-    allowed[("numpy", "dtype")] = numpy.dtype
+    allowed = {("collections", "OrderedDict"): OrderedDict,
+               ("numpy.core.multiarray", "scalar"): numpy.core.multiarray.scalar,
+               ("numpy", "dtype"): numpy.dtype}
+    for name in ("_rebuild_tensor", "_rebuild_tensor_v2"):
+        allowed[("torch._utils", name)] = _rebuild_tensor
+    for name in ("_rebuild_parameter", "_rebuild_parameter_with_state"):
+        allowed[("torch._utils", name)] = _rebuild_parameter
+    for name, dtype in _STORAGE_TYPES.items():
+        allowed[("torch", name)] = _StorageType(dtype)
     return allowed
 
 
 class _WeightsOnlyUnpickler(pickle.Unpickler):
-    """Rebuilds tensors, dicts, lists, strings and plain numbers, and calls nothing else a file
-    names. Debian's torch 1.13 has a weights-only loader of its own, but it refuses plain floats
-    (an optimiser's learning rate), so every training save with its optimiser states."""
+    """Reads the table of a PyTorch archive (its data.pkl): rebuilds tensors from the archive's
+    records, dicts, lists, strings and plain numbers, and calls nothing else a file names.
+    torch.load is not used for archives: Debian's torch 1.13 ignores a pickle module given to it
+    (its own unpickler would run what the file names), and its weights-only loader refuses plain
+    floats (an optimiser's learning rate), so every training save with its optimisers' states."""
 
     _allowed = None
 
-    def find_class(self, module, name):
+    def __init__(self, table, archive, prefix):
+        super().__init__(io.BytesIO(table), encoding="utf-8")
+        self.archive, self.prefix, self.storages = archive, prefix, {}
         if _WeightsOnlyUnpickler._allowed is None:
             _WeightsOnlyUnpickler._allowed = _allowed_globals()
+
+    def find_class(self, module, name):
         found = _WeightsOnlyUnpickler._allowed.get((module, name))
         if found is None:
             raise Refusal(f"it names {module}.{name}, which a checkpoint of weights never needs; it was not run")
         return found
 
+    def persistent_load(self, saved_id):
+        # ('storage', storage type, key, location, element count)
+        if not (isinstance(saved_id, tuple) and len(saved_id) >= 5 and saved_id[0] == "storage"
+                and isinstance(saved_id[1], _StorageType)):
+            raise Refusal("it is not a PyTorch checkpoint of weights (a record of an unknown kind)")
+        key = str(saved_id[2])
+        if key not in self.storages:
+            dtype = saved_id[1].dtype
+            data = self.archive.read(f"{self.prefix}data/{key}")
+            element = torch.empty(0, dtype=dtype).element_size()
+            if len(data) % element:
+                raise Refusal(f"its record {key} does not hold whole elements")
+            self.storages[key] = torch.frombuffer(bytearray(data), dtype=dtype) if data else torch.empty(0, dtype=dtype)
+        return self.storages[key]
 
-class _WeightsOnlyPickle:
-    """torch.load's pickle module: its unpickler for the tensors' table, its load for the small
-    pickles of the old format."""
-    Unpickler = _WeightsOnlyUnpickler
 
-    @staticmethod
-    def load(file, **kwargs):
-        return _WeightsOnlyUnpickler(file, **kwargs).load()
+def _load_archive(data):
+    archive = zipfile.ZipFile(io.BytesIO(data))
+    tables = [n for n in archive.namelist() if n.endswith("/data.pkl") and n.count("/") == 1]
+    if len(tables) != 1:
+        raise Refusal("it is not a PyTorch checkpoint of weights (no table of weights)")
+    try:
+        return _WeightsOnlyUnpickler(archive.read(tables[0]), archive, tables[0][: -len("data.pkl")]).load()
+    except Refusal:
+        raise
+    except KeyError:
+        raise Refusal(_diagnose_cut(data))
+    except Exception as e:
+        raise Refusal(f"it is not a PyTorch checkpoint of weights only ({type(e).__name__})")
 
 
 def _read_bounded(path):
@@ -653,16 +705,16 @@ def _is_optimiser_state(value):
 
 def read_state_dict(path):
     data = _read_bounded(path)
-    try:
-        loaded = torch.load(io.BytesIO(data), map_location="cpu", pickle_module=_WeightsOnlyPickle)
-    except Refusal:
-        raise
-    except Exception as e:
-        if zipfile.is_zipfile(io.BytesIO(data)):
-            raise Refusal(f"it is not a PyTorch checkpoint of weights only ({type(e).__name__})")
-        if data[:4] == b"PK\x03\x04":
-            raise Refusal(_diagnose_cut(data))
-        raise Refusal("it is not a PyTorch checkpoint")
+    if zipfile.is_zipfile(io.BytesIO(data)):
+        loaded = _load_archive(data)
+    else:
+        # The format before PyTorch 1.6, through torch's own weights-only loader.
+        try:
+            loaded = torch.load(io.BytesIO(data), map_location="cpu", weights_only=True)
+        except Exception:
+            if data[:4] == b"PK\x03\x04":
+                raise Refusal(_diagnose_cut(data))
+            raise Refusal("it is not a PyTorch checkpoint")
     if not isinstance(loaded, dict):
         raise Refusal("it holds no state dict")
     # A training save keeps the generator under "G" beside the discriminator, the optimisers'
