@@ -1024,4 +1024,39 @@ print(json.dumps({"completions": job["spec"]["completions"], "mode": job["spec"]
     });
 }
 
+// Photos 30,000 to 100,000 pixels long on one side, with an object under the stroke: each decodes
+// within its budget and smart mark answers (the crop around the stroke, not the whole strip). Their
+// times are measured in bench/, not here.
+TEST(CliSmartMark, ElongatedPhotosAreMarkedWithinTheirBudget)
+{
+    testsupport::TempHome home;
+    const struct
+    {
+        QSize size;
+        QPoint object;
+    } photos[] = {{{30000, 300}, {15000, 150}}, {{300, 30000}, {150, 15000}}, {{100000, 60}, {50000, 30}}};
+    for (const auto& c : photos) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+        QImage photo(c.size, QImage::Format_RGB32);
+        photo.fill(QColor(60, 140, 90));
+        QPainter painter(&photo);
+        painter.setBrush(QColor(210, 90, 40));
+        painter.setPen(Qt::NoPen);
+        const int radius = std::min(c.size.width(), c.size.height()) / 3;
+        painter.drawEllipse(QPointF(c.object), radius, radius);
+        painter.end();
+        const QString path = home.filePath("strip.png");
+        ASSERT_TRUE(photo.save(path));
+        const QString stroke = QStringLiteral("%1,%2 %3,%4")
+                                   .arg(c.object.x() - radius / 2)
+                                   .arg(c.object.y())
+                                   .arg(c.object.x() + radius / 2)
+                                   .arg(c.object.y());
+        const CliRun run = runCli({"smartmark", path, "--stroke", stroke, "-o", home.filePath("m.png")});
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains("outline of")) << run.out.toStdString();
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+}
+
 }  // namespace

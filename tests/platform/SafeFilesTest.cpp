@@ -1,6 +1,7 @@
 // Files written for the person and the program's own folders: a save killed half way, a link in a
 // folder's place, a folder of another user, a file far larger than it may be, and a JPEG saved as
 // the photo it came from was.
+#include "core/platform/DecodeBudget.h"
 #include "core/platform/ImageFiles.h"
 #include "core/platform/JpegEncoding.h"
 #include "core/platform/PhotoLibrary.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -267,6 +269,29 @@ TEST(SafeFiles, BoundedReadsExamineBeforeReading)
     ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
     EXPECT_FALSE(platform::readBoundedFile(folder.filePath("pipe.onnx"), 100, true, &reason));
     EXPECT_TRUE(reason.contains("not a regular file")) << reason.toStdString();
+}
+
+// A decode has a time budget: with the budget used up the reader's next read fails and the decode
+// ends with an error instead of going on; within it the same file decodes whole, seeking included
+// (a reader looks at the header, then starts again).
+TEST(DecodeBudget, AUsedUpBudgetEndsTheDecode)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("photo.jpg");
+    ASSERT_TRUE(platform::writeAtomically(path, platform::jpegData(testsupport::noiseImage(300, 200, 1), 0.9)));
+    {
+        platform::BudgetedImageFile file(path, std::chrono::milliseconds(0));
+        ASSERT_TRUE(file.openForDecoding());
+        QImageReader reader(&file, "jpg");
+        EXPECT_TRUE(reader.read().isNull());
+        EXPECT_TRUE(file.budgetUsedUp());
+    }
+    platform::BudgetedImageFile file(path);
+    ASSERT_TRUE(file.openForDecoding());
+    QImageReader reader(&file, "jpg");
+    EXPECT_EQ(reader.size(), QSize(300, 200));
+    EXPECT_EQ(reader.read().size(), QSize(300, 200));
+    EXPECT_FALSE(file.budgetUsedUp());
 }
 
 // The libjpeg tables scaled to a quality as jpeg_set_quality does, in natural order.

@@ -190,8 +190,6 @@ QByteArray pngData(const QImage& image, PngPacking packing)
 
 bool writeAtomically(const QString& path, const QByteArray& data)
 {
-    if (data.isEmpty())
-        return false;
     const FileWrite result = writeWholeFile(path, data, Existing::Replace);
     if (!result.written)
         qCWarning(lcPlatform) << "cannot write" << path << ":" << result.error;

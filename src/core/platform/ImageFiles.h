@@ -78,9 +78,9 @@ enum class PngPacking { Saved, Quick };
 QByteArray pngData(const QImage& image, PngPacking packing = PngPacking::Saved);
 
 // Writes data to path so that a reader sees either the old file or the whole new one, never a
-// part, even when the process is killed (platform::writeWholeFile). False for empty data and when
-// the file cannot be written (the old file, if any, is left as it was). A link at path is
-// replaced by the file, never written through: what it points at stays untouched.
+// part, even when the process is killed (platform::writeWholeFile). False when the file cannot be
+// written (the old file, if any, is left as it was). A link at path is replaced by the file,
+// never written through: what it points at stays untouched.
 bool writeAtomically(const QString& path, const QByteArray& data);
 
 // True for a regular file at path itself: false for a link (whatever it points at), a folder, a
