@@ -3,14 +3,19 @@
 // columns and empty-library help, the save confirmation. Driven by clicks and keys on the
 // assembled window.
 
+#include "core/platform/AppInfo.h"
 #include "core/platform/Localization.h"
+#include "ui/platform/DesktopLinks.h"
+#include "ui/shell/VellumoSettingViewController.h"
 #include "ui/shell/WindowMenus.h"
 #include "support/DesktopFixture.h"
 
 #include <QDialog>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -286,6 +291,82 @@ TEST(DesktopWindow, SaveConfirmationNamesTheFileAndShowsItsFolder)
     EXPECT_TRUE(shownFolderOf.endsWith("photo-edited.png")) << shownFolderOf.toStdString();
     EXPECT_TRUE(QFileInfo::exists(shownFolderOf));
     DeepFillEditPhotoViewController::setFolderOpener({});
+
+    // A desktop where no program shows folders: a message names the folder instead.
+    QList<QUrl> asked;
+    platform::setUrlLauncher([&](const QUrl& url) {
+        asked << url;
+        return false;
+    });
+    QTest::mouseClick(show, Qt::LeftButton);
+    platform::setUrlLauncher({});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], QUrl::fromLocalFile(QFileInfo(shownFolderOf).absolutePath()));
+    QMessageBox* message = d.scene.window()->findChild<QMessageBox*>(QStringLiteral("urlNotOpened"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->text().contains(QDir::toNativeSeparators(QFileInfo(shownFolderOf).absolutePath())))
+        << message->text().toStdString();
+    message->accept();
+}
+
+// Settings > Write a review on a desktop where no program opens web pages: a message shows the
+// address.
+TEST(DesktopWindow, AReviewNoProgramOpensShowsItsAddress)
+{
+    Desktop d;
+    QList<QUrl> asked;
+    platform::setUrlLauncher([&](const QUrl& url) {
+        asked << url;
+        return false;
+    });
+    d.click(d.navigationButton(d.scene.imagePickerController()->rightItems().value(1)));
+    auto* settings = qobject_cast<VellumoSettingViewController*>(d.scene.window()->topViewController());
+    ASSERT_NE(settings, nullptr);
+    QListWidget* rows = settings->tableView();
+    const QRect review = rows->visualItemRect(rows->item(int(VellumoSettingViewController::Row::Review)));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, review.center());
+    platform::setUrlLauncher({});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], appinfo::reviewUrl());
+    QMessageBox* message = d.scene.window()->findChild<QMessageBox*>(QStringLiteral("urlNotOpened"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->text().contains(appinfo::reviewUrl().toString())) << message->text().toStdString();
+    message->accept();
+}
+
+// The zoom shows as a percentage of the photo's own pixels in the top bar, and follows the keys,
+// the wheel and the window's size.
+TEST(DesktopWindow, TheTopBarShowsTheZoomInPercent)
+{
+    const QImage coffee(":/samples/coffee.jpg");
+    Desktop d(coffee.scaled(1800, 1200));
+    d.scene.window()->resize(900, 700);
+    d.openThePhoto();
+    const auto shown = [&]() -> QString {
+        for (QLabel* label : d.scene.window()->navigationBar()->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().endsWith(QStringLiteral(" %")))
+                return label->text();
+        return {};
+    };
+    const auto percentOfPhoto = [&] {
+        return qRound(d.editor->imageView()->width() * d.editor->scrollView()->zoomScale()
+                      * d.editor->devicePixelRatioF() / 1800.0 * 100);
+    };
+    ASSERT_TRUE(waitFor([&] { return !shown().isEmpty(); }));
+    EXPECT_EQ(shown(), QStringLiteral("%1 %").arg(percentOfPhoto()));
+    EXPECT_LT(percentOfPhoto(), 100);
+    QTest::keyClick(d.editor, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(shown(), QStringLiteral("100 %"));
+    QTest::keyClick(d.editor, Qt::Key_Plus);
+    EXPECT_EQ(shown(), QStringLiteral("125 %"));
+    QTest::keyClick(d.editor, Qt::Key_0);
+    const QString whole = shown();
+    EXPECT_EQ(whole, QStringLiteral("%1 %").arg(percentOfPhoto()));
+    d.scene.window()->resize(1300, 900);
+    ASSERT_TRUE(waitFor([&] { return shown() != whole; }));
+    EXPECT_EQ(shown(), QStringLiteral("%1 %").arg(percentOfPhoto()));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -36,6 +37,41 @@ namespace {
 const QString kWindowGeometryKey = QStringLiteral("WindowGeometry");
 // The phone's width, and enough height for the bars and a photo between them.
 constexpr QSize kMinimumWindowSize(390, 640);
+
+// The editor's zoom as a percentage of the photo's own pixels (100 %: one photo pixel per screen
+// pixel), as the editor's title, which the top bar shows in its middle. The whole photo's
+// percentage changes with the window's size too.
+class ZoomTitle : public QObject
+{
+public:
+    explicit ZoomTitle(DeepFillEditPhotoViewController* editor) : QObject(editor), m_editor(editor)
+    {
+        connect(editor->scrollView(), &EditorScrollView::zoomChanged, this, &ZoomTitle::update);
+        editor->installEventFilter(this);
+        update();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // After the editor has laid the photo out at its new size.
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, &ZoomTitle::update);
+        return false;
+    }
+
+private:
+    void update()
+    {
+        const double actual = m_editor->actualSizeZoom();
+        if (m_editor->imageView() == nullptr || m_editor->imageView()->width() <= 0 || actual <= 0)
+            return;
+        const int percent = qRound(m_editor->scrollView()->zoomScale() / actual * 100.0);
+        m_editor->setWindowTitle(platform::localizedString("zoomLevel").arg(QLocale().toString(percent)));
+    }
+
+    DeepFillEditPhotoViewController* m_editor;
+};
 
 }  // namespace
 
@@ -320,6 +356,7 @@ void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const
     m_window->pushViewController(editor);
     m_window->setNavigationItems(editor, editor->leftItems(), editor->rightItems());
     editor->setFocus();
+    new ZoomTitle(editor);
     // The photo keeps its place while the result bar shows: the bar's space stays.
     connect(editor, &DeepFillEditPhotoViewController::barsHiddenChanged, m_window.get(),
             &DeepFillNavigationController::setNavigationBarConcealed);

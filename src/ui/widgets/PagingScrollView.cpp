@@ -16,7 +16,32 @@ PagingScrollView::PagingScrollView(QWidget* parent) : QWidget(parent)
 
 int PagingScrollView::pageCount() const
 {
+    if (!m_pages.isEmpty())
+        return int(m_pages.size());
     return pageWidth() > 0 ? std::max(1, m_content->width() / pageWidth()) : 1;
+}
+
+int PagingScrollView::currentPage() const
+{
+    return pageWidth() > 0 ? (m_offset + pageWidth() / 2) / pageWidth() : 0;
+}
+
+void PagingScrollView::addPage(QWidget* page)
+{
+    page->setParent(m_content);
+    m_pages << page;
+    layoutPages();
+}
+
+void PagingScrollView::layoutPages()
+{
+    const int count = int(m_pages.size());
+    m_content->resize(width() * count, height());
+    for (int i = 0; i < count; ++i) {
+        // Right to left, the pages follow each other leftwards.
+        if (m_pages[i])
+            m_pages[i]->setGeometry((isRightToLeft() ? count - 1 - i : i) * width(), 0, width(), height());
+    }
 }
 
 void PagingScrollView::setContentOffsetX(int x)
@@ -55,10 +80,24 @@ void PagingScrollView::swipeToPage(int page)
     connect(m_slide, &QPropertyAnimation::finished, this, &PagingScrollView::didEndDecelerating);
 }
 
-void PagingScrollView::resizeEvent(QResizeEvent*)
+void PagingScrollView::resizeEvent(QResizeEvent* event)
 {
-    m_content->resize(m_content->width(), height());
-    setContentOffsetX(m_offset);
+    if (m_pages.isEmpty()) {
+        m_content->resize(m_content->width(), height());
+        setContentOffsetX(m_offset);
+        return;
+    }
+    // The page shown stays shown; a slide under way goes on towards its page at the new width.
+    const int oldWidth = std::max(1, event->oldSize().width());
+    layoutPages();
+    if (isSliding()) {
+        const int from = m_slide->startValue().toInt() * width() / oldWidth;
+        const int to = m_slide->endValue().toInt() / oldWidth * width();
+        m_slide->setStartValue(from);
+        m_slide->setEndValue(to);
+        return;
+    }
+    setContentOffsetX((m_offset + oldWidth / 2) / oldWidth * width());
 }
 
 void PagingScrollView::mousePressEvent(QMouseEvent* event)
