@@ -29,6 +29,15 @@ namespace {
 using desktop::Desktop;
 using desktop::waitFor;
 
+// The message that says where a folder or address leads when no program opened it.
+QMessageBox* shownUrlMessage()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == QLatin1String("urlNotOpened") && widget->isVisible())
+            return qobject_cast<QMessageBox*>(widget);
+    return nullptr;
+}
+
 // Clicks the menu bar's title of menu, then its item action.
 void clickMenuItem(QMenuBar* bar, QMenu* menu, QAction* action)
 {
@@ -302,7 +311,7 @@ TEST(DesktopWindow, SaveConfirmationNamesTheFileAndShowsItsFolder)
     platform::setUrlLauncher({});
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0], QUrl::fromLocalFile(QFileInfo(shownFolderOf).absolutePath()));
-    QMessageBox* message = d.scene.window()->findChild<QMessageBox*>(QStringLiteral("urlNotOpened"));
+    QMessageBox* message = shownUrlMessage();
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->isVisible());
     EXPECT_TRUE(message->text().contains(QDir::toNativeSeparators(QFileInfo(shownFolderOf).absolutePath())))
@@ -329,7 +338,7 @@ TEST(DesktopWindow, AReviewNoProgramOpensShowsItsAddress)
     platform::setUrlLauncher({});
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0], appinfo::reviewUrl());
-    QMessageBox* message = d.scene.window()->findChild<QMessageBox*>(QStringLiteral("urlNotOpened"));
+    QMessageBox* message = shownUrlMessage();
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->isVisible());
     EXPECT_TRUE(message->text().contains(appinfo::reviewUrl().toString())) << message->text().toStdString();

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QImageReader>
 #include <QLabel>
+#include <QMovie>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -144,9 +145,11 @@ void expectEverythingShows(Started& s, const QSize& size, int page)
         for (int j = i + 1; j < controls.size(); ++j)
             EXPECT_FALSE(inWindow(controls[i].second).intersects(inWindow(controls[j].second)))
                 << controls[i].first << " and " << controls[j].first;
-    for (QPushButton* button : {screen->nextButton(), screen->skipButton(), screen->promptButton()})
-        if (button)
+    for (QPushButton* button : {screen->nextButton(), screen->skipButton(), screen->promptButton()}) {
+        if (button) {
             EXPECT_TRUE(fitsText(button)) << button->text().toStdString();
+        }
+    }
     if (screen->onStartUp) {
         // The caption is never cut at these sizes.
         EXPECT_EQ(screen->promptButton()->text(), platform::localizedString("dontshowagain"));
@@ -186,11 +189,13 @@ void expectEverythingShows(Started& s, const QSize& size, int page)
     auto* stepsText = qobject_cast<QLabel*>(steps->widget());
     ASSERT_TRUE(stepsText);
     EXPECT_GE(steps->height(), 3 * stepsText->fontMetrics().lineSpacing());
-    if (size.width() >= 900)
+    if (size.width() >= 900) {
         EXPECT_GE(steps->height(), stepsText->heightForWidth(steps->viewport()->width()));
+    }
     // At a full screen the animation is at its own size.
-    if (size.height() >= 864)
+    if (size.height() >= 864) {
         EXPECT_EQ(gif->size(), natural);
+    }
 }
 
 }  // namespace
@@ -284,8 +289,9 @@ TEST(IntroductionLayout, AtAFullScreenNextTurnsThePagesAndDoneWithTheBoxEndsItFo
         SceneDelegate next;
         next.sceneWillConnect(QString());
         EXPECT_EQ(next.introduction() != nullptr, c.shownAtNextStart);
-        if (next.introduction())
+        if (next.introduction()) {
             EXPECT_EQ(next.introduction()->gifData.size(), 1);
+        }
     }
 }
 

@@ -220,7 +220,12 @@ TEST(Languages, KeysReadLeftToRightInArabicMenusAndTheSheet)
     }
     EXPECT_GE(keysSeen, 6);  // open, save, undo, zoom in and out, actual size at least
 
+    // The photo's place in the view: zoom, scroll and the photo's frame.
+    const auto photoPlace = [&] {
+        return editor->scrollView()->viewportTransform().mapRect(QRectF(editor->imageView()->geometry()));
+    };
     const double zoom = editor->scrollView()->zoomScale();
+    const QRectF place = photoPlace();
     QTest::keyClick(scene.window()->windowHandle(), Qt::Key_F1);
     QTableWidget* table = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -229,7 +234,9 @@ TEST(Languages, KeysReadLeftToRightInArabicMenusAndTheSheet)
                 table = dialog->findChild<QTableWidget*>();
         return table != nullptr;
     }));
+    QApplication::processEvents();
     EXPECT_EQ(editor->scrollView()->zoomScale(), zoom);
+    EXPECT_EQ(photoPlace(), place);
     int rowsWithCtrl = 0;
     for (int row = 0; row < table->rowCount(); ++row) {
         const QString keys = table->item(row, 0)->text();

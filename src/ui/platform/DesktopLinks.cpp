@@ -1,7 +1,6 @@
 #include "ui/platform/DesktopLinks.h"
 
 #include "core/platform/Localization.h"
-#include "core/platform/Logging.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -36,7 +35,6 @@ void sayUrlNotOpened(const QUrl& url, QWidget* parent)
 {
     const bool local = url.isLocalFile();
     const QString where = local ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
-    qCWarning(lcPlatform).noquote() << "No program opened" << where;
     auto* box = new QMessageBox(parent ? parent : QApplication::activeWindow());
     box->setObjectName(QStringLiteral("urlNotOpened"));
     box->setAttribute(Qt::WA_DeleteOnClose);

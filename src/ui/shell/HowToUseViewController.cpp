@@ -250,6 +250,7 @@ void HowToUseViewController::viewDidLoad()
         viewtags::setTag(page, kPageTagBase + i);
         viewtags::setTag(page->gif, kGifViewTag);
         m_scrollView->addPage(page);
+        m_pages << page;
         if (i == 0)
             m_gifImageView = page->gif;
     }
@@ -355,8 +356,8 @@ void HowToUseViewController::layoutScreen()
     const int fixed = header + kGap + kDotsHeight + kGap + rowsHeight;
     const int available = std::max(1, H - 2 * verticalMargin - fixed);
     int preferred = 0;
-    for (TutorialPage* page : m_scrollView->contentView()->findChildren<TutorialPage*>(Qt::FindDirectChildrenOnly))
-        preferred = std::max(preferred, page->preferredHeight(pageWidth));
+    for (QWidget* page : m_pages)
+        preferred = std::max(preferred, static_cast<TutorialPage*>(page)->preferredHeight(pageWidth));
     const int pageHeight = std::min(available, std::max(1, preferred));
     const int top = verticalMargin + std::max(0, (H - 2 * verticalMargin - fixed - pageHeight) / 2);
 
@@ -366,6 +367,7 @@ void HowToUseViewController::layoutScreen()
         place(m_subtitleLabel, QRect(left, top + titleHeight, pageWidth, subtitleHeight));
     const int pageTop = top + header;
     place(m_scrollView, QRect(left, pageTop, pageWidth, pageHeight));
+    m_scrollView->layoutPages();
     const QSize dots = m_pageControl->sizeForNumberOfPages(int(gifNumber));
     const int dotsTop = pageTop + pageHeight + kGap;
     m_pageControl->setGeometry((W - dots.width()) / 2, dotsTop, dots.width(), kDotsHeight);

@@ -87,6 +87,8 @@ private:
     QLabel* m_titleLabel = nullptr;
     QLabel* m_subtitleLabel = nullptr;
     QPushButton* m_nextButton = nullptr;
+    // The pages' views, in order (owned by the paging view).
+    QList<QWidget*> m_pages;
     PagingScrollView* m_scrollView = nullptr;
     PageControl* m_pageControl = nullptr;
     QCheckBox* m_checkBox = nullptr;

@@ -35,13 +35,27 @@ void PagingScrollView::addPage(QWidget* page)
 
 void PagingScrollView::layoutPages()
 {
+    if (m_pages.isEmpty()) {
+        m_content->resize(m_content->width(), height());
+        setContentOffsetX(m_offset);
+        return;
+    }
     const int count = int(m_pages.size());
+    const int before = std::max(1, m_laidOutWidth);
+    m_laidOutWidth = width();
     m_content->resize(width() * count, height());
     for (int i = 0; i < count; ++i) {
         // Right to left, the pages follow each other leftwards.
         if (m_pages[i])
             m_pages[i]->setGeometry((isRightToLeft() ? count - 1 - i : i) * width(), 0, width(), height());
     }
+    // The page shown stays shown; a slide under way goes on towards its page at the new width.
+    if (isSliding()) {
+        m_slide->setStartValue(m_slide->startValue().toInt() * width() / before);
+        m_slide->setEndValue(m_slide->endValue().toInt() / before * width());
+        return;
+    }
+    setContentOffsetX(before == width() ? m_offset : (m_offset + before / 2) / before * width());
 }
 
 void PagingScrollView::setContentOffsetX(int x)
@@ -80,24 +94,9 @@ void PagingScrollView::swipeToPage(int page)
     connect(m_slide, &QPropertyAnimation::finished, this, &PagingScrollView::didEndDecelerating);
 }
 
-void PagingScrollView::resizeEvent(QResizeEvent* event)
+void PagingScrollView::resizeEvent(QResizeEvent*)
 {
-    if (m_pages.isEmpty()) {
-        m_content->resize(m_content->width(), height());
-        setContentOffsetX(m_offset);
-        return;
-    }
-    // The page shown stays shown; a slide under way goes on towards its page at the new width.
-    const int oldWidth = std::max(1, event->oldSize().width());
     layoutPages();
-    if (isSliding()) {
-        const int from = m_slide->startValue().toInt() * width() / oldWidth;
-        const int to = m_slide->endValue().toInt() / oldWidth * width();
-        m_slide->setStartValue(from);
-        m_slide->setEndValue(to);
-        return;
-    }
-    setContentOffsetX((m_offset + oldWidth / 2) / oldWidth * width());
 }
 
 void PagingScrollView::mousePressEvent(QMouseEvent* event)

@@ -24,6 +24,9 @@ public:
     int pageCount() const;
     // The page the offset shows (the nearest one while a slide is under way).
     int currentPage() const;
+    // Lays the pages out at the view's size, keeping the page shown; done on every resize, and
+    // to be called after a resize of a view not shown yet (whose resize event waits until then).
+    void layoutPages();
     int contentOffsetX() const { return m_offset; }
     void setContentOffsetX(int x);
     void scrollToPage(int page, bool animated);
@@ -44,12 +47,12 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void layoutPages();
     // A horizontal movement as progress towards the next page.
     int forwardDistance(int dx) const;
 
     QWidget* m_content = nullptr;
     QList<QPointer<QWidget>> m_pages;
+    int m_laidOutWidth = 0;
     int m_offset = 0;
     QPoint m_pressAt;
     int m_pressOffset = 0;
