@@ -365,6 +365,9 @@ TEST(DesktopWindow, TheTopBarShowsTheZoomInPercent)
     };
     ASSERT_TRUE(waitFor([&] { return !shown().isEmpty(); }));
     EXPECT_EQ(shown(), QStringLiteral("%1 %").arg(percentOfPhoto()));
+    // The bar's buttons stay the same widgets while the percentage changes beside them.
+    QToolButton* save = d.navigationButton(d.editor->saveAction());
+    ASSERT_NE(save, nullptr);
     EXPECT_LT(percentOfPhoto(), 100);
     QTest::keyClick(d.editor, Qt::Key_1, Qt::ControlModifier);
     EXPECT_EQ(shown(), QStringLiteral("100 %"));
@@ -376,6 +379,9 @@ TEST(DesktopWindow, TheTopBarShowsTheZoomInPercent)
     d.scene.window()->resize(1300, 900);
     ASSERT_TRUE(waitFor([&] { return shown() != whole; }));
     EXPECT_EQ(shown(), QStringLiteral("%1 %").arg(percentOfPhoto()));
+    QApplication::processEvents();
+    EXPECT_EQ(d.navigationButton(d.editor->saveAction()), save);
+    EXPECT_TRUE(save->isVisible());
 }
 
 }  // namespace

@@ -127,10 +127,12 @@ TEST(Languages, TheIntroductionsRowFitsAndMirrors)
 
 namespace {
 
-// Where a character's middle lands on a line of text laid out in direction.
+// Where a character's middle lands on a line of text: between its two edges, each taken in the
+// character's own run (a position between two runs has two places on the line).
 double visualMiddle(QTextLine& line, int index)
 {
-    return (line.cursorToX(index) + line.cursorToX(index + 1)) / 2;
+    int leading = index, trailing = index;
+    return (line.cursorToX(&leading, QTextLine::Leading) + line.cursorToX(&trailing, QTextLine::Trailing)) / 2;
 }
 
 // "Ctrl" as the desktop writes it in the language of the moment.
@@ -158,7 +160,9 @@ bool keysReadLeftToRight(const QString& text, Qt::LayoutDirection direction, con
         if (key >= text.size())
             continue;
         any = true;
-        if (visualMiddle(line, int(at)) >= visualMiddle(line, int(key)))
+        // The last letter of "Ctrl" against the key: the first one may follow a zero-width
+        // direction mark, where a cursor position has two places.
+        if (visualMiddle(line, int(key - 2)) >= visualMiddle(line, int(key)))
             return false;
     }
     return any;
@@ -189,6 +193,7 @@ TEST(Languages, KeysReadLeftToRightInArabicMenusAndTheSheet)
     const QFont font = QApplication::font();
     EXPECT_FALSE(keysReadLeftToRight(QStringLiteral("Ctrl++"), Qt::RightToLeft, font));
     EXPECT_TRUE(keysReadLeftToRight(QStringLiteral("Ctrl++"), Qt::LeftToRight, font));
+    EXPECT_TRUE(keysReadLeftToRight(QStringLiteral("Ctrl+O"), Qt::RightToLeft, font));
 
     const InLanguage in(kLanguages[2]);
     testsupport::TempHome home;

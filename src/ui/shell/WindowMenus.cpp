@@ -22,10 +22,9 @@ using platform::localizedString;
 
 QString leftToRightKeys(const QString& keys)
 {
-    // A mark at each end: the "+" between two left-to-right letters stays between them, even
-    // at the end of a right-to-left line.
-    const QChar mark(0x200E);
-    return keys.isEmpty() ? keys : mark + keys + mark;
+    // A left-to-right isolate: "Ctrl++" keeps its "+" after "Ctrl" at the end of a right-to-left
+    // line, and "Ctrl+" stays on the left of a key named in Arabic.
+    return keys.isEmpty() ? keys : QChar(0x2066) + keys + QChar(0x2069);
 }
 
 void ShortcutMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const

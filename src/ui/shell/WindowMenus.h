@@ -12,7 +12,7 @@ class QStyleOptionMenuItem;
 class QWidget;
 
 // Key names read left to right in every language: "Ctrl++" is not "++Ctrl" in a right-to-left
-// menu or table. keys wrapped in left-to-right marks.
+// menu or table. keys as a left-to-right isolate.
 QString leftToRightKeys(const QString& keys);
 
 // A menu whose items' keys keep their left-to-right order in a right-to-left layout.
