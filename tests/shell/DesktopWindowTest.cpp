@@ -149,6 +149,10 @@ TEST(DesktopWindow, MenusCarryTheScreensActionsAndTheSheetListsEveryKey)
                 sheet = dialog;
         return sheet != nullptr;
     }));
+    // Inside the window at its far side, clear of the middle of the photo.
+    const QRect window = d.scene.window()->geometry();
+    EXPECT_TRUE(window.contains(sheet->geometry()));
+    EXPECT_LE(window.right() - sheet->frameGeometry().right(), 20);
     const QTableWidget* table = sheet->findChild<QTableWidget*>();
     QStringList listed;
     for (int row = 0; row < table->rowCount(); ++row)

@@ -242,6 +242,11 @@ TEST(Languages, KeysReadLeftToRightInArabicMenusAndTheSheet)
     QApplication::processEvents();
     EXPECT_EQ(editor->scrollView()->zoomScale(), zoom);
     EXPECT_EQ(photoPlace(), place);
+    // The sheet at the window's far side: the left in Arabic.
+    const QRect window = scene.window()->geometry();
+    EXPECT_TRUE(window.contains(table->window()->geometry()));
+    EXPECT_LE(table->window()->frameGeometry().left() - window.left(), 20);
+    EXPECT_LT(table->window()->geometry().center().x(), window.center().x());
     int rowsWithCtrl = 0;
     for (int row = 0; row < table->rowCount(); ++row) {
         const QString keys = table->item(row, 0)->text();

@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -151,6 +152,13 @@ void SceneDelegate::showShortcuts()
 {
     QWidget* sheet = m_menus->makeShortcutsSheet(m_window.get());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // At the window's far side, not over the middle of the photo: there it hid the subject and
+    // left the rest of the photo looking zoomed in.
+    const QRect window = m_window->geometry();
+    const int margin = std::clamp((window.width() - sheet->width()) / 2, 0, 20);
+    const int x = m_window->layoutDirection() == Qt::RightToLeft ? window.left() + margin
+                                                                  : window.left() + window.width() - margin - sheet->width();
+    sheet->move(x, window.top() + (window.height() - sheet->height()) / 2);
     sheet->show();
 }
 
