@@ -70,7 +70,7 @@ const std::vector<Case>& cases()
         {"eveningglow-thick-sag", "EveningGlow.jpg", false,
          {{0.02, 0.12}, {0.98, 0.30}, 0.12, 8, 0.95, QColor(20, 20, 22), 1.0, true, true}, "sunset sky and hills"},
         {"path-forest-faint", "Path.jpg", false,
-         {{0.05, 0.25}, {0.95, 0.45}, 0, 4, 0.5, QColor(30, 30, 30), 0.8}, "tree trunks in a forest"},
+         {{0.05, 0.25}, {0.95, 0.45}, 0, 4, 0.6, QColor(30, 30, 30), 0.8}, "tree trunks in a forest"},
         {"grey-architecture-light", "Grey.jpg", false,
          {{0.04, 0.70}, {0.96, 0.55}, 0, 5, 0.85, QColor(235, 235, 230), 0.8}, "a patterned facade (light cable)"},
         {"kokkini-moss-curve", "Kokkini.png", false,

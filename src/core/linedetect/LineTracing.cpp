@@ -610,51 +610,121 @@ std::vector<Vec> centreLine(const Reference& reference, const std::vector<int>& 
     return centre;
 }
 
-// The width at each sample of the extent, measured where the wire shows and carried over the
-// stretches where it does not; smoothed along the line so that texture beside the wire does not
-// widen the mask in spots. 0 everywhere when nothing was measured.
-std::vector<double> widthsAlong(const cv::Mat& grey, const std::vector<Vec>& centre, const Evidence& evidence,
-                                const Extent& extent, int polarity, double maximumWidth, double step)
+// The wire's width and the offset of its middle at each sample of the extent: measured where the
+// wire shows, carried over the stretches where it does not, and smoothed along the line so that
+// texture beside the wire does not widen the mask or push it aside in spots. Widths 0 everywhere
+// when nothing was measured.
+struct Profile
 {
-    const int n = int(centre.size());
-    std::vector<double> measured(static_cast<size_t>(n), 0.0);
-    const std::vector<Vec> tangents = tangentsOf(smoothed(centre, 2), 3);
-    const double limit = maximumWidth / 2 + 4;
-    for (int i = extent.first; i <= extent.last; ++i) {
-        if (!evidence.strong(i))
-            continue;
-        const Vec normal = perpendicular(tangents[size_t(i)]);
-        measured[size_t(i)] = ridgeWidthAt(grey, {centre[size_t(i)].x, centre[size_t(i)].y}, {normal.x, normal.y},
-                                           polarity, limit);
-    }
-    // A running median over about 30 pixels along the line.
+    std::vector<double> widths;
+    std::vector<double> shifts;  // along the normal of the centre line
+    std::vector<Vec> normals;
+    bool measured = false;
+};
+
+// Running median (widths: a little above the median) over about 30 pixels along the line, carried
+// on from the nearest measured sample across the stretches without one.
+std::vector<double> smoothedAlong(const std::vector<double>& values, const std::vector<bool>& valid, const Extent& extent,
+                                  double share, double step)
+{
+    const int n = int(values.size());
     const int window = std::max(2, int(std::lround(15.0 / step)));
-    std::vector<double> widths(static_cast<size_t>(n), 0.0);
-    bool any = false;
+    std::vector<double> out(static_cast<size_t>(n), 0.0);
+    std::vector<bool> set(static_cast<size_t>(n), false);
     for (int i = extent.first; i <= extent.last; ++i) {
         std::vector<double> near;
         for (int m = std::max(extent.first, i - window); m <= std::min(extent.last, i + window); ++m)
-            if (measured[size_t(m)] > 0)
-                near.push_back(measured[size_t(m)]);
+            if (valid[size_t(m)])
+                near.push_back(values[size_t(m)]);
         if (near.size() >= 3) {
-            widths[size_t(i)] = percentile(near, 0.6);
-            any = true;
+            out[size_t(i)] = percentile(near, share);
+            set[size_t(i)] = true;
         }
     }
-    if (!any)
-        return std::vector<double>(size_t(n), 0.0);
-    // Carried on from the nearest measured sample across the stretches without one.
     int previous = -1;
     for (int i = extent.first; i <= extent.last; ++i) {
-        if (widths[size_t(i)] > 0) {
-            for (int m = previous < 0 ? extent.first : previous + 1; m < i; ++m)
-                widths[size_t(m)] = previous < 0 || i - m < m - previous ? widths[size_t(i)] : widths[size_t(previous)];
-            previous = i;
-        }
+        if (!set[size_t(i)])
+            continue;
+        for (int m = previous < 0 ? extent.first : previous + 1; m < i; ++m)
+            out[size_t(m)] = previous < 0 || i - m < m - previous ? out[size_t(i)] : out[size_t(previous)];
+        previous = i;
     }
-    for (int m = previous + 1; m <= extent.last; ++m)
-        widths[size_t(m)] = widths[size_t(previous)];
-    return widths;
+    if (previous >= 0)
+        for (int m = previous + 1; m <= extent.last; ++m)
+            out[size_t(m)] = out[size_t(previous)];
+    return out;
+}
+
+Profile profileAlong(const cv::Mat& grey, const std::vector<Vec>& centre, const Evidence& evidence, const Extent& extent,
+                     int polarity, double maximumWidth, double step)
+{
+    const int n = int(centre.size());
+    Profile profile;
+    std::vector<double> widths(static_cast<size_t>(n), 0.0), shifts(static_cast<size_t>(n), 0.0);
+    std::vector<bool> valid(static_cast<size_t>(n), false);
+    const std::vector<Vec> tangents = tangentsOf(smoothed(centre, 2), 3);
+    profile.normals.resize(static_cast<size_t>(n));
+    const double limit = maximumWidth / 2 + 4;
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+        profile.normals[size_t(i)] = perpendicular(tangents[size_t(i)]);
+    for (int i = extent.first; i <= extent.last; ++i) {
+        if (!evidence.strong(i))
+            continue;
+        const Vec normal = profile.normals[size_t(i)];
+        const RidgeProfile r = ridgeProfileAt(grey, {centre[size_t(i)].x, centre[size_t(i)].y}, {normal.x, normal.y},
+                                              polarity, limit);
+        if (r.width <= 0)
+            continue;
+        widths[size_t(i)] = r.width;
+        shifts[size_t(i)] = r.shift;
+        if (qEnvironmentVariableIsSet("VELLUMO_TRACE_DEBUG") && i % 40 == 0)
+            std::fprintf(stderr, "profile %d at %.1f,%.1f width %.1f shift %.1f\n", i, centre[size_t(i)].x, centre[size_t(i)].y, r.width, r.shift);
+        valid[size_t(i)] = true;
+        ++count;
+    }
+    if (count < 3) {
+        profile.widths.assign(static_cast<size_t>(n), 0.0);
+        profile.shifts.assign(static_cast<size_t>(n), 0.0);
+        return profile;
+    }
+    profile.widths = smoothedAlong(widths, valid, extent, 0.6, step);
+    // A wire's width changes slowly along it (perspective): spots measured far off the wire's
+    // typical width (a dark patch beside it, an edge it runs along) are brought back near it.
+    std::vector<double> all;
+    for (int i = 0; i < n; ++i)
+        if (valid[size_t(i)])
+            all.push_back(widths[size_t(i)]);
+    const double typical = median(all);
+    for (int i = extent.first; i <= extent.last; ++i)
+        profile.widths[size_t(i)] = std::clamp(profile.widths[size_t(i)], 0.75 * typical, 1.35 * typical);
+    profile.shifts = smoothedAlong(shifts, valid, extent, 0.5, step);
+    profile.measured = true;
+    return profile;
+}
+
+// The centre line moved onto the middle of the wire as its profile shows it; a straight wire's
+// refitted through the moved samples.
+std::vector<Vec> recentred(std::vector<Vec> centre, const Profile& profile, const Evidence& evidence, const Extent& extent,
+                           bool straight)
+{
+    for (int i = extent.first; i <= extent.last; ++i)
+        centre[size_t(i)] = centre[size_t(i)] + profile.shifts[size_t(i)] * profile.normals[size_t(i)];
+    if (!straight)
+        return centre;
+    std::vector<cv::Point2f> cloud;
+    for (int i = extent.first; i <= extent.last; ++i)
+        if (evidence.strong(i))
+            cloud.emplace_back(float(centre[size_t(i)].x), float(centre[size_t(i)].y));
+    if (cloud.size() < 2)
+        return centre;
+    cv::Vec4f fit;
+    cv::fitLine(cloud, fit, cv::DIST_HUBER, 0, 0.01, 0.01);
+    const Vec direction = unit({fit[0], fit[1]});
+    const Vec origin{fit[2], fit[3]};
+    for (int i = extent.first; i <= extent.last; ++i)
+        centre[size_t(i)] = origin + dot(centre[size_t(i)] - origin, direction) * direction;
+    return centre;
 }
 
 struct Trace
@@ -682,10 +752,10 @@ Trace traceWithPolarity(const Sampler& sampler, const Reference& reference, cons
 
 }  // namespace
 
-double ridgeWidthAt(const cv::Mat& grey, cv::Point2d centre, cv::Point2d normal, int polarity, double limit)
+RidgeProfile ridgeProfileAt(const cv::Mat& grey, cv::Point2d centre, cv::Point2d normal, int polarity, double limit)
 {
     if (grey.empty() || grey.type() != CV_8UC1 || limit <= 1)
-        return 0;
+        return {};
     const Sampler sampler(grey);
     const Vec c0{centre.x, centre.y};
     const Vec n = unit({normal.x, normal.y});
@@ -700,30 +770,43 @@ double ridgeWidthAt(const cv::Mat& grey, cv::Point2d centre, cv::Point2d normal,
             sum += sampler.at(c0 + (k * kStep) * n + s * t);
         q[size_t(k + half)] = polarity * sum / 5;
     }
-    // The middle may lie a pixel or two aside of the path.
+    // The path may lie aside of the middle, up to half a thick cable's width: the darkest point near it.
     int middle = half;
-    for (int k = -4; k <= 4; ++k)
+    const int slack = std::min(half / 2, int(8 / kStep));
+    for (int k = -slack; k <= slack; ++k)
         if (q[size_t(half + k)] < q[size_t(middle)])
             middle = half + k;
-    auto extentTo = [&](int direction) {
-        // The side's level: the highest the profile climbs before it turns down again.
+    // Each side's level: the highest the profile climbs before it turns down for good. A dip of
+    // up to a few pixels is climbed over: a thick cable's sheen is a bump inside the cable.
+    const int dipAllowance = int(3 / kStep);
+    auto topOf = [&](int direction) {
         double top = q[size_t(middle)];
-        int k = middle;
         int topAt = middle;
-        while (k + direction >= 0 && k + direction < int(q.size())) {
-            k += direction;
+        int down = 0;
+        for (int k = middle + direction; k >= 0 && k < int(q.size()); k += direction) {
             if (q[size_t(k)] > top) {
                 top = q[size_t(k)];
                 topAt = k;
-            } else if (q[size_t(k)] < top - 0.25 * (top - q[size_t(middle)])) {
+                down = 0;
+            } else if (q[size_t(k)] < top - 0.25 * (top - q[size_t(middle)]) && ++down > dipAllowance) {
                 break;
             }
         }
-        const double depth = top - q[size_t(middle)];
-        if (depth < 2.0)
-            return -1.0;
-        // Where the climb reaches half the depth, the slope there, and where the slope has faded
-        // to a fifth of its steepest near the half: the wire's edge including its blur.
+        return topAt;
+    };
+    const int topRight = topOf(1), topLeft = topOf(-1);
+    // The depth against the nearer level: beside a bright patch on one side only, the far climb
+    // into the patch is not the wire's edge.
+    const double depth = std::min(q[size_t(topRight)], q[size_t(topLeft)]) - q[size_t(middle)];
+    if (depth < 2.0)
+        return {};
+    // Per side: where the climb reaches half the depth, and the edge where the slope has faded
+    // to a fifth of its steepest near the half: the wire's edge including its blur.
+    struct Side
+    {
+        int half = -1, edge = -1;
+    };
+    auto sideTo = [&](int direction, int topAt) -> Side {
         int at = middle;
         while (at != topAt && q[size_t(at)] < q[size_t(middle)] + depth / 2)
             at += direction;
@@ -735,12 +818,15 @@ double ridgeWidthAt(const cv::Mat& grey, cv::Point2d centre, cv::Point2d normal,
         int edge = at;
         while (edge != topAt && q[size_t(edge + direction)] - q[size_t(edge)] > 0.2 * steepest)
             edge += direction;
-        return std::abs(edge - middle) * kStep;
+        return {at, edge};
     };
-    const double right = extentTo(1), left = extentTo(-1);
-    if (right < 0 || left < 0)
-        return 0;
-    return right + left;
+    const Side right = sideTo(1, topRight), left = sideTo(-1, topLeft);
+    RidgeProfile profile;
+    profile.width = (right.edge - left.edge) * kStep;
+    // The middle between the two half-depth crossings: a sheen along one side of a thick cable
+    // moves the darkest pixel, not the cable's middle.
+    profile.shift = ((right.half + left.half) / 2.0 - half) * kStep;
+    return profile;
 }
 
 bool isGuideItself(const std::vector<Line>& lines, const std::vector<Line>& guide)
@@ -795,9 +881,11 @@ TracedLine traceAlongGuide(const cv::Mat& grey, const std::vector<Line>& detecte
     }
     if (extent.empty())
         return traced;  // no ridge along enough of the guide: repaired as detected (or drawn)
-    const std::vector<Vec> centre = centreLine(reference, trace.path, trace.evidence, extent, straight);
-    const std::vector<double> widths =
-        widthsAlong(grey, centre, trace.evidence, extent, trace.polarity, maximumWidth, p.step);
+    std::vector<Vec> centre = centreLine(reference, trace.path, trace.evidence, extent, straight);
+    const Profile profile = profileAlong(grey, centre, trace.evidence, extent, trace.polarity, maximumWidth, p.step);
+    if (profile.measured)
+        centre = recentred(centre, profile, trace.evidence, extent, straight);
+    const std::vector<double>& widths = profile.widths;
 
     traced.traced = true;
     traced.detectedPieces = anchors.pieces;

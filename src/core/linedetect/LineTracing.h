@@ -44,7 +44,7 @@ struct TraceParameters
     double minimumRun = 12.0;  // beyond a short gap, a stretch of contrast shorter than this is noise
     double longRun = 40.0;  // beyond a longer gap, a stretch of contrast this long is the wire going on
     double overshoot = 20.0;  // how far beyond the guide's ends the line may be followed
-    double widthMargin = 2.0;  // pixels added to the measured width, for blur and a centre a pixel off
+    double widthMargin = 0.0;  // pixels added to the measured width, for blur and a centre a pixel off
 };
 
 // grey: the crop (8-bit). detected: what the detection returned for guide (both in crop pixels).
@@ -58,9 +58,16 @@ TracedLine traceAlongGuide(const cv::Mat& grey, const std::vector<Line>& detecte
 // Whether lines is the guide stroke itself (what the detections return when they find nothing).
 bool isGuideItself(const std::vector<Line>& lines, const std::vector<Line>& guide);
 
-// The width of a dark (polarity 1) or light (-1) ridge across the profile of grey at centre along
-// normal: from where its contrast fades on one side (the slope falls below a fifth of its
-// steepest) to where it fades on the other. 0 when no ridge is there. Pixels, within limit either side.
-double ridgeWidthAt(const cv::Mat& grey, cv::Point2d centre, cv::Point2d normal, int polarity, double limit);
+// The profile of a dark (polarity 1) or light (-1) ridge across grey at centre along normal:
+// its width, from where its contrast fades on one side (the slope falls below a fifth of its
+// steepest) to where it fades on the other, and how far its middle (between the two half-depth
+// crossings) lies from centre along normal. Width 0 when no ridge is there. Pixels, within limit
+// either side.
+struct RidgeProfile
+{
+    double width = 0;
+    double shift = 0;
+};
+RidgeProfile ridgeProfileAt(const cv::Mat& grey, cv::Point2d centre, cv::Point2d normal, int polarity, double limit);
 
 }  // namespace linedetect
