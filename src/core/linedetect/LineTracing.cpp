@@ -8,8 +8,6 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <cstdio>
-#include <QtGlobal>
 
 namespace linedetect {
 namespace {
@@ -678,8 +676,6 @@ Profile profileAlong(const cv::Mat& grey, const std::vector<Vec>& centre, const 
             continue;
         widths[size_t(i)] = r.width;
         shifts[size_t(i)] = r.shift;
-        if (qEnvironmentVariableIsSet("VELLUMO_TRACE_DEBUG") && i % 40 == 0)
-            std::fprintf(stderr, "profile %d at %.1f,%.1f width %.1f shift %.1f\n", i, centre[size_t(i)].x, centre[size_t(i)].y, r.width, r.shift);
         valid[size_t(i)] = true;
         ++count;
     }
@@ -871,14 +867,6 @@ TracedLine traceAlongGuide(const cv::Mat& grey, const std::vector<Line>& detecte
     const Trace& trace = light.evidence.pathMedian > kLightOverDark * dark.evidence.pathMedian ? light : dark;
 
     const Extent extent = lineExtent(trace.evidence, anchors, p, traced.guideLength);
-    if (qEnvironmentVariableIsSet("VELLUMO_TRACE_DEBUG")) {
-        int strongCount = 0;
-        for (int i = 0; i < n; ++i)
-            strongCount += trace.evidence.strong(i);
-        std::fprintf(stderr, "medians dark %.1f / %.1f light %.1f / %.1f\n", dark.evidence.pathMedian, dark.evidence.besideMedian, light.evidence.pathMedian, light.evidence.besideMedian);
-        std::fprintf(stderr, "trace: n %d reach %d anchors %d..%d pieces %d; dark thr %.1f, light thr %.1f; polarity %d strong %d extent %d..%d\n",
-                     n, reach, anchors.first, anchors.last, anchors.pieces, dark.evidence.threshold, light.evidence.threshold, trace.polarity, strongCount, extent.first, extent.last);
-    }
     if (extent.empty())
         return traced;  // no ridge along enough of the guide: repaired as detected (or drawn)
     std::vector<Vec> centre = centreLine(reference, trace.path, trace.evidence, extent, straight);
@@ -887,13 +875,28 @@ TracedLine traceAlongGuide(const cv::Mat& grey, const std::vector<Line>& detecte
         centre = recentred(centre, profile, trace.evidence, extent, straight);
     const std::vector<double>& widths = profile.widths;
 
+    // The mask's round ends reach half its width beyond the last sample: where the wire ends
+    // inside the photo the line stops that much short, so that nothing beyond the wire's end is
+    // repaired. At the photo's border it goes on to the border.
+    Extent drawn = extent;
+    if (profile.measured) {
+        const auto insideBy = [&grey](Vec q, double margin) {
+            return q.x >= margin && q.y >= margin && q.x <= grey.cols - 1 - margin && q.y <= grey.rows - 1 - margin;
+        };
+        const double firstHalf = widths[size_t(extent.first)] / 2, lastHalf = widths[size_t(extent.last)] / 2;
+        const int firstTrim = int(std::lround(firstHalf / p.step)), lastTrim = int(std::lround(lastHalf / p.step));
+        if (insideBy(centre[size_t(extent.first)], 2 * firstHalf + 2) && drawn.last - drawn.first > 2 * firstTrim)
+            drawn.first += firstTrim;
+        if (insideBy(centre[size_t(extent.last)], 2 * lastHalf + 2) && drawn.last - drawn.first > 2 * lastTrim)
+            drawn.last -= lastTrim;
+    }
     traced.traced = true;
     traced.detectedPieces = anchors.pieces;
     traced.lines.clear();
     const int pieceSamples = std::max(1, int(std::lround(8.0 / p.step)));
     std::vector<double> pieceWidths;
-    for (int i = extent.first; i < extent.last; i += pieceSamples) {
-        const int j = std::min(extent.last, i + pieceSamples);
+    for (int i = drawn.first; i < drawn.last; i += pieceSamples) {
+        const int j = std::min(drawn.last, i + pieceSamples);
         traced.lines.push_back(lineFrom(centre[size_t(i)].x, centre[size_t(i)].y, centre[size_t(j)].x, centre[size_t(j)].y));
         double w = 0;
         for (int m = i; m <= j; ++m)
