@@ -403,6 +403,11 @@
         <source>Line width %1</source>
         <translation>Line width %1</translation>
     </message>
+    <message id="lineWidthAutomatic">
+        <extracomment>The line tools' width that follows the wire's own width.</extracomment>
+        <source>Automatic line width</source>
+        <translation>Automatic line width</translation>
+    </message>
     <message id="previousMark">
         <source>Previous mark</source>
         <translation>Previous mark</translation>
