@@ -20,11 +20,13 @@ struct RecordingDelegate : Bridge2OpenCVDelegate
 {
     int calls = 0;
     std::vector<QPointF> points;
+    std::vector<SmartMarkOutcome> nothing;  // each report of no outline
     void grabcutMaskReady(const std::vector<QPointF>& p) override
     {
         ++calls;
         points = p;
     }
+    void grabcutFoundNothing(SmartMarkOutcome outcome) override { nothing.push_back(outcome); }
 };
 
 Line segment(QPointF a, QPointF b)
@@ -185,6 +187,7 @@ struct NoRegionCase
     const char* name;
     QImage crop;
     std::vector<Line> lines;
+    SmartMarkOutcome outcome;  // what the window is told
 };
 
 class SmartMarkNoRegionTest : public ::testing::TestWithParam<NoRegionCase>
@@ -198,19 +201,23 @@ TEST_P(SmartMarkNoRegionTest, ReportsNothingAndDoesNotCrash)
     bridge.setCalculateImage(GetParam().crop, QSizeF(4000, 3000), QPointF(10, 10));
     bridge.setCreatPoint(GetParam().lines, 12, false);
     EXPECT_EQ(delegate.calls, 0);
+    // Said once, and distinctly: the window can tell "nothing found" from "nothing to run".
+    EXPECT_EQ(delegate.nothing, std::vector<SmartMarkOutcome>{GetParam().outcome});
+    EXPECT_EQ(bridge.outcome(), GetParam().outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SmartMarkNoRegionTest,
     ::testing::Values(
-        NoRegionCase{"EmptyStroke", texturedScene(shapeMask({200, 160}, disc()), 1), {}},
+        NoRegionCase{"EmptyStroke", texturedScene(shapeMask({200, 160}, disc()), 1), {}, SmartMarkOutcome::NoStroke},
         NoRegionCase{"UniformCrop", testsupport::uniformImage(200, 160, QColor(90, 120, 60)),
-                     stroke({{60, 60}, {120, 90}})},
-        NoRegionCase{"ThreeByThree", testsupport::uniformImage(3, 3, Qt::red), stroke({{1, 1}, {2, 2}})},
-        NoRegionCase{"FourByFour", testsupport::noiseImage(4, 4, 2), stroke({{1, 1}, {2, 2}})},
-        NoRegionCase{"NullCrop", QImage(), stroke({{1, 1}, {2, 2}})},
+                     stroke({{60, 60}, {120, 90}}), SmartMarkOutcome::NoContrast},
+        NoRegionCase{"ThreeByThree", testsupport::uniformImage(3, 3, Qt::red), stroke({{1, 1}, {2, 2}}),
+                     SmartMarkOutcome::NothingFound},
+        NoRegionCase{"FourByFour", testsupport::noiseImage(4, 4, 2), stroke({{1, 1}, {2, 2}}), SmartMarkOutcome::NothingFound},
+        NoRegionCase{"NullCrop", QImage(), stroke({{1, 1}, {2, 2}}), SmartMarkOutcome::NoStroke},
         NoRegionCase{"StrokeOutsideTheCrop", texturedScene(shapeMask({200, 160}, disc()), 1),
-                     stroke({{900, 900}, {950, 990}})}),
+                     stroke({{900, 900}, {950, 990}}), SmartMarkOutcome::NothingFound}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ReductionCase

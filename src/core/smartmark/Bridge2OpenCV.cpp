@@ -181,6 +181,11 @@ void Bridge2OpenCV::setCreatPoint(const std::vector<Line>& lines, int lineWidth,
 {
     m_attempts.clear();
     m_regionArea = 0;
+    m_outcome = SmartMarkOutcome::NoStroke;
+    if (m_cutoutImagePacking.imgMat().empty() || strokePoints(lines, m_zoomRatio).empty()) {
+        reportNothing(SmartMarkOutcome::NoStroke);
+        return;
+    }
     QRect crop(QPoint(int(std::floor(m_cropRectOrigPoint.x())), int(std::floor(m_cropRectOrigPoint.y()))),
                QSize(int(m_cutImgWidth), int(m_cutImgHeight)));
     cv::Mat result = runOnce(lines, lineWidth, isSaveMask, crop);
@@ -229,15 +234,27 @@ void Bridge2OpenCV::setCreatPoint(const std::vector<Line>& lines, int lineWidth,
             result = runOnce(moved, lineWidth, isSaveMask, crop, likely);
         }
     }
-    if (result.empty())
+    if (result.empty()) {
+        reportNothing(SmartMarkOutcome::NothingFound);
         return;
+    }
     // GrabCut cannot tell anything apart in a crop without contrast (a uniform wall, sky) and then
     // answers with the whole crop; that is no object, and repairing it would wipe the crop.
     if (cv::countNonZero(result) == int(result.total())) {
         qCInfo(lcSmartMark) << "smart mark selected the whole crop; no object found";
+        reportNothing(SmartMarkOutcome::NoContrast);
         return;
     }
     getPointsFromContoursOfMask(result);
+    if (m_outcome != SmartMarkOutcome::Found)
+        reportNothing(SmartMarkOutcome::NothingFound);
+}
+
+void Bridge2OpenCV::reportNothing(SmartMarkOutcome outcome)
+{
+    m_outcome = outcome;
+    if (m_delegate)
+        m_delegate->grabcutFoundNothing(outcome);
 }
 
 void Bridge2OpenCV::getPointsFromContoursOfMask(cv::Mat& mask)
@@ -257,6 +274,7 @@ void Bridge2OpenCV::getPointsFromContoursOfMask(cv::Mat& mask)
     points.reserve(contours.front().size());
     for (const cv::Point& p : contours.front())
         points.emplace_back(p.x / z + m_cropRectOrigPoint.x(), p.y / z + m_cropRectOrigPoint.y());
+    m_outcome = SmartMarkOutcome::Found;
     if (m_delegate)
         m_delegate->grabcutMaskReady(points);
 }

@@ -12,12 +12,22 @@
 
 #include <vector>
 
+// What a smart-mark stroke came to.
+enum class SmartMarkOutcome {
+    Found,  // an outline was delivered
+    NoStroke,  // nothing to run: no crop, or a stroke without points inside it
+    NothingFound,  // the segmentation found no region around the stroke
+    NoContrast,  // the whole crop came back as the object: nothing in it stands apart
+};
+
 class Bridge2OpenCVDelegate
 {
 public:
     virtual ~Bridge2OpenCVDelegate() = default;
     // The outline of the found object, in working-image pixels.
     virtual void grabcutMaskReady(const std::vector<QPointF>& points) { (void)points; }
+    // The stroke gave no outline, and why (never Found): so that the window can say so.
+    virtual void grabcutFoundNothing(SmartMarkOutcome outcome) { (void)outcome; }
 };
 
 // Turns one smart-mark stroke over a crop of the working image into the outline of the object
@@ -64,6 +74,8 @@ public:
     const std::vector<Attempt>& attempts() const { return m_attempts; }
     // Pixels of the reported region in working-image pixels (0 when none was reported).
     double regionArea() const { return m_regionArea; }
+    // What the last stroke came to.
+    SmartMarkOutcome outcome() const { return m_outcome; }
 
     // 8-bit red, green, blue, padding matrix of the image.
     static cv::Mat CVMat(const QImage& image);
@@ -103,6 +115,8 @@ private:
     QImage m_workingImage;
     std::vector<Attempt> m_attempts;
     double m_regionArea = 0;
+    SmartMarkOutcome m_outcome = SmartMarkOutcome::NoStroke;
+    void reportNothing(SmartMarkOutcome outcome);
     float m_srcImgWidth = 0;
     float m_srcImgHeight = 0;
     float m_cutImgWidth = 0;
