@@ -43,6 +43,11 @@ public:
     // around the stroke by this factor.
     static constexpr float kMaximumWidenedPixels = 1048576.0f;
     static constexpr double kWideningFactor = 4.0;
+    // The seeded search segments at no more than this many pixels, with at most this many
+    // iterations, and widens at most this many times.
+    static constexpr float kSeededPixels = 60000.0f;
+    static constexpr int kSeededIterations = 3;
+    static constexpr int kSeededWidenings = 3;
 
     // Prepares the engine for one stroke on crop, which lies at cropRectOrigPoint in a working
     // image of origImageSize pixels.
@@ -69,6 +74,7 @@ public:
         QRect crop;
         int regionPixels = 0;  // in the engine's pixels
         bool touchesBorder = false;
+        bool sliver = false;  // of the seeded search: hardly more than the stroke
         double milliseconds = 0;  // preparing the crop and segmenting it
     };
     const std::vector<Attempt>& attempts() const { return m_attempts; }
@@ -106,7 +112,21 @@ private:
     void prepare(const QImage& crop, QPointF cropRectOrigPoint);
     // rgbx: 8-bit, 4 channels, red first (or blue first); sharpened, then handed to the engine.
     void prepareSendImage(const cv::Mat& rgbx, bool blueFirst = false);
-    void prepareRegion(const QRect& region);
+    void prepareRegion(const QRect& region, float maximumPixels = kMaximumWidenedPixels);
+    // Whether the region found (engine pixels) is a sliver of what the stroke lies in: hardly
+    // more than the stroke itself, or cut off at the crop's border.
+    bool isSliver(const cv::Mat& region, const std::vector<Line>& lines, int lineWidth) const;
+    // Whether the stroke is much longer than wide: drawn along a thin object, perhaps.
+    static bool isLongStroke(const std::vector<Line>& lines, int lineWidth);
+    // The seeded, iterated search around a stroke (working-image pixels) that begins with the
+    // stroke's box and a margin and widens while the object reaches the border. Leaves the engine
+    // and the mapping on the last region tried; the region found there, or an empty matrix.
+    cv::Mat seededSearch(const std::vector<Line>& lines, int lineWidth, const QRect& atLeast);
+    // One seeded segmentation of region, as a thin object the stroke runs along or a larger one
+    // it lies inside (stroke in working-image pixels, extent: its box's longer side); recorded
+    // as an attempt.
+    cv::Mat seededAttempt(const std::vector<Line>& lines, int lineWidth, const QRect& region, bool thin, double extent,
+                          const cv::Mat& previous, const QRect& previousRegion);
     QImage m_workingBitmap;  // the working image as RGBX, made when a crop is first widened
     double m_prepareMilliseconds = 0;
     cv::Mat runOnce(const std::vector<Line>& lines, int lineWidth, bool isSaveMask, const QRect& crop,
