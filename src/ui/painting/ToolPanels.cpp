@@ -159,8 +159,8 @@ DeepFillSetRemoveLineWidthView::DeepFillSetRemoveLineWidthView(QWidget* parent) 
         layout->addWidget(button);
         button->setCheckable(true);
         if (i == 0) {
-            // Automatic: the width the wire measures. Its face is the text, no stroke picture.
-            button->setText(QStringLiteral("A"));
+            // Automatic: the width the wire measures. Its face is the word, no stroke picture.
+            button->setText(platform::localizedString("lineWidthAutomaticShort"));
             button->setToolTip(platform::localizedString("lineWidthAutomatic"));
         } else {
             const int width = int(widthAt(i));

@@ -3,6 +3,7 @@
 #include "ui/painting/MagnifierView.h"
 #include "ui/painting/ViewTags.h"
 #include "core/platform/ImageFiles.h"
+#include "core/platform/Localization.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -222,9 +223,10 @@ void TouchDrawView::paintEvent(QPaintEvent* event)
         }
         if (m_canvas.findLineModeOn) {
             // The line tools' active width beside the outline, as the panel's segment shows it:
-            // A for automatic (whose outline is the middle width's), else 1, 4 or 8.
+            // automatic (whose outline is the middle width's), else 1, 4 or 8.
             const float width = m_canvas.removeLineWidth;
-            const QString label = width > 0 ? QString::number(double(width)) : QStringLiteral("A");
+            const QString label =
+                width > 0 ? QString::number(double(width)) : platform::localizedString("lineWidthAutomaticShort");
             QFont font = painter.font();
             font.setPointSizeF(9.0 * pixel);
             font.setBold(true);
