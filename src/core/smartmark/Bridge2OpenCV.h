@@ -39,10 +39,8 @@ class Bridge2OpenCV
 public:
     // Crops above this many pixels are reduced before segmentation.
     static constexpr float kMaximumPixels = 2097152.0f;  // 2048 x 1024
-    // A widened crop is reduced above this many pixels, and each widening grows the margin
-    // around the stroke by this factor.
+    // A crop of the working image is reduced above this many pixels unless told otherwise.
     static constexpr float kMaximumWidenedPixels = 1048576.0f;
-    static constexpr double kWideningFactor = 4.0;
     // The seeded search segments at no more than this many pixels, with at most this many
     // iterations, and widens at most this many times.
     static constexpr float kSeededPixels = 60000.0f;
@@ -52,12 +50,13 @@ public:
     // Prepares the engine for one stroke on crop, which lies at cropRectOrigPoint in a working
     // image of origImageSize pixels.
     void setCalculateImage(const QImage& crop, QSizeF origImageSize, QPointF cropRectOrigPoint);
-    // Runs the stroke (segments in crop pixels, width in crop pixels) and reports the outline.
-    // With a working image set, a region that reaches a border of the crop (one that is not the
-    // working image's own border) is searched again in a crop around the stroke with a margin
-    // kWideningFactor times as wide,
-    // up to the whole working image, until it lies inside. The region found in the narrower crop
-    // seeds the wider search as object candidates.
+    // Runs the stroke (segments in crop pixels, width in crop pixels) and reports the outline,
+    // or tells the delegate why there is none. One pass seeded by the stroke alone comes first.
+    // With a working image set, when that leaves a sliver (hardly more than the stroke), reaches
+    // a border of the crop beyond which the image goes on, or the stroke is long (perhaps along
+    // a thin object), the object is searched again around the stroke: seeded with the stroke's
+    // surroundings as object candidates and the crop's border as certain background, iterated,
+    // and widened (the region found seeding the wider search) while it reaches the border.
     void setCreatPoint(const std::vector<Line>& lines, int lineWidth, bool isSaveMask);
 
     // The whole image the crops are cut from (origImageSize pixels), which lets the search widen
