@@ -107,8 +107,9 @@ FileWrite writeWholeFile(const QString& path, const QByteArray& data, Existing e
         return result;
     }
     removeAbandonedTemporaries(folder);
+    // The name's start only: with what is added it must stay within the file system's 255 bytes.
     const QString temporary = QDir(folder).filePath(QStringLiteral(".%1.%2-%3.part")
-                                                        .arg(info.fileName())
+                                                        .arg(info.fileName().left(120))
                                                         .arg(::getpid())
                                                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
     const QByteArray nativeTemporary = QFile::encodeName(temporary);
