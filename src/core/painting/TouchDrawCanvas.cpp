@@ -16,6 +16,8 @@ namespace {
 constexpr double kSmartMarkStrokeWidth = 10.0;  // canvas units, whatever the zoom
 constexpr double kRegionStrokeWidth = 25.0;
 constexpr double kRegionBoxMargin = 12.0;  // not half of the 25-pixel width: what stored masks show
+// A guide stroke's crop margin is the stroke crop's divided by this.
+constexpr float kGuideCropScale = 3.0f;
 const QColor kPaintColour(0, 255, 255);
 constexpr double kPaintAlpha = 0.6;
 
@@ -273,6 +275,11 @@ QImage TouchDrawCanvas::getImageWithSize(int width, int height)
     return mask;
 }
 
+imaging::RepairMask TouchDrawCanvas::repairMask(int width, int height)
+{
+    return imaging::RepairMask::fromCoverage(getImageWithSize(width, height));
+}
+
 void TouchDrawCanvas::drawMarks(QPainter& painter, QSizeF canvasSize, QSizeF imageSize, double zoomScale,
                                 QPointF previewCentre)
 {
@@ -384,11 +391,16 @@ QRectF TouchDrawCanvas::getCropRectFrom(const std::vector<Line>& lines, QSizeF i
     return box.rect();
 }
 
+QRectF TouchDrawCanvas::guideCropRect(const std::vector<Line>& guide, QSizeF imageSize)
+{
+    return getCropRectFrom(guide, imageSize, kGuideCropScale);
+}
+
 void TouchDrawCanvas::findLineOnSourceImage(const QImage& sourceImage, QSizeF frame, const QuickRepairRequest& quickRepair)
 {
     const double W = sourceImage.width();
     const double H = sourceImage.height();
-    const QRectF r1 = getCropRectFrom(findLines, QSizeF(W, H), 3.0f);
+    const QRectF r1 = guideCropRect(findLines, QSizeF(W, H));
     const QImage c1 = r1.isEmpty() || !r1.isValid() ? QImage() : platform::cropImage(sourceImage, r1);
     if (c1.isNull()) {
         findLines.clear();
