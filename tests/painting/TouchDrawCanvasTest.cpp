@@ -135,37 +135,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegionStrokeTest,
                                            RegionCase{"RoundCapsAfterASegment", true, 255}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A line is looked for in the guide stroke's box grown by a third of 25 pixels (in image pixels,
-// scaled from the canvas): a wire a few pixels off the guide is in it, one 12 pixels off is not.
-TEST(CanvasGuide, TheLineIsLookedForCloseToTheGuide)
-{
-    struct Case
-    {
-        QSizeF image;
-        std::vector<std::pair<QPointF, QPointF>> segments;  // canvas points
-        QRectF expected;
-    };
-    const double m = 25.0 / 3.0;
-    for (const Case& c : {Case{kCanvas, {{{100, 200}, {300, 200}}}, QRectF(100 - m, 200 - m, 200 + 2 * m, 2 * m)},
-                          Case{kCanvas * 2, {{{100, 200}, {300, 200}}}, QRectF(200 - 2 * m, 400 - 2 * m, 400 + 4 * m, 4 * m)},
-                          Case{kCanvas, {{{100, 200}, {200, 250}}, {{200, 250}, {300, 220}}},
-                               QRectF(100 - m, 200 - m, 200 + 2 * m, 50 + 2 * m)}}) {
-        std::vector<Line> guide;
-        for (const auto& [a, b] : c.segments) {
-            Line l;
-            l.begin = a;
-            l.end = b;
-            l.frameSize = kCanvas;
-            guide.push_back(l);
-        }
-        const QRectF crop = TouchDrawCanvas::guideCropRect(guide, c.image);
-        EXPECT_NEAR(crop.left(), c.expected.left(), 1e-9);
-        EXPECT_NEAR(crop.top(), c.expected.top(), 1e-9);
-        EXPECT_NEAR(crop.width(), c.expected.width(), 1e-9);
-        EXPECT_NEAR(crop.height(), c.expected.height(), 1e-9);
-    }
-}
-
 TEST(CanvasMask, OnlyVisibleEntriesAreDrawn)
 {
     TouchDrawCanvas canvas = freshCanvas();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/linedetect/LineTracing.h"
+#include "core/linedetect/LineRemoval.h"
 #include "core/imaging/Line.h"
 #include "core/imaging/RepairMask.h"
 
@@ -60,7 +60,7 @@ public:
     std::uint64_t type = 0;
     bool drawCircle = false;
     std::vector<Line> findLines;
-    float removeLineWidth = 1.0f;
+    float removeLineWidth = linedetect::kAutomaticLineWidth;  // the panel's 1, 4 or 8; 0 automatic
     std::uint64_t lineNumber = 0;
     std::vector<Line> smartMarkLines;
     bool eraseModeOn = false;
@@ -120,24 +120,20 @@ public:
     // photo's zoom; previewCentre: where the brush preview circle goes.
     void drawMarks(QPainter& painter, QSizeF canvasSize, QSizeF imageSize, double zoomScale, QPointF previewCentre);
 
-    // The line-removal driver at the end of a guide stroke: crops the photo around findLines,
-    // detects the line (straight or curved by removeLineType), asks quickRepair to repair the crop
-    // around it (crop, line mask as wide as the line measures, at most removeLineWidth x 3,
-    // rectangle in image pixels), and shows the detected line as entries. The detected line is
-    // carried on along the guide where the detection stopped short. findLines is emptied.
-    // frame: the canvas's size.
+    // The line-removal driver at the end of a guide stroke: the stroke in photo pixels goes the
+    // command line's road (linedetect::findLineAlongGuide: the wire along the guide, straight or
+    // curved by removeLineType, masked as wide as it measures up to what removeLineWidth allows);
+    // quickRepair is asked to repair the crop around it (crop, line mask, rectangle in image
+    // pixels), and the line shows as entries. findLines is emptied. frame: the canvas's size.
     using QuickRepairRequest = std::function<void(const QImage& crop, const QImage& mask, QRectF rect)>;
     void findLineOnSourceImage(const QImage& sourceImage, QSizeF frame, const QuickRepairRequest& quickRepair);
     // What the last guide stroke found: the line, its measured width and how much of the guide
-    // it covers (crop pixels of that stroke).
+    // it covers (pixels of the part of the photo searched).
     linedetect::TracedLine lastLineSearch;
 
     // Stroke crop rectangle in image pixels for segments recorded on the canvas: their box,
     // grown by (W / frameSize.width) x 25 / lineScale, clipped; erasing segments are skipped.
     static QRectF getCropRectFrom(const std::vector<Line>& lines, QSizeF imageSize, float lineScale);
-    // Where a guide stroke's line is looked for in an image of imageSize: the stroke's crop
-    // rectangle at a third of the margin (8.3 image pixels at the canvas's own scale).
-    static QRectF guideCropRect(const std::vector<Line>& guide, QSizeF imageSize);
 
 private:
     Tool m_tool = Tool::MoveAndZoom;

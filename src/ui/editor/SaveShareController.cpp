@@ -8,10 +8,10 @@
 #include "core/platform/Logging.h"
 #include "core/platform/PhotoLibrary.h"
 #include "ui/editor/ShareSheet.h"
+#include "ui/platform/DesktopLinks.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -147,7 +147,7 @@ void SaveShareController::showFileInFolder(const QString& path)
         folderOpener()(path);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    platform::openUrlOrSay(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 QString SaveShareController::savedConfirmationText(const QString& path)
