@@ -273,6 +273,11 @@ QImage TouchDrawCanvas::getImageWithSize(int width, int height)
     return mask;
 }
 
+imaging::RepairMask TouchDrawCanvas::repairMask(int width, int height)
+{
+    return imaging::RepairMask::fromCoverage(getImageWithSize(width, height));
+}
+
 void TouchDrawCanvas::drawMarks(QPainter& painter, QSizeF canvasSize, QSizeF imageSize, double zoomScale,
                                 QPointF previewCentre)
 {

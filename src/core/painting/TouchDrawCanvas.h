@@ -2,6 +2,7 @@
 
 #include "core/linedetect/LineRemoval.h"
 #include "core/imaging/Line.h"
+#include "core/imaging/RepairMask.h"
 
 #include <QColor>
 #include <QImage>
@@ -110,6 +111,9 @@ public:
     // The mask image: opaque RGB of exactly width x height, black = keep, white = repair,
     // anti-aliased. Sets cropRect to the bounding rectangle of what was drawn.
     QImage getImageWithSize(int width, int height);
+    // What a repair of the marks replaces: the mask image read as a repair mask, the one place
+    // where drawn marks become one. Sets cropRect as getImageWithSize does.
+    imaging::RepairMask repairMask(int width, int height);
 
     // Draws the visible marks over the photo: cyan at 60 %, eraser segments cut out.
     // canvasSize: the canvas's size; imageSize: the working image's pixel size; zoomScale: the

@@ -170,8 +170,9 @@ void TouchDrawView::addSmartMarkRegion(const std::vector<QPointF>& outline)
 void TouchDrawView::findLineOnSourceImage()
 {
     m_canvas.findLineOnSourceImage(m_sourceImage, QSizeF(size()), [this](const QImage& crop, const QImage& mask, QRectF rect) {
+        // The drawn line becomes the repair mask every engine takes.
         if (m_delegate)
-            m_delegate->performQuickRepairImageComplete(crop, mask, rect);
+            m_delegate->performQuickRepairImageComplete(crop, imaging::RepairMask::fromCoverage(mask), rect);
     });
     update();
 }
