@@ -127,6 +127,24 @@ INSTANTIATE_TEST_SUITE_P(
                       CompareCase{"Undecodable", QByteArray("not a jpeg"), false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The photo compare shows is decoded once and kept; when its file is replaced (a restored edit
+// replaces it), the next hold shows the new one.
+TEST(Compare, AReplacedFileShowsAtTheNextHold)
+{
+    Editor e(testsupport::uniformImage(80, 60, Qt::blue));
+    const QString path = e.home.filePath(platform::kCurrentOriginalImageName);
+    ASSERT_TRUE(platform::writeAtomically(path, platform::jpegData(testsupport::uniformImage(80, 60, Qt::yellow), 0.95)));
+    for (const QColor colour : {Qt::yellow, Qt::yellow, Qt::red}) {
+        if (colour == Qt::red) {
+            ASSERT_TRUE(platform::writeAtomically(path, platform::jpegData(testsupport::uniformImage(80, 60, Qt::red), 0.95)));
+        }
+        e.editor->contrast_photoButtonTouchDownAction();
+        EXPECT_TRUE(testsupport::isNearColor(e.editor->imageView()->shownImage(), colour, 4)) << colour.name().toStdString();
+        e.editor->contrast_photoButtonTouchUpsideAction();
+        EXPECT_EQ(e.editor->imageView()->shownImage(), testsupport::uniformImage(80, 60, Qt::blue));
+    }
+}
+
 TEST(EditorLeave, WithoutARepairLeavesAtOnce)
 {
     Editor e;

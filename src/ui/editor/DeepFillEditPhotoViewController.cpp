@@ -1,6 +1,7 @@
 #include "ui/editor/DeepFillEditPhotoViewController.h"
 
 #include "core/platform/AlertPresenter.h"
+#include "core/platform/Dispatch.h"
 #include "core/platform/ImageFiles.h"
 #include "core/platform/Localization.h"
 #include "core/platform/Logging.h"
@@ -12,15 +13,20 @@
 #include "ui/platform/Artwork.h"
 #include "ui/platform/DialogAlertPresenter.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QToolButton>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 DeepFillEditPhotoViewController::DeepFillEditPhotoViewController(QWidget* parent) : QWidget(parent)
 {
@@ -96,6 +102,7 @@ void DeepFillEditPhotoViewController::viewDidLoad(const EditorOpening& opening)
     createKeys();
     connectParts();
     updateHistoryActions();
+    prepareComparison();
 }
 
 void DeepFillEditPhotoViewController::createPhotoView(const EditorOpening& opening)
@@ -425,12 +432,53 @@ void DeepFillEditPhotoViewController::undo_right_Btn_BarItemAction()
 void DeepFillEditPhotoViewController::contrast_photoButtonTouchDownAction()
 {
     qCInfo(lcEditor).noquote() << "touch down....\n";
-    const QString path = QDir(platform::documentsDirectory()).filePath(platform::kCurrentOriginalImageName);
+    const QString path = comparisonPath();
     if (!platform::isPlainFile(path) || m_imageView->isComparing())
         return;
     // Only what shows changes: the document, and all that reads it, keeps the edit. An
-    // undecodable file shows nothing while held.
-    m_imageView->holdComparison(platform::imageFromPlainFile(path));
+    // undecodable file shows nothing while held. The file is decoded again only when it changed:
+    // a large photo takes a second or two, and the button must answer at once.
+    const ComparisonStamp stamp = comparisonStamp(path);
+    if (stamp != m_comparisonStamp) {
+        m_comparison = platform::imageFromPlainFile(path);
+        m_comparisonStamp = stamp;
+    }
+    m_imageView->holdComparison(m_comparison);
+}
+
+QString DeepFillEditPhotoViewController::comparisonPath()
+{
+    return QDir(platform::documentsDirectory()).filePath(platform::kCurrentOriginalImageName);
+}
+
+DeepFillEditPhotoViewController::ComparisonStamp DeepFillEditPhotoViewController::comparisonStamp(const QString& path)
+{
+    // The file is replaced by a rename when it changes: a new inode, whatever its time and size.
+    struct stat status{};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return {qint64(status.st_ino), qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+            qint64(status.st_size)};
+}
+
+void DeepFillEditPhotoViewController::prepareComparison()
+{
+    // Decoded off the main thread while the person looks at the photo, so that the first press
+    // of compare shows it at once too.
+    const QString path = comparisonPath();
+    if (!platform::isPlainFile(path))
+        return;
+    const QPointer<DeepFillEditPhotoViewController> self(this);
+    platform::dispatchGlobal([self, path] {
+        const ComparisonStamp stamp = comparisonStamp(path);
+        const QImage image = platform::imageFromPlainFile(path);
+        platform::dispatchMain(QCoreApplication::instance(), [self, stamp, image] {
+            if (self && self->m_comparisonStamp == ComparisonStamp{} && !image.isNull()) {
+                self->m_comparison = image;
+                self->m_comparisonStamp = stamp;
+            }
+        });
+    });
 }
 
 void DeepFillEditPhotoViewController::contrast_photoButtonTouchUpsideAction()

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class DeepFillSuperOverView;
@@ -194,6 +195,11 @@ private:
     void updateHistoryActions();
     void presentHistoryWriteFailure();
     platform::AlertPresenter* alerts();
+    // The photo compare shows, decoded once per version of its file: (inode, modified, size).
+    using ComparisonStamp = std::tuple<qint64, qint64, qint64>;
+    static QString comparisonPath();
+    static ComparisonStamp comparisonStamp(const QString& path);
+    void prepareComparison();
 
     EditDocument* m_document = nullptr;
     ToolController* m_tools = nullptr;
@@ -224,4 +230,6 @@ private:
     QShortcut* m_cancelRunShortcut = nullptr;
     bool m_loaded = false;
     bool m_barsHidden = false;
+    QImage m_comparison;
+    ComparisonStamp m_comparisonStamp;
 };

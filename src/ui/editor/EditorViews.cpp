@@ -20,14 +20,19 @@ PhotoImageView::PhotoImageView(QWidget* parent) : QWidget(parent)
 void PhotoImageView::setImage(const QImage& image)
 {
     m_image = image;
-    resetLevels();
+    m_imageLevels.assign(1, image);
+    update();
 }
 
 void PhotoImageView::holdComparison(const QImage& comparison)
 {
-    m_comparison = comparison;
+    // The same photo held again keeps its halved copies: a 20 MP photo takes a moment to halve.
+    if (comparison.cacheKey() != m_comparison.cacheKey() || m_comparisonLevels.empty()) {
+        m_comparison = comparison;
+        m_comparisonLevels.assign(1, comparison);
+    }
     m_comparing = true;
-    resetLevels();
+    update();
 }
 
 void PhotoImageView::releaseComparison()
@@ -35,26 +40,20 @@ void PhotoImageView::releaseComparison()
     if (!m_comparing)
         return;
     m_comparing = false;
-    m_comparison = QImage();
-    resetLevels();
-}
-
-void PhotoImageView::resetLevels()
-{
-    m_levels.assign(1, shownImage());
     update();
 }
 
 const QImage& PhotoImageView::levelFor(double shownWidth)
 {
+    std::vector<QImage>& levels = m_comparing ? m_comparisonLevels : m_imageLevels;
     size_t level = 0;
-    while (level + 1 < 12 && m_levels[level].width() / 2 >= shownWidth) {
-        if (level + 1 == m_levels.size())
-            m_levels.push_back(m_levels[level].scaled(m_levels[level].size() / 2, Qt::IgnoreAspectRatio,
-                                                       Qt::SmoothTransformation));
+    while (level + 1 < 12 && levels[level].width() / 2 >= shownWidth) {
+        if (level + 1 == levels.size())
+            levels.push_back(levels[level].scaled(levels[level].size() / 2, Qt::IgnoreAspectRatio,
+                                                   Qt::SmoothTransformation));
         ++level;
     }
-    return m_levels[level];
+    return levels[level];
 }
 
 void PhotoImageView::paintEvent(QPaintEvent*)

@@ -33,12 +33,12 @@ private:
     // The shown image halved as often as the shown size allows, so that a repaint of a large photo
     // samples no more pixels than it shows.
     const QImage& levelFor(double shownWidth);
-    void resetLevels();
 
     QImage m_image;
-    QImage m_comparison;
+    QImage m_comparison;  // kept after a release, for the next hold
     bool m_comparing = false;
-    std::vector<QImage> m_levels;
+    std::vector<QImage> m_imageLevels;
+    std::vector<QImage> m_comparisonLevels;
 };
 
 // The scroll view: zooms (from the whole photo at 1x to 10x: pinch, Ctrl+wheel, +, -, 0) and pans

@@ -74,6 +74,14 @@ private:
     DeepFillEditPhotoViewController* m_editor;
 };
 
+// A dialog given a folder that does not exist yet opens its parent with the folder's name typed in
+// as a file name: it starts at home instead.
+QString existingStartFolder()
+{
+    const QString library = PhotoLibraryModel::libraryFolder();
+    return QFileInfo(library).isDir() ? library : QDir::homePath();
+}
+
 }  // namespace
 
 SceneDelegate::SceneDelegate(QObject* parent) : QObject(parent) {}
@@ -415,7 +423,7 @@ void SceneDelegate::chooseAndOpenFile()
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         patterns << QStringLiteral("*.") + QString::fromLatin1(format);
     const QString path = QFileDialog::getOpenFileName(m_window.get(), platform::localizedString("openPhoto"),
-                                                      PhotoLibraryModel::libraryFolder(),
+                                                      existingStartFolder(),
                                                       platform::localizedString("photoFilesFilter").arg(patterns.join(' ')));
     if (!path.isEmpty())
         openPhotoAtPath(path);
@@ -436,7 +444,7 @@ void SceneDelegate::askToRemoveRecentEdit()
 bool SceneDelegate::chooseLibraryFolder(QWidget* parent)
 {
     const QString dir = QFileDialog::getExistingDirectory(parent, platform::localizedString("libraryFolder"),
-                                                          PhotoLibraryModel::libraryFolder());
+                                                          existingStartFolder());
     if (dir.isEmpty())
         return false;
     platform::UserDefaults::setObject(PhotoLibraryModel::kLibraryFolderKey, dir);
