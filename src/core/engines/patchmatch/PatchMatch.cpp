@@ -1,5 +1,6 @@
 #include "core/engines/patchmatch/PatchMatch.h"
 
+#include "core/engines/patchmatch/FillGuide.h"
 #include "core/engines/patchmatch/GridSolver.h"
 
 #include "core/imaging/ImageConversion.h"
@@ -64,6 +65,8 @@ constexpr int kThinWeightPercentile = 95;
 constexpr int kThinPatchMatchingSteps = 3;
 // Up to this size a thin hole is solved at the image's own size.
 constexpr int kThinOwnSizePixels = 2'000'000;
+// The fill's guide is found at the work size, or at the first smaller level of at most this size.
+constexpr int kGuidePixels = 2'500'000;
 
 // In the first match of the coarsest level the hole holds only a smooth guess. Ignoring it lets a
 // window deep in the hole match anything and a distinctive neighbour on the hole's edge (a head of
@@ -288,7 +291,10 @@ int countSources(const cv::Mat& hole, int r)
 class LevelSolver
 {
 public:
-    LevelSolver(Level& level, int r, std::uint64_t seed, int levelIndex, int weightPercentile)
+    // labels and allowed (FillGuide's maps at this level's size, or empty): where the sources of each
+    // target may come from.
+    LevelSolver(Level& level, int r, std::uint64_t seed, int levelIndex, int weightPercentile,
+                const cv::Mat& labels = {}, const cv::Mat& allowed = {})
         : m_level(level), m_r(r), m_seed(seed), m_levelIndex(levelIndex), m_weightPercentile(weightPercentile)
     {
         m_w = level.image.cols;
@@ -316,6 +322,8 @@ public:
                 }
             }
         }
+        if (!labels.empty() && !allowed.empty())
+            constrain(labels, allowed);
     }
 
 
@@ -325,7 +333,7 @@ public:
         Random random{seedFor(m_seed, m_levelIndex, 0xfeed, 0)};
         for (int p = 0; p < m_w * m_h; ++p) {
             if (m_isTarget[p])
-                m_nnf[p] = m_sources[random.below(int(m_sources.size()))];
+                m_nnf[p] = randomSource(p, random);
         }
         computeDistances();
     }
@@ -355,7 +363,7 @@ public:
                 } else if (m_isSource[p]) {
                     q = p;
                 }
-                m_nnf[p] = q >= 0 ? q : m_sources[random.below(int(m_sources.size()))];
+                m_nnf[p] = q >= 0 && permits(p, q) ? q : randomSource(p, random);
             }
         }
         computeDistances();
@@ -575,6 +583,66 @@ public:
     }
 
 private:
+    // Keeps each target to the sources of the regions it may take; a target whose regions hold too
+    // few whole patches at this level takes any.
+    void constrain(const cv::Mat& labels, const cv::Mat& allowed)
+    {
+        m_sourceRegion.assign(size_t(m_w) * size_t(m_h), fillguide::kNoRegion);
+        m_regionSources.assign(fillguide::kMaxRegions, {});
+        for (int p : m_sources) {
+            const uchar region = labels.at<uchar>(p / m_w, p % m_w);
+            m_sourceRegion[size_t(p)] = region;
+            if (region < fillguide::kMaxRegions)
+                m_regionSources[region].push_back(p);
+        }
+        m_allowed.assign(size_t(m_w) * size_t(m_h), 0);
+        bool any = false;
+        for (int p = 0; p < m_w * m_h; ++p) {
+            if (!m_isTarget[p])
+                continue;
+            const std::uint16_t bits = allowed.at<std::uint16_t>(p / m_w, p % m_w);
+            size_t count = 0;
+            for (int region = 0; region < fillguide::kMaxRegions; ++region)
+                if (bits >> region & 1u)
+                    count += m_regionSources[size_t(region)].size();
+            if (bits && count >= size_t(kMinimumSources)) {
+                m_allowed[size_t(p)] = bits;
+                any = true;
+            }
+        }
+        if (!any)
+            m_allowed.clear();
+    }
+
+    bool permits(int p, int q) const
+    {
+        if (m_allowed.empty() || !m_allowed[size_t(p)])
+            return true;
+        const uchar region = m_sourceRegion[size_t(q)];
+        return region < fillguide::kMaxRegions && (m_allowed[size_t(p)] >> region & 1u);
+    }
+
+    int randomSource(int p, Random& random) const
+    {
+        if (m_allowed.empty() || !m_allowed[size_t(p)])
+            return m_sources[size_t(random.below(int(m_sources.size())))];
+        const std::uint16_t bits = m_allowed[size_t(p)];
+        size_t total = 0;
+        for (int region = 0; region < fillguide::kMaxRegions; ++region)
+            if (bits >> region & 1u)
+                total += m_regionSources[size_t(region)].size();
+        size_t pick = size_t(random.below(int(total)));
+        for (int region = 0; region < fillguide::kMaxRegions; ++region) {
+            if (!(bits >> region & 1u))
+                continue;
+            const std::vector<int>& sources = m_regionSources[size_t(region)];
+            if (pick < sources.size())
+                return sources[pick];
+            pick -= sources.size();
+        }
+        return m_sources.front();
+    }
+
     bool isSource(int x, int y) const
     {
         return x >= m_r && y >= m_r && x < m_w - m_r && y < m_h - m_r && m_isSource[y * m_w + x];
@@ -648,7 +716,7 @@ private:
         if (!isSource(qx, qy))
             return;
         const int q = qy * m_w + qx;
-        if (q == m_nnf[p])
+        if (q == m_nnf[p] || !permits(p, q))
             return;
         const int d = distance(px, py, qx, qy, m_dist[p]);
         if (d < m_dist[p]) {
@@ -726,6 +794,11 @@ private:
     std::vector<uchar> m_isTarget;
     std::vector<uchar> m_isSource;
     std::vector<int> m_sources;
+    // Set when the fill is guided: each source's region, the sources of each region, and each
+    // target's regions (0: any).
+    std::vector<uchar> m_sourceRegion;
+    std::vector<std::vector<int>> m_regionSources;
+    std::vector<std::uint16_t> m_allowed;
     std::vector<int> m_nnf;
     std::vector<int> m_dist;
     std::vector<float> m_weight;
@@ -836,6 +909,20 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
     Level& top = levels[coarsest];
     top.image = diffuseInto(top.image, top.hole, r);
 
+    // The structure and regions of a wide hole, found once at the work size (or the first level below
+    // kGuidePixels) and brought to every level from there down; the levels above only finish the
+    // fill where its layout is settled.
+    fillguide::Guide guide;
+    int guideLevel = -1;
+    if (parameters.guideStructure && !thin) {
+        guideLevel = firstWorkLevel;
+        while (guideLevel < coarsest && levels[size_t(guideLevel)].image.total() > size_t(kGuidePixels))
+            ++guideLevel;
+        guide = fillguide::analyse(colourOf(levels[size_t(guideLevel)].image), levels[size_t(guideLevel)].hole);
+        if (guide.empty())
+            guideLevel = -1;
+    }
+
     double finishedWork = 0;  // planned work of the finished levels
     std::unique_ptr<LevelSolver> previous;
     for (int l = coarsest; l >= 0; --l) {
@@ -844,8 +931,11 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
         Level& level = levels[l];
         if (l < coarsest)
             upsampleInto(levels[l + 1], level);
+        cv::Mat labels, allowed;
+        if (guideLevel >= 0 && l >= firstWorkLevel)
+            fillguide::resample(guide, level.image.size(), &labels, &allowed);
         auto solver = std::make_unique<LevelSolver>(level, r, parameters.seed, l,
-                                                    thin ? kThinWeightPercentile : kWeightPercentile);
+                                                    thin ? kThinWeightPercentile : kWeightPercentile, labels, allowed);
         if (previous) {
             // The coarse fill only guides the first match; the fine estimate is then rebuilt from
             // fine source pixels, which keeps their detail.

@@ -53,6 +53,9 @@ public:
         // The final fill integrated from the sources' own gradients, so that no step in level
         // shows where two source regions meet (a smooth sky); off leaves the plain colour vote.
         bool blendSeams = true;
+        // A wide hole's fill first continues the strong edges that cross it and keeps each part of
+        // the hole to the regions of the border it is near (FillGuide); off copies from anywhere.
+        bool guideStructure = true;
 
         static constexpr int kMinPatchRadius = 1;
         static constexpr int kMaxPatchRadius = 8;
