@@ -48,12 +48,22 @@ constexpr int kRegions = 6;
 constexpr int kClusterSamples = 12000;
 constexpr int kClusterIterations = 8;
 constexpr float kTextureWeight = 1.0f;
+constexpr float kSameRegion = 14.0f;
+// Clusters are made of the pixels whose slope is below this percentile (and any below kMinSteep).
+constexpr int kFlatPercentile = 80;
+constexpr float kMinSteep = 40.0f;
 // A region counts on the hole's border when it holds this share of the border's pixels.
 constexpr float kMinBorderShare = 0.02f;
 // A hole pixel may take the regions whose border, measured through the hole, is at most this much
 // further than the nearest border (a factor and a margin in pixels).
 constexpr float kNearFactor = 1.5f;
 constexpr float kNearMargin = 8.0f;
+// How far, in the analysed image's pixels, a band's mirror may follow the edge outside the hole
+// before turning back, and over how many the two ends' mirrors are crossfaded in the middle.
+constexpr float kMirrorReach = 24.0f;
+constexpr float kCrossfade = 4.0f;
+// How far beyond its ends a continued edge divides the border.
+constexpr float kBarrierOvershoot = 4.0f;
 
 float dot(cv::Point2f a, cv::Point2f b)
 {
@@ -296,12 +306,12 @@ std::vector<EdgeEnd> findEnds(const cv::Mat& bgr, const cv::Mat& hole, float ban
 
 // The circle through both ends' edges when one fits them (a rim, an arc): the arc between the ends
 // the first end leaves along. Empty when no circle fits or the edges are nearly straight.
-std::vector<cv::Point2f> circularContinuation(const EdgeEnd& from, const EdgeEnd& to)
+bool circularContinuation(const EdgeEnd& from, const EdgeEnd& to, Curve* curve)
 {
     std::vector<cv::Point2f> points = from.chain;
     points.insert(points.end(), to.chain.begin(), to.chain.end());
     if (points.size() < 10)
-        return {};
+        return false;
     // Kasa's fit: x^2 + y^2 + D x + E y + F = 0 in the least squares, about the points' mean.
     cv::Point2f mean(0, 0);
     for (const cv::Point2f& p : points)
@@ -316,23 +326,23 @@ std::vector<cv::Point2f> circularContinuation(const EdgeEnd& from, const EdgeEnd
         b.at<double>(int(i), 0) = -(x * x + y * y);
     }
     if (!cv::solve(a, b, fit, cv::DECOMP_SVD))
-        return {};
+        return false;
     const double cx = -fit.at<double>(0) / 2, cy = -fit.at<double>(1) / 2;
     const double radius2 = cx * cx + cy * cy - fit.at<double>(2);
     if (radius2 <= 0)
-        return {};
+        return false;
     const double radius = std::sqrt(radius2);
     const cv::Point2f chord = to.position - from.position;
     const double chordLength = std::hypot(chord.x, chord.y);
     if (radius > kMaxArcRadius * chordLength || radius < 0.5 * chordLength)
-        return {};
+        return false;
     double squares = 0;
     for (const cv::Point2f& p : points) {
         const double r = std::hypot(p.x - mean.x - cx, p.y - mean.y - cy) - radius;
         squares += r * r;
     }
     if (std::sqrt(squares / double(points.size())) > kMaxWobble)
-        return {};
+        return false;
     const cv::Point2f centre(float(mean.x + cx), float(mean.y + cy));
     const double a0 = std::atan2(from.position.y - centre.y, from.position.x - centre.x);
     double a1 = std::atan2(to.position.y - centre.y, to.position.x - centre.x);
@@ -347,13 +357,17 @@ std::vector<cv::Point2f> circularContinuation(const EdgeEnd& from, const EdgeEnd
         while (a1 >= a0)
             a1 -= turn;
     const int steps = std::max(2, int(std::ceil(std::abs(a1 - a0) * radius * 1.5)));
-    std::vector<cv::Point2f> arc;
-    arc.reserve(size_t(steps) + 1);
+    curve->points.clear();
+    curve->points.reserve(size_t(steps) + 1);
     for (int i = 0; i <= steps; ++i) {
         const double angle = a0 + (a1 - a0) * i / steps;
-        arc.emplace_back(float(centre.x + radius * std::cos(angle)), float(centre.y + radius * std::sin(angle)));
+        curve->points.emplace_back(float(centre.x + radius * std::cos(angle)), float(centre.y + radius * std::sin(angle)));
     }
-    return arc;
+    curve->arc = true;
+    curve->centre = centre;
+    curve->radius = float(radius);
+    curve->rising = up;
+    return true;
 }
 
 // A cubic from one end to the other that leaves and arrives along the ends' directions, with
@@ -415,8 +429,12 @@ std::vector<Curve> pairEnds(const std::vector<EdgeEnd>& ends, const cv::Mat& hol
     for (const Pair& pair : pairs) {
         if (used[pair.i] || used[pair.j])
             continue;
-        Curve curve{circularContinuation(ends[pair.i], ends[pair.j])};
-        if (curve.points.empty())
+        Curve curve;
+        curve.startPoint = ends[pair.i].position;
+        curve.startDirection = ends[pair.i].direction;
+        curve.endPoint = ends[pair.j].position;
+        curve.endDirection = ends[pair.j].direction;
+        if (!circularContinuation(ends[pair.i], ends[pair.j], &curve))
             curve.points = continuation(ends[pair.i], ends[pair.j]);
         int outside = 0, counted = 0;
         for (const cv::Point2f& p : curve.points) {
@@ -453,12 +471,32 @@ cv::Mat clusterLabels(const cv::Mat& bgr, const cv::Mat& hole, int* regions)
         const float texture = std::sqrt(std::max(0.0f, meanSquare.at<float>(y, x) - m * m));
         return cv::Vec4f(c[0], c[1], c[2], kTextureWeight * texture);
     };
+    // Pixels on strong edges are left out of the clustering: their blend of the two sides would
+    // make a region of its own along every edge, a thin band between the regions that no source on
+    // either side could reach. Assigned afterwards, each joins the side whose colour it is nearer.
+    cv::Mat gx, gy, slope;
+    cv::Mat smoothGrey;
+    cv::cvtColor(smooth, smoothGrey, cv::COLOR_BGR2GRAY);
+    cv::Sobel(smoothGrey, gx, CV_32F, 1, 0);
+    cv::Sobel(smoothGrey, gy, CV_32F, 0, 1);
+    cv::magnitude(gx, gy, slope);
     const int known = int(hole.total()) - cv::countNonZero(hole);
     const int step = std::max(1, int(std::sqrt(double(known) / kClusterSamples)));
     std::vector<cv::Vec4f> samples;
+    std::vector<float> slopes;
     for (int y = step / 2; y < bgr.rows; y += step)
         for (int x = step / 2; x < bgr.cols; x += step)
             if (!hole.at<uchar>(y, x))
+                slopes.push_back(slope.at<float>(y, x));
+    float steep = std::numeric_limits<float>::max();
+    if (!slopes.empty()) {
+        const size_t k = slopes.size() * kFlatPercentile / 100;
+        std::nth_element(slopes.begin(), slopes.begin() + long(k), slopes.end());
+        steep = std::max(kMinSteep, slopes[k]);
+    }
+    for (int y = step / 2; y < bgr.rows; y += step)
+        for (int x = step / 2; x < bgr.cols; x += step)
+            if (!hole.at<uchar>(y, x) && slope.at<float>(y, x) <= steep)
                 samples.push_back(feature(x, y));
     cv::Mat labels(bgr.size(), CV_8UC1, cv::Scalar(kNoRegion));
     if (samples.empty()) {
@@ -521,11 +559,30 @@ cv::Mat clusterLabels(const cv::Mat& bgr, const cv::Mat& hole, int* regions)
             if (counts[c])
                 centres[c] = cv::Vec4f(sums[c] * (1.0 / counts[c]));
     }
+    // Clusters closer than kSameRegion are one region (a sky's gradient, the two shades of a
+    // texture): splitting them would only narrow the sources of a smooth fill.
+    std::vector<int> region(centres.size());
+    std::iota(region.begin(), region.end(), 0);
+    for (size_t a = 0; a < centres.size(); ++a)
+        for (size_t b = a + 1; b < centres.size(); ++b)
+            if (distance2(centres[a], centres[b]) < kSameRegion * kSameRegion) {
+                const int from = region[b], to = region[a];
+                for (int& r : region)
+                    if (r == from)
+                        r = to;
+            }
+    std::vector<int> number(centres.size(), -1);
+    int regionCount = 0;
+    for (int& r : region) {
+        if (number[size_t(r)] < 0)
+            number[size_t(r)] = regionCount++;
+        r = number[size_t(r)];
+    }
     for (int y = 0; y < bgr.rows; ++y)
         for (int x = 0; x < bgr.cols; ++x)
             if (!hole.at<uchar>(y, x))
-                labels.at<uchar>(y, x) = uchar(closest(feature(x, y)));
-    *regions = int(centres.size());
+                labels.at<uchar>(y, x) = uchar(region[size_t(closest(feature(x, y)))]);
+    *regions = regionCount;
     return labels;
 }
 
@@ -609,9 +666,16 @@ Guide analyse(const cv::Mat& bgr, const cv::Mat& holeIn)
         return guide;
     cv::Mat barrier = cv::Mat::zeros(bgr.size(), CV_8UC1);
     for (const Curve& curve : guide.curves) {
+        // Drawn on a few pixels beyond its ends, back along the edge it continues, so that the border
+        // pixels on either side of the edge's end are on their own sides.
         std::vector<cv::Point> line;
+        const size_t n = curve.points.size();
+        const cv::Point2f startOut = unit(curve.points[0] - curve.points[std::min<size_t>(n - 1, 3)]);
+        const cv::Point2f endOut = unit(curve.points[n - 1] - curve.points[n - 1 - std::min<size_t>(n - 1, 3)]);
+        line.emplace_back(curve.points[0] + startOut * kBarrierOvershoot);
         for (const cv::Point2f& p : curve.points)
             line.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+        line.emplace_back(curve.points[n - 1] + endOut * kBarrierOvershoot);
         // Two pixels wide: no diagonal step leaks through.
         cv::polylines(barrier, line, false, cv::Scalar(255), 2, cv::LINE_8);
     }
@@ -672,6 +736,142 @@ Guide analyse(const cv::Mat& bgr, const cv::Mat& holeIn)
             guide.allowed.at<std::uint16_t>(y, x) = bits;
         }
     return guide;
+}
+
+cv::Mat paintStructure(const Guide& guide, double scale, cv::Mat& bgr, cv::Mat& hole)
+{
+    CV_Assert(bgr.type() == CV_8UC3 && hole.type() == CV_8UC1 && bgr.size() == hole.size() && scale > 0);
+    cv::Mat painted = cv::Mat::zeros(bgr.size(), CV_8UC1);
+    const float toImage = float(1.0 / scale);
+    const auto up = [&](cv::Point2f p) { return (p + cv::Point2f(0.5f, 0.5f)) * toImage - cv::Point2f(0.5f, 0.5f); };
+    const float halfWidth = kBandHalfWidth * toImage;
+    const cv::Rect whole(cv::Point(), bgr.size());
+    // Colours are read from the photo as it was, not from bands painted just before.
+    const cv::Mat source = bgr.clone();
+    const cv::Mat sourceHole = hole.clone();
+    const auto sample = [&](cv::Point2f p, cv::Vec3f* colour) {
+        const int x0 = int(std::floor(p.x)), y0 = int(std::floor(p.y));
+        if (x0 < 0 || y0 < 0 || x0 + 1 >= source.cols || y0 + 1 >= source.rows)
+            return false;
+        const float fx = p.x - float(x0), fy = p.y - float(y0);
+        cv::Vec3f sum(0, 0, 0);
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx) {
+                if (sourceHole.at<uchar>(y0 + dy, x0 + dx))
+                    return false;
+                const float w = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy);
+                sum += w * cv::Vec3f(source.at<cv::Vec3b>(y0 + dy, x0 + dx));
+            }
+        *colour = sum;
+        return true;
+    };
+    for (const Curve& curve : guide.curves) {
+        // The curve at this size, with arc length, and its pixels' nearest point along it.
+        std::vector<cv::Point2f> points;
+        for (const cv::Point2f& p : curve.points)
+            points.push_back(up(p));
+        if (points.size() < 2)
+            continue;
+        std::vector<float> along(points.size(), 0.0f);
+        for (size_t i = 1; i < points.size(); ++i)
+            along[i] = along[i - 1] + float(cv::norm(points[i] - points[i - 1]));
+        const float length = along.back();
+        cv::Rect box = cv::boundingRect(points);
+        const int grow = int(std::ceil(halfWidth)) + 2;
+        box = cv::Rect(box.x - grow, box.y - grow, box.width + 2 * grow, box.height + 2 * grow) & whole;
+        if (box.empty())
+            continue;
+        cv::Mat index(box.size(), CV_32SC1, cv::Scalar(-1));
+        cv::Mat off(box.size(), CV_8UC1, cv::Scalar(255));
+        for (size_t i = 0; i + 1 < points.size(); ++i) {
+            const float step = float(cv::norm(points[i + 1] - points[i]));
+            const int n = std::max(1, int(std::ceil(step * 2)));
+            for (int k = 0; k < n; ++k) {
+                const cv::Point2f p = points[i] + (points[i + 1] - points[i]) * (float(k) / float(n));
+                const cv::Point q(int(std::lround(p.x)) - box.x, int(std::lround(p.y)) - box.y);
+                if (q.x >= 0 && q.y >= 0 && q.x < box.width && q.y < box.height) {
+                    index.at<int>(q) = int(i);
+                    off.at<uchar>(q) = 0;
+                }
+            }
+        }
+        cv::Mat distance, nearestLabel;
+        cv::distanceTransform(off, distance, nearestLabel, cv::DIST_L2, 3, cv::DIST_LABEL_PIXEL);
+        double labels = 0;
+        cv::minMaxLoc(nearestLabel, nullptr, &labels);
+        std::vector<int> labelIndex(size_t(labels) + 1, -1);
+        for (int y = 0; y < box.height; ++y)
+            for (int x = 0; x < box.width; ++x)
+                if (!off.at<uchar>(y, x))
+                    labelIndex[size_t(nearestLabel.at<int>(y, x))] = index.at<int>(y, x);
+        const cv::Point2f startPoint = up(curve.startPoint), endPoint = up(curve.endPoint);
+        const cv::Point2f centre = up(curve.centre);
+        const float radius = curve.radius * toImage;
+        const float sense = curve.rising ? 1.0f : -1.0f;
+        const float startAngle = std::atan2(startPoint.y - centre.y, startPoint.x - centre.x);
+        const float endAngle = std::atan2(endPoint.y - centre.y, endPoint.x - centre.x);
+        // How far along the edge outside the hole its mirror may reach before it turns back.
+        const float reach = std::max(4.0f * halfWidth, kMirrorReach * toImage);
+        const auto pingPong = [reach](float t) {
+            const float period = 2 * reach;
+            t = std::fmod(std::max(0.0f, t), period);
+            return t <= reach ? t : period - t;
+        };
+        // The point `t` beyond an end, back along the edge outside the hole, moved `offset` to the
+        // left of the way the curve runs (from its start to its end).
+        const auto mirrored = [&](bool atStart, float t, float offset) {
+            if (curve.arc && radius > 0) {
+                const float angle = atStart ? startAngle - sense * t / radius : endAngle + sense * t / radius;
+                const float r = radius - sense * offset;
+                return centre + cv::Point2f(std::cos(angle), std::sin(angle)) * r;
+            }
+            if (atStart) {
+                const cv::Point2f d = curve.startDirection;
+                return startPoint - d * t + cv::Point2f(-d.y, d.x) * offset;
+            }
+            const cv::Point2f d = -curve.endDirection;  // the way the curve runs at its end
+            return endPoint + d * t + cv::Point2f(-d.y, d.x) * offset;
+        };
+        for (int y = 0; y < box.height; ++y)
+            for (int x = 0; x < box.width; ++x) {
+                const int gx = x + box.x, gy = y + box.y;
+                if (!sourceHole.at<uchar>(gy, gx) || distance.at<float>(y, x) > halfWidth)
+                    continue;
+                const int i = labelIndex[size_t(nearestLabel.at<int>(y, x))];
+                if (i < 0)
+                    continue;
+                const size_t j = std::min(points.size() - 1, size_t(i) + 1);
+                const cv::Point2f tangent = unit(points[j] - points[std::min(size_t(i), j - 1)]);
+                const cv::Point2f left(-tangent.y, tangent.x);
+                const float offset = dot(cv::Point2f(float(gx), float(gy)) - points[size_t(i)], left);
+                const float s = along[size_t(i)];
+                cv::Vec3f colour;
+                bool found = false;
+                // The nearer end's mirror, crossfaded over the middle.
+                const float fromStart = s, fromEnd = length - s;
+                cv::Vec3f a, b;
+                const bool hasA = sample(mirrored(true, pingPong(fromStart), offset), &a);
+                const bool hasB = sample(mirrored(false, pingPong(fromEnd), offset), &b);
+                const float blend = std::clamp((fromStart - fromEnd) / (2 * kCrossfade * toImage) + 0.5f, 0.0f, 1.0f);
+                if (hasA && hasB) {
+                    colour = a * (1 - blend) + b * blend;
+                    found = true;
+                } else if (hasA && blend < 1) {
+                    colour = a;
+                    found = true;
+                } else if (hasB && blend > 0) {
+                    colour = b;
+                    found = true;
+                }
+                if (!found)
+                    continue;
+                bgr.at<cv::Vec3b>(gy, gx) = cv::Vec3b(cv::saturate_cast<uchar>(colour[0]), cv::saturate_cast<uchar>(colour[1]),
+                                                      cv::saturate_cast<uchar>(colour[2]));
+                hole.at<uchar>(gy, gx) = 0;
+                painted.at<uchar>(gy, gx) = 255;
+            }
+    }
+    return painted;
 }
 
 void resample(const Guide& guide, cv::Size size, cv::Mat* labels, cv::Mat* allowed)

@@ -23,6 +23,14 @@ namespace fillguide {
 struct Curve
 {
     std::vector<cv::Point2f> points;
+    // Its two ends, each direction pointing into the hole.
+    cv::Point2f startPoint, startDirection, endPoint, endDirection;
+    // A circular arc (a rim): its centre and radius, and whether it runs from start to end with
+    // rising angle; otherwise a smooth cubic.
+    bool arc = false;
+    cv::Point2f centre;
+    float radius = 0;
+    bool rising = true;
 };
 
 // One end of a strong edge where it meets the hole.
@@ -57,6 +65,16 @@ Guide findStructure(const cv::Mat& bgr, const cv::Mat& hole);
 
 // findStructure, then the regions and what each hole pixel may take. Deterministic.
 Guide analyse(const cv::Mat& bgr, const cv::Mat& hole);
+
+// Structure first: paints the band along each continued edge (kBandHalfWidth pixels of the analysed
+// image on either side, scaled by 1 / scale for an image `scale` times the analysed one's size...
+// that is, bgr is the analysed image enlarged by 1 / scale) with the edge as it runs outside the
+// hole, mirrored at each end across the hole's border, so that the fill meets a finished edge
+// instead of inventing one. The painted pixels are taken out of `hole`; pixels whose mirror falls
+// on the hole or off the image stay in it. Returns the painted pixels (255) at bgr's size.
+cv::Mat paintStructure(const Guide& guide, double scale, cv::Mat& bgr, cv::Mat& hole);
+
+inline constexpr float kBandHalfWidth = 3.5f;
 
 // The guide's maps brought to another size (nearest pixel).
 void resample(const Guide& guide, cv::Size size, cv::Mat* labels, cv::Mat* allowed);

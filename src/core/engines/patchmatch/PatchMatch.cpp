@@ -65,7 +65,7 @@ constexpr int kThinWeightPercentile = 95;
 constexpr int kThinPatchMatchingSteps = 3;
 // Up to this size a thin hole is solved at the image's own size.
 constexpr int kThinOwnSizePixels = 2'000'000;
-// The fill's guide is found at the work size, or at the first smaller level of at most this size.
+// The fill's guide is found on the photo brought to the work size, and to at most this size.
 constexpr int kGuidePixels = 2'500'000;
 
 // In the first match of the coarsest level the hole holds only a smooth guess. Ignoring it lets a
@@ -322,8 +322,11 @@ public:
                 }
             }
         }
-        if (!labels.empty() && !allowed.empty())
+        if (!labels.empty() && !allowed.empty()) {
+            m_pixelLabels = labels;
+            m_pixelAllowed = allowed;
             constrain(labels, allowed);
+        }
     }
 
 
@@ -417,8 +420,12 @@ public:
                 for (int x = 0; x < m_w; ++x) {
                     if (!holeRow[x])
                         continue;
-                    float sum[kChannels] = {};
-                    float total = 0;
+                    // A guided pixel counts only the votes of source pixels from its own regions
+                    // (the others only when there are none): a patch centred in the right region
+                    // may still carry another region's pixels along.
+                    const std::uint16_t regions = m_pixelAllowed.empty() ? 0 : m_pixelAllowed.at<std::uint16_t>(y, x);
+                    float sum[kChannels] = {}, other[kChannels] = {};
+                    float total = 0, otherTotal = 0;
                     for (int dy = -r; dy <= r; ++dy) {
                         const int py = y - dy;
                         if (py < r || py >= m_h - r)
@@ -432,11 +439,25 @@ public:
                             if (q < 0)
                                 continue;
                             const float w = m_weight[p];
-                            const Pixel& c = before.at<Pixel>(q / m_w + dy, q % m_w + dx);
+                            const int sy = q / m_w + dy, sx = q % m_w + dx;
+                            const Pixel& c = before.at<Pixel>(sy, sx);
+                            if (regions) {
+                                const uchar region = m_pixelLabels.at<uchar>(sy, sx);
+                                if (region < fillguide::kMaxRegions && !(regions >> region & 1u)) {
+                                    for (int k = 0; k < kChannels; ++k)
+                                        other[k] += w * c[k];
+                                    otherTotal += w;
+                                    continue;
+                                }
+                            }
                             for (int k = 0; k < kChannels; ++k)
                                 sum[k] += w * c[k];
                             total += w;
                         }
+                    }
+                    if (total <= 0) {
+                        std::copy(other, other + kChannels, sum);
+                        total = otherTotal;
                     }
                     if (total <= 0)
                         continue;
@@ -799,6 +820,7 @@ private:
     std::vector<uchar> m_sourceRegion;
     std::vector<std::vector<int>> m_regionSources;
     std::vector<std::uint16_t> m_allowed;
+    cv::Mat m_pixelLabels, m_pixelAllowed;
     std::vector<int> m_nnf;
     std::vector<int> m_dist;
     std::vector<float> m_weight;
@@ -852,7 +874,31 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
         report(100, filled);
         return filled;
     }
-    std::vector<Level> levels{{withFeatures(image, hole), hole}};
+    // Structure first: the edges that cross a wide hole are found on the photo brought to about the
+    // work size, continued and painted along their way through the hole; the fill then meets
+    // finished edges, and the regions found with them keep each part of the hole to its sources.
+    fillguide::Guide guide;
+    cv::Mat working = image, workingHole = hole;
+    if (parameters.guideStructure && !thin) {
+        double scale = std::min(1.0, std::sqrt(double(kGuidePixels) / double(image.total())));
+        if (parameters.workWidth > 0 && parameters.workHeight > 0)
+            scale = std::min({scale, double(parameters.workWidth) / image.cols, double(parameters.workHeight) / image.rows});
+        cv::Mat small = image, smallHole = hole;
+        if (scale < 1.0) {
+            const cv::Size size(std::max(1, int(std::lround(image.cols * scale))), std::max(1, int(std::lround(image.rows * scale))));
+            cv::resize(image, small, size, 0, 0, cv::INTER_AREA);
+            cv::resize(hole, smallHole, size, 0, 0, cv::INTER_AREA);
+            smallHole = smallHole > 0;
+            scale = double(size.width) / image.cols;
+        }
+        guide = fillguide::analyse(small, smallHole);
+        if (!guide.curves.empty()) {
+            working = image.clone();
+            workingHole = hole.clone();
+            fillguide::paintStructure(guide, scale, working, workingHole);
+        }
+    }
+    std::vector<Level> levels{{withFeatures(working, workingHole), workingHole}};
     const auto halfOf = [](const Level& level) { return cv::Size((level.image.cols + 1) / 2, (level.image.rows + 1) / 2); };
     // Levels above the work size only finish the fill: halvings down to it, then the work size
     // itself, from which the solution is carried back up level by level.
@@ -909,19 +955,6 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
     Level& top = levels[coarsest];
     top.image = diffuseInto(top.image, top.hole, r);
 
-    // The structure and regions of a wide hole, found once at the work size (or the first level below
-    // kGuidePixels) and brought to every level from there down; the levels above only finish the
-    // fill where its layout is settled.
-    fillguide::Guide guide;
-    int guideLevel = -1;
-    if (parameters.guideStructure && !thin) {
-        guideLevel = firstWorkLevel;
-        while (guideLevel < coarsest && levels[size_t(guideLevel)].image.total() > size_t(kGuidePixels))
-            ++guideLevel;
-        guide = fillguide::analyse(colourOf(levels[size_t(guideLevel)].image), levels[size_t(guideLevel)].hole);
-        if (guide.empty())
-            guideLevel = -1;
-    }
 
     double finishedWork = 0;  // planned work of the finished levels
     std::unique_ptr<LevelSolver> previous;
@@ -932,7 +965,8 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
         if (l < coarsest)
             upsampleInto(levels[l + 1], level);
         cv::Mat labels, allowed;
-        if (guideLevel >= 0 && l >= firstWorkLevel)
+        // The regions keep the layout from the work size down; the levels above only finish it.
+        if (!guide.empty() && l >= firstWorkLevel)
             fillguide::resample(guide, level.image.size(), &labels, &allowed);
         auto solver = std::make_unique<LevelSolver>(level, r, parameters.seed, l,
                                                     thin ? kThinWeightPercentile : kWeightPercentile, labels, allowed);
