@@ -44,11 +44,13 @@ constexpr float kMaxPairCost = 1.5f;
 // (the photo there has no such edge).
 constexpr float kMaxOutside = 0.1f;
 // Regions: colour and texture clusters of the known pixels.
-constexpr int kRegions = 6;
+constexpr int kRegions = 8;
 constexpr int kClusterSamples = 12000;
 constexpr int kClusterIterations = 8;
 constexpr float kTextureWeight = 1.0f;
 constexpr float kSameRegion = 14.0f;
+// The neighbourhood whose most common cluster a pixel takes: this fraction of the shorter side.
+constexpr int kModeDivisor = 60;
 // Clusters are made of the pixels whose slope is below this percentile (and any below kMinSteep).
 constexpr int kFlatPercentile = 80;
 constexpr float kMinSteep = 40.0f;
@@ -625,6 +627,66 @@ void borderDistances(const cv::Mat& hole, const cv::Mat& barrier, const std::vec
     }
 }
 
+// The clusters made into places: each pixel takes the cluster most of its neighbourhood has (speckles
+// of one texture's shades join it), then each connected piece of a cluster is a region of its own.
+// Only the regions on the hole's border are numbered (the most bordering first, at most
+// kMaxRegions); every other pixel is kNoRegion: a fill never takes from them.
+cv::Mat borderRegions(const cv::Mat& clusters, int clusterCount, const cv::Mat& hole, int* regions)
+{
+    const int side = std::max(5, (std::min(hole.cols, hole.rows) / kModeDivisor) | 1);
+    cv::Mat best(clusters.size(), CV_16UC1, cv::Scalar(0));
+    cv::Mat mode(clusters.size(), CV_8UC1, cv::Scalar(kNoRegion));
+    for (int c = 0; c < clusterCount; ++c) {
+        cv::Mat votes;
+        cv::boxFilter((clusters == c) / 255, votes, CV_16U, cv::Size(side, side), cv::Point(-1, -1), false);
+        for (int y = 0; y < votes.rows; ++y)
+            for (int x = 0; x < votes.cols; ++x)
+                if (votes.at<std::uint16_t>(y, x) > best.at<std::uint16_t>(y, x)) {
+                    best.at<std::uint16_t>(y, x) = votes.at<std::uint16_t>(y, x);
+                    mode.at<uchar>(y, x) = uchar(c);
+                }
+    }
+    mode.setTo(kNoRegion, hole);
+    cv::Mat grown;
+    cv::dilate(hole, grown, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+    cv::Mat piece(clusters.size(), CV_32SC1, cv::Scalar(-1));
+    std::vector<int> bordering;  // per piece: its border pixels
+    for (int c = 0; c < clusterCount; ++c) {
+        cv::Mat component;
+        const int count = cv::connectedComponents(mode == c, component, 4, CV_32S);
+        const int first = int(bordering.size());
+        bordering.resize(bordering.size() + size_t(std::max(0, count - 1)), 0);
+        for (int y = 0; y < component.rows; ++y)
+            for (int x = 0; x < component.cols; ++x) {
+                const int k = component.at<int>(y, x);
+                if (k <= 0)
+                    continue;
+                piece.at<int>(y, x) = first + k - 1;
+                if (grown.at<uchar>(y, x) && !hole.at<uchar>(y, x))
+                    ++bordering[size_t(first + k - 1)];
+            }
+    }
+    std::vector<int> order(bordering.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return bordering[size_t(a)] > bordering[size_t(b)]; });
+    std::vector<int> number(bordering.size(), kNoRegion);
+    int numbered = 0;
+    for (int k : order) {
+        if (bordering[size_t(k)] == 0 || numbered == kMaxRegions)
+            break;
+        number[size_t(k)] = numbered++;
+    }
+    cv::Mat labels(clusters.size(), CV_8UC1, cv::Scalar(kNoRegion));
+    for (int y = 0; y < labels.rows; ++y)
+        for (int x = 0; x < labels.cols; ++x) {
+            const int k = piece.at<int>(y, x);
+            if (k >= 0)
+                labels.at<uchar>(y, x) = uchar(number[size_t(k)]);
+        }
+    *regions = numbered;
+    return labels;
+}
+
 }  // namespace
 
 Guide findStructure(const cv::Mat& bgr, const cv::Mat& holeIn)
@@ -660,7 +722,9 @@ Guide analyse(const cv::Mat& bgr, const cv::Mat& holeIn)
     const cv::Mat hole = holeIn != 0;
     if (cv::countNonZero(hole) == 0)
         return guide;
-    guide.labels = clusterLabels(bgr, hole, &guide.regions);
+    int clusterCount = 0;
+    const cv::Mat clusters = clusterLabels(bgr, hole, &clusterCount);
+    guide.labels = borderRegions(clusters, clusterCount, hole, &guide.regions);
     guide.allowed = cv::Mat::zeros(bgr.size(), CV_16UC1);
     if (guide.regions == 0)
         return guide;
@@ -689,7 +753,9 @@ Guide analyse(const cv::Mat& bgr, const cv::Mat& holeIn)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (grown.at<uchar>(y, x) && !hole.at<uchar>(y, x) && !barrier.at<uchar>(y, x)) {
-                seeds[guide.labels.at<uchar>(y, x)].push_back(y * w + x);
+                const uchar region = guide.labels.at<uchar>(y, x);
+                if (region < guide.regions)
+                    seeds[region].push_back(y * w + x);
                 ++border;
             }
     std::vector<std::vector<int>> distances;
