@@ -74,6 +74,10 @@ public:
     static QImage complete(const QImage& original, const QImage& mask, const Parameters& parameters,
                            const Callback& callback = {}, bool isNeededImageOnProgress = false,
                            const std::atomic<bool>* cancel = nullptr);
+    // The same with the hole where the mask's luminance is above threshold (complete: 127).
+    static QImage completeLuminance(const QImage& original, const QImage& mask, int threshold,
+                                    const Parameters& parameters, const Callback& callback = {},
+                                    bool isNeededImageOnProgress = false, const std::atomic<bool>* cancel = nullptr);
 
     // The same on matrices: image 8-bit BGR, hole 8-bit with non-zero = hole. The progress function
     // may be empty; its image argument is the current estimate (BGR) or empty when not wanted.

@@ -9,8 +9,13 @@
 namespace patchmatchrepair {
 namespace {
 
+// An engine run's mask is binarised at luminance 100; a line mask is read as the engine reads any.
+constexpr int kEngineMaskThreshold = 100;
+constexpr int kLineMaskThreshold = 127;
 
-QImage complete(const QImage& crop, const QImage& mask, Road road, std::atomic<double>* progress,
+
+// threshold: the mask's luminance above which a pixel is hole.
+QImage complete(const QImage& crop, const QImage& mask, int threshold, Road road, std::atomic<double>* progress,
                 const std::atomic<bool>* cancel, std::uint64_t seed)
 {
     if (crop.isNull() || mask.isNull() || crop.size() != mask.size())
@@ -24,8 +29,10 @@ QImage complete(const QImage& crop, const QImage& mask, Road road, std::atomic<d
         parameters.workWidth = work.width();
         parameters.workHeight = work.height();
     }
-    return PatchMatch::complete(
-        imaging::transferImageToRGB(crop), imaging::transferImageToRGB(mask), parameters,
+    // The engine reads the crop's and the mask's pixels as they come: an RGB copy of each first
+    // (and a binarised mask) cost seconds on a crop of tens of megapixels and changed no value.
+    return PatchMatch::completeLuminance(
+        crop, mask, threshold, parameters,
         [progress](const QImage&, std::int64_t percent) {
             if (progress)
                 progress->store(progressFraction(percent));
@@ -86,16 +93,14 @@ double progressFraction(std::int64_t percent)
 QImage performPatchmatchAlgorithm(const QImage& crop, const QImage& mask, std::atomic<double>* progress,
                                   const std::atomic<bool>* cancel, std::uint64_t seed)
 {
-    QImage binary = imaging::getThreshedMaskImage(mask);
-    if (binary.isNull())
-        binary = mask;
-    return complete(crop, binary, Road::EngineRun, progress, cancel, seed);
+    // Binarised at luminance 100, as getThreshedMaskImage would.
+    return complete(crop, mask, kEngineMaskThreshold, Road::EngineRun, progress, cancel, seed);
 }
 
 QImage performQuickRepair(const QImage& crop, const QImage& lineMask, std::atomic<double>* progress,
                           const std::atomic<bool>* cancel)
 {
-    return complete(crop, lineMask, Road::QuickRepair, progress, cancel, PatchMatch::Parameters{}.seed);
+    return complete(crop, lineMask, kLineMaskThreshold, Road::QuickRepair, progress, cancel, PatchMatch::Parameters{}.seed);
 }
 
 }  // namespace patchmatchrepair
