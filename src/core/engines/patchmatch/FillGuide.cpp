@@ -56,6 +56,8 @@ constexpr int kFlatPercentile = 80;
 constexpr float kMinSteep = 40.0f;
 // A region counts on the hole's border when it holds this share of the border's pixels.
 constexpr float kMinBorderShare = 0.02f;
+// A region with less than this share of the border may join the others near it but not keep them out.
+constexpr float kMajorShare = 0.1f;
 // A hole pixel may take the regions whose border, measured through the hole, is at most this much
 // further than the nearest border (a factor and a margin in pixels).
 constexpr float kNearFactor = 1.5f;
@@ -760,12 +762,14 @@ Guide analyse(const cv::Mat& bgr, const cv::Mat& holeIn)
             }
     std::vector<std::vector<int>> distances;
     std::vector<int> present;
+    std::vector<char> major;
     for (int r = 0; r < guide.regions; ++r) {
         if (float(seeds[size_t(r)].size()) < std::max(3.0f, kMinBorderShare * float(border)))
             continue;
         distances.emplace_back(hole.total());
         borderDistances(hole, barrier, seeds[size_t(r)], distances.back());
         present.push_back(r);
+        major.push_back(float(seeds[size_t(r)].size()) >= kMajorShare * float(border));
     }
     if (present.empty())
         return guide;
@@ -775,9 +779,17 @@ Guide analyse(const cv::Mat& bgr, const cv::Mat& holeIn)
             if (!hole.at<uchar>(y, x) || barrier.at<uchar>(y, x))
                 continue;
             const size_t p = size_t(y) * size_t(w) + size_t(x);
-            int nearest = kFar;
-            for (const auto& d : distances)
-                nearest = std::min(nearest, d[p]);
+            // The nearest of the regions that hold much of the border; a region that touches it
+            // only a little (the tip of a disc cut by the hole) may join where it is as near, but
+            // never keeps the others out.
+            int nearest = kFar, nearestAny = kFar;
+            for (size_t i = 0; i < distances.size(); ++i) {
+                nearestAny = std::min(nearestAny, distances[i][p]);
+                if (major[i])
+                    nearest = std::min(nearest, distances[i][p]);
+            }
+            if (nearest == kFar)
+                nearest = nearestAny;
             if (nearest == kFar)
                 continue;
             const float limit = kNearFactor * float(nearest) + 2.0f * kNearMargin;
