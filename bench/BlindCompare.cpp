@@ -11,9 +11,13 @@
 //     --reuse NAME keeps that road's outputs from an earlier run of the same cases (a fixed baseline).
 //   vellumo_blind_compare photos --list photos.txt --from DIR --out DIR
 //     Brings each listed photo (DIR/PACKAGE/PATH) to a longer side of at most 1800 px as OUT/NAME.png.
-//   vellumo_blind_compare tally --key OUT/key/key.csv --grades GRADES.csv [--scores OUT/scores.csv]
+//   vellumo_blind_compare tally --key OUT/key/key.csv --grades GRADES.csv [--work OUT/work]
 //     GRADES.csv: sheet,A,B,preferred with grades 1 to 5 and preferred A, B or = (a tie).
-//     Prints, per set and family, each road's mean grade, its grades of 1, and the preferences.
+//     Prints, per set and family, each road's mean grade, its grades of 1, and the preferences;
+//     with --work, also how often the repair the no-reference score (fillquality) puts first is
+//     the one preferred blind, over the sheets that are not ties.
+#include "core/engines/FillQuality.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -351,13 +355,16 @@ struct Tally
 
 int tally(const QStringList& args)
 {
-    QString keyPath, gradesPath;
+    QString keyPath, gradesPath, work;
     for (int i = 0; i + 1 < args.size(); ++i) {
         if (args[i] == "--key")
             keyPath = args[++i];
         else if (args[i] == "--grades")
             gradesPath = args[++i];
+        else if (args[i] == "--work")
+            work = args[++i];
     }
+    std::map<QString, std::pair<int, int>> scoreAgrees;  // family -> (agreements, decided sheets)
     QFile keyFile(keyPath), gradesFile(gradesPath);
     if (!keyFile.open(QIODevice::ReadOnly) || !gradesFile.open(QIODevice::ReadOnly)) {
         err() << "usage: vellumo_blind_compare tally --key KEY.csv --grades GRADES.csv\n";
@@ -384,6 +391,20 @@ int tally(const QStringList& args)
         const QString roadA = k[5], roadB = k[6];
         const int gradeA = g[1].trimmed().toInt(), gradeB = g[2].trimmed().toInt();
         const QString preferred = g[3].trimmed();
+        if (!work.isEmpty() && (preferred == "A" || preferred == "B")) {
+            // The score of each repair, as the editor would order them.
+            const QString stem = QDir(work).filePath(QString("case-%1").arg(k[1].toInt(), 2, 10, QChar('0')));
+            const cv::Mat hole = cv::imread((stem + "-mask.png").toStdString(), cv::IMREAD_GRAYSCALE);
+            const cv::Mat a = cv::imread((stem + "-" + roadA + ".png").toStdString(), cv::IMREAD_COLOR);
+            const cv::Mat b = cv::imread((stem + "-" + roadB + ".png").toStdString(), cv::IMREAD_COLOR);
+            if (!hole.empty() && a.size() == hole.size() && b.size() == hole.size()) {
+                const bool scoreA = fillquality::score(a, hole).total >= fillquality::score(b, hole).total;
+                for (const QString& group : {k[2] + " " + k[3], k[2] + " all"}) {
+                    scoreAgrees[group].first += scoreA == (preferred == "A");
+                    ++scoreAgrees[group].second;
+                }
+            }
+        }
         for (const QString& group : {k[2] + " " + k[3], k[2] + " all"}) {
             Tally& t = tallies[group];
             ++t.sheets;
@@ -412,6 +433,11 @@ int tally(const QStringList& args)
                 << (t.ones.count(road) ? t.ones.at(road) : 0) << " | " << wins << " of " << decided << " | " << t.ties
                 << " |\n";
         }
+    }
+    if (!scoreAgrees.empty()) {
+        out << "\n| set and family | the score's first is the one preferred blind |\n|---|---|\n";
+        for (const auto& [group, agree] : scoreAgrees)
+            out << "| " << group << " | " << agree.first << " of " << agree.second << " |\n";
     }
     return 0;
 }

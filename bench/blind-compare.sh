@@ -8,7 +8,8 @@
 # The grader writes OUT_DIR/grades.csv (sheet,A,B,preferred); then
 #   build/bench/vellumo_blind_compare tally --key OUT_DIR/key/key.csv --grades OUT_DIR/grades.csv
 # prints the tally per family. BEFORE defaults to the last commit before the structure-first fill;
-# ROAD_B=gmic compares with G'MIC's inpaint_matchpatch (Debian's gmic) instead of BEFORE.
+# ROAD_B=gmic compares with G'MIC's inpaint_matchpatch (Debian's gmic) instead of BEFORE; REUSE=1
+# keeps the first road's outputs from an earlier run into the same OUT_DIR (the baseline is fixed).
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build}
