@@ -11,7 +11,9 @@
 // Exemplar-based image completion: the hole is filled with patches copied and blended from the
 // rest of the image. Multi-scale expectation-maximisation (Wexler, Shechtman and Irani, "Space-Time
 // Completion of Video", 2007) over PatchMatch nearest-neighbour fields (Barnes, Shechtman,
-// Finkelstein and Goldman, SIGGRAPH 2009).
+// Finkelstein and Goldman, SIGGRAPH 2009). A wide hole's strong edges are continued across it and
+// painted first, and each part of it takes sources only from the regions of the border it is near
+// (FillGuide).
 //
 // Promises: the result has the input's size; every pixel outside the hole is the input's; any
 // hole has a result (one touching the border, one covering most of the image, an empty one);
@@ -47,6 +49,7 @@ public:
         // finishingSteps expectation-maximisation steps vote from full-resolution source patches,
         // so the fill keeps the photo's grain while the work stays bounded by this size. One
         // step gives the same fills as two on the benchmark's photos for two thirds of the time.
+        // Above 4 MP the levels between are skipped: the work size's field votes once at full size.
         int workWidth = 0;
         int workHeight = 0;
         int finishingSteps = 1;
