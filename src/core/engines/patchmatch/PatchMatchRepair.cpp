@@ -1,7 +1,6 @@
 #include "core/engines/patchmatch/PatchMatchRepair.h"
 
 #include "core/engines/patchmatch/PatchMatch.h"
-#include "core/imaging/ImageConversion.h"
 
 #include <algorithm>
 #include <array>
