@@ -140,6 +140,10 @@
         <source>Skip</source>
         <translation>تخطٍّ</translation>
     </message>
+    <message id="tutorialNext">
+        <source>Next</source>
+        <translation>التالي</translation>
+    </message>
     <message id="newexperience">
         <source>Three ways to erase what does not belong</source>
         <translation>ثلاث طرق لمحو ما لا ينتمي إلى الصورة</translation>
@@ -620,6 +624,30 @@
         <extracomment>Badge on a photo handed to the program that waits to be opened.</extracomment>
         <source>WAITING</source>
         <translation>في الانتظار</translation>
+    </message>
+    <message id="noProgramOpensFolderTitle">
+        <source>The folder cannot be shown</source>
+        <translation>تعذّر عرض المجلد</translation>
+    </message>
+    <message id="noProgramOpensFolder">
+        <source>No program on this desktop shows folders. The photo is in this folder:
+%1</source>
+        <translation>لا يوجد على سطح المكتب برنامج يعرض المجلدات. الصورة في هذا المجلد:
+%1</translation>
+    </message>
+    <message id="noProgramOpensLinkTitle">
+        <source>The page cannot be opened</source>
+        <translation>تعذّر فتح الصفحة</translation>
+    </message>
+    <message id="noProgramOpensLink">
+        <source>No program on this desktop opens web pages. The address is:
+%1</source>
+        <translation>لا يوجد على سطح المكتب برنامج يفتح صفحات الويب. العنوان هو:
+%1</translation>
+    </message>
+    <message id="zoomLevel">
+        <source>%1 %</source>
+        <translation>%1٪</translation>
     </message>
 </context>
 </TS>

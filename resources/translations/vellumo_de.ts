@@ -140,6 +140,10 @@
         <source>Skip</source>
         <translation>Überspringen</translation>
     </message>
+    <message id="tutorialNext">
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
     <message id="newexperience">
         <source>Three ways to erase what does not belong</source>
         <translation>Drei Wege, Störendes zu entfernen</translation>
@@ -620,6 +624,30 @@
         <extracomment>Badge on a photo handed to the program that waits to be opened.</extracomment>
         <source>WAITING</source>
         <translation>WARTET</translation>
+    </message>
+    <message id="noProgramOpensFolderTitle">
+        <source>The folder cannot be shown</source>
+        <translation>Der Ordner kann nicht gezeigt werden</translation>
+    </message>
+    <message id="noProgramOpensFolder">
+        <source>No program on this desktop shows folders. The photo is in this folder:
+%1</source>
+        <translation>Kein Programm auf diesem Desktop zeigt Ordner. Das Foto liegt in diesem Ordner:
+%1</translation>
+    </message>
+    <message id="noProgramOpensLinkTitle">
+        <source>The page cannot be opened</source>
+        <translation>Die Seite kann nicht geöffnet werden</translation>
+    </message>
+    <message id="noProgramOpensLink">
+        <source>No program on this desktop opens web pages. The address is:
+%1</source>
+        <translation>Kein Programm auf diesem Desktop öffnet Webseiten. Die Adresse lautet:
+%1</translation>
+    </message>
+    <message id="zoomLevel">
+        <source>%1 %</source>
+        <translation>%1 %</translation>
     </message>
 </context>
 </TS>

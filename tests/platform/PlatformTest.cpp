@@ -1,5 +1,6 @@
 #include "core/platform/Dispatch.h"
 #include "core/platform/ImageFiles.h"
+#include "core/platform/Logging.h"
 #include "core/platform/Paths.h"
 #include "core/platform/UserDefaults.h"
 #include "support/TestSupport.h"
@@ -148,3 +149,43 @@ TEST(Dispatch, HandBackIfAliveChecksOnTheMainThread)
 }
 
 }  // namespace
+
+// Unless a developer asks for them, the program's debug and info lines stay off; warnings pass,
+// and the cutout trace keeps its own switch.
+TEST(Logging, DebugAndInfoLinesOnlyWhenAskedFor)
+{
+    const auto logged = [] {
+        testsupport::LogCapture capture;
+        qCInfo(lcEditor) << "touch down....";
+        qCDebug(lcShell) << "a debug line";
+        qCInfo(lcLineDetect) << "a detection figure";
+        qCWarning(lcEditor) << "a warning";
+        return capture.messages();
+    };
+    // In the order the program sets them: its trace's output, then quiet.
+    std::FILE* trace = std::tmpfile();
+    ASSERT_NE(trace, nullptr);
+    platform::setCutoutTraceOutput(trace);
+    platform::setVerboseLogging(false);
+    EXPECT_EQ(logged(), QStringList{"a warning"});
+    EXPECT_TRUE(lcCutoutTrace().isDebugEnabled());
+    platform::setCutoutTraceOutput(nullptr);
+    std::fclose(trace);
+    platform::setVerboseLogging(true);
+    EXPECT_EQ(logged().size(), 4);
+
+    struct Case
+    {
+        const char* value;
+        bool verbose;
+    };
+    const QByteArray before = qgetenv("VELLUMO_DEBUG");
+    for (const Case& c : {Case{"", false}, Case{"0", false}, Case{"1", true}, Case{"yes", true}}) {
+        qputenv("VELLUMO_DEBUG", c.value);
+        EXPECT_EQ(platform::verboseLoggingRequested(), c.verbose) << c.value;
+    }
+    qunsetenv("VELLUMO_DEBUG");
+    EXPECT_FALSE(platform::verboseLoggingRequested());
+    if (!before.isNull())
+        qputenv("VELLUMO_DEBUG", before);
+}

@@ -3,14 +3,19 @@
 // columns and empty-library help, the save confirmation. Driven by clicks and keys on the
 // assembled window.
 
+#include "core/platform/AppInfo.h"
 #include "core/platform/Localization.h"
+#include "ui/platform/DesktopLinks.h"
+#include "ui/shell/VellumoSettingViewController.h"
 #include "ui/shell/WindowMenus.h"
 #include "support/DesktopFixture.h"
 
 #include <QDialog>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -23,6 +28,15 @@ namespace {
 
 using desktop::Desktop;
 using desktop::waitFor;
+
+// The message that says where a folder or address leads when no program opened it.
+QMessageBox* shownUrlMessage()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == QLatin1String("urlNotOpened") && widget->isVisible())
+            return qobject_cast<QMessageBox*>(widget);
+    return nullptr;
+}
 
 // Clicks the menu bar's title of menu, then its item action.
 void clickMenuItem(QMenuBar* bar, QMenu* menu, QAction* action)
@@ -135,6 +149,10 @@ TEST(DesktopWindow, MenusCarryTheScreensActionsAndTheSheetListsEveryKey)
                 sheet = dialog;
         return sheet != nullptr;
     }));
+    // Inside the window at its far side, clear of the middle of the photo.
+    const QRect window = d.scene.window()->geometry();
+    EXPECT_TRUE(window.contains(sheet->geometry()));
+    EXPECT_LE(window.right() - sheet->frameGeometry().right(), 20);
     const QTableWidget* table = sheet->findChild<QTableWidget*>();
     QStringList listed;
     for (int row = 0; row < table->rowCount(); ++row)
@@ -286,6 +304,88 @@ TEST(DesktopWindow, SaveConfirmationNamesTheFileAndShowsItsFolder)
     EXPECT_TRUE(shownFolderOf.endsWith("photo-edited.png")) << shownFolderOf.toStdString();
     EXPECT_TRUE(QFileInfo::exists(shownFolderOf));
     DeepFillEditPhotoViewController::setFolderOpener({});
+
+    // A desktop where no program shows folders: a message names the folder instead.
+    QList<QUrl> asked;
+    platform::setUrlLauncher([&](const QUrl& url) {
+        asked << url;
+        return false;
+    });
+    QTest::mouseClick(show, Qt::LeftButton);
+    platform::setUrlLauncher({});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], QUrl::fromLocalFile(QFileInfo(shownFolderOf).absolutePath()));
+    QMessageBox* message = shownUrlMessage();
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->text().contains(QDir::toNativeSeparators(QFileInfo(shownFolderOf).absolutePath())))
+        << message->text().toStdString();
+    message->accept();
+}
+
+// Settings > Write a review on a desktop where no program opens web pages: a message shows the
+// address.
+TEST(DesktopWindow, AReviewNoProgramOpensShowsItsAddress)
+{
+    Desktop d;
+    QList<QUrl> asked;
+    platform::setUrlLauncher([&](const QUrl& url) {
+        asked << url;
+        return false;
+    });
+    d.click(d.navigationButton(d.scene.imagePickerController()->rightItems().value(1)));
+    auto* settings = qobject_cast<VellumoSettingViewController*>(d.scene.window()->topViewController());
+    ASSERT_NE(settings, nullptr);
+    QListWidget* rows = settings->tableView();
+    const QRect review = rows->visualItemRect(rows->item(int(VellumoSettingViewController::Row::Review)));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, review.center());
+    platform::setUrlLauncher({});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], appinfo::reviewUrl());
+    QMessageBox* message = shownUrlMessage();
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->text().contains(appinfo::reviewUrl().toString())) << message->text().toStdString();
+    message->accept();
+}
+
+// The zoom shows as a percentage of the photo's own pixels in the top bar, and follows the keys,
+// the wheel and the window's size.
+TEST(DesktopWindow, TheTopBarShowsTheZoomInPercent)
+{
+    const QImage coffee(":/samples/coffee.jpg");
+    Desktop d(coffee.scaled(1800, 1200));
+    d.scene.window()->resize(900, 700);
+    d.openThePhoto();
+    const auto shown = [&]() -> QString {
+        for (QLabel* label : d.scene.window()->navigationBar()->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().endsWith(QStringLiteral(" %")))
+                return label->text();
+        return {};
+    };
+    const auto percentOfPhoto = [&] {
+        return qRound(d.editor->imageView()->width() * d.editor->scrollView()->zoomScale()
+                      * d.editor->devicePixelRatioF() / 1800.0 * 100);
+    };
+    ASSERT_TRUE(waitFor([&] { return !shown().isEmpty(); }));
+    EXPECT_EQ(shown(), QStringLiteral("%1 %").arg(percentOfPhoto()));
+    // The bar's buttons stay the same widgets while the percentage changes beside them.
+    QToolButton* save = d.navigationButton(d.editor->saveAction());
+    ASSERT_NE(save, nullptr);
+    EXPECT_LT(percentOfPhoto(), 100);
+    QTest::keyClick(d.editor, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(shown(), QStringLiteral("100 %"));
+    QTest::keyClick(d.editor, Qt::Key_Plus);
+    EXPECT_EQ(shown(), QStringLiteral("125 %"));
+    QTest::keyClick(d.editor, Qt::Key_0);
+    const QString whole = shown();
+    EXPECT_EQ(whole, QStringLiteral("%1 %").arg(percentOfPhoto()));
+    d.scene.window()->resize(1300, 900);
+    ASSERT_TRUE(waitFor([&] { return shown() != whole; }));
+    EXPECT_EQ(shown(), QStringLiteral("%1 %").arg(percentOfPhoto()));
+    QApplication::processEvents();
+    EXPECT_EQ(d.navigationButton(d.editor->saveAction()), save);
+    EXPECT_TRUE(save->isVisible());
 }
 
 }  // namespace

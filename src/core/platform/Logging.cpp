@@ -73,4 +73,19 @@ void setCutoutTraceOutput(std::FILE* stream)
     QLoggingCategory::installFilter(traceFilter);
 }
 
+void setVerboseLogging(bool on)
+{
+    QLoggingCategory::setFilterRules(on ? QString()
+                                        : QStringLiteral("vellumo.*.debug=false\n"
+                                                         "vellumo.*.info=false\n"
+                                                         "vellumo.smartmark.trace.debug=true\n"
+                                                         "vellumo.smartmark.trace.info=true"));
+}
+
+bool verboseLoggingRequested()
+{
+    const QByteArray value = qgetenv("VELLUMO_DEBUG");
+    return !value.isEmpty() && value != "0";
+}
+
 }  // namespace platform

@@ -25,4 +25,11 @@ namespace platform {
 // categories keep the message handler that was installed before.
 void setCutoutTraceOutput(std::FILE* stream);
 
+// The program's own debug and info lines (every "vellumo." category but the cutout trace, which
+// has its own switch above), on or off; warnings and errors always pass. Qt's logging rules from
+// the environment (QT_LOGGING_RULES) still decide over these.
+void setVerboseLogging(bool on);
+// On when the environment's VELLUMO_DEBUG is set to anything but "0" or nothing.
+bool verboseLoggingRequested();
+
 }  // namespace platform

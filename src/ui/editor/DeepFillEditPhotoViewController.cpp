@@ -6,6 +6,7 @@
 
 #include "core/editor/ReviewRule.h"
 #include "ui/editor/ShareSheet.h"
+#include "ui/platform/DesktopLinks.h"
 #include "ui/painting/ToolPanels.h"
 #include "ui/painting/TouchDrawView.h"
 #include "ui/painting/ViewTags.h"
@@ -743,7 +744,7 @@ void DeepFillEditPhotoViewController::showFileInFolder(const QString& path)
         folderOpener()(path);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    platform::openUrlOrSay(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 QString DeepFillEditPhotoViewController::savedConfirmationText(const QString& path)

@@ -1,6 +1,7 @@
 #include "ui/editor/ShareSheet.h"
 
 #include "core/platform/AppInfo.h"
+#include "ui/platform/DesktopLinks.h"
 #include "core/platform/ImageFiles.h"
 #include "core/platform/Localization.h"
 #include "core/platform/Paths.h"
@@ -170,7 +171,7 @@ void DialogReviewRequester::requestReview(QWidget* parent)
     QObject::connect(box, &QMessageBox::buttonClicked, box, [box](QAbstractButton* button) {
         if (box->standardButton(button) != QMessageBox::Yes)
             return;
-        QDesktopServices::openUrl(appinfo::reviewUrl());
+        platform::openUrlOrSay(appinfo::reviewUrl(), box->parentWidget());
     });
     box->open();
 }

@@ -78,7 +78,11 @@ void DeepFillNavigationController::pushViewController(QWidget* viewController)
     m_stack->setCurrentWidget(viewController);
     if (m_barCover)
         m_barCover->hide();  // it served the screen below
-    connect(viewController, &QWidget::windowTitleChanged, this, [this] { refreshBars(); });
+    // Only the title: the bar's buttons stay the very widgets they are, under the pointer too.
+    connect(viewController, &QWidget::windowTitleChanged, this, [this, viewController](const QString& title) {
+        if (viewController == topViewController())
+            m_title->setText(title);
+    });
     refreshBars();
     emit topViewControllerChanged(viewController);
 }

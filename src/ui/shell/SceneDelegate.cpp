@@ -27,8 +27,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -36,6 +38,41 @@ namespace {
 const QString kWindowGeometryKey = QStringLiteral("WindowGeometry");
 // The phone's width, and enough height for the bars and a photo between them.
 constexpr QSize kMinimumWindowSize(390, 640);
+
+// The editor's zoom as a percentage of the photo's own pixels (100 %: one photo pixel per screen
+// pixel), as the editor's title, which the top bar shows in its middle. The whole photo's
+// percentage changes with the window's size too.
+class ZoomTitle : public QObject
+{
+public:
+    explicit ZoomTitle(DeepFillEditPhotoViewController* editor) : QObject(editor), m_editor(editor)
+    {
+        connect(editor->scrollView(), &EditorScrollView::zoomChanged, this, &ZoomTitle::update);
+        editor->installEventFilter(this);
+        update();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // After the editor has laid the photo out at its new size.
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, &ZoomTitle::update);
+        return false;
+    }
+
+private:
+    void update()
+    {
+        const double actual = m_editor->actualSizeZoom();
+        if (m_editor->imageView() == nullptr || m_editor->imageView()->width() <= 0 || actual <= 0)
+            return;
+        const int percent = qRound(m_editor->scrollView()->zoomScale() / actual * 100.0);
+        m_editor->setWindowTitle(platform::localizedString("zoomLevel").arg(QLocale().toString(percent)));
+    }
+
+    DeepFillEditPhotoViewController* m_editor;
+};
 
 }  // namespace
 
@@ -115,6 +152,13 @@ void SceneDelegate::showShortcuts()
 {
     QWidget* sheet = m_menus->makeShortcutsSheet(m_window.get());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // At the window's far side, not over the middle of the photo: there it hid the subject and
+    // left the rest of the photo looking zoomed in.
+    const QRect window = m_window->geometry();
+    const int margin = std::clamp((window.width() - sheet->width()) / 2, 0, 20);
+    const int x = m_window->layoutDirection() == Qt::RightToLeft ? window.left() + margin
+                                                                  : window.left() + window.width() - margin - sheet->width();
+    sheet->move(x, window.top() + (window.height() - sheet->height()) / 2);
     sheet->show();
 }
 
@@ -320,6 +364,7 @@ void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const
     m_window->pushViewController(editor);
     m_window->setNavigationItems(editor, editor->leftItems(), editor->rightItems());
     editor->setFocus();
+    new ZoomTitle(editor);
     // The photo keeps its place while the result bar shows: the bar's space stays.
     connect(editor, &DeepFillEditPhotoViewController::barsHiddenChanged, m_window.get(),
             &DeepFillNavigationController::setNavigationBarConcealed);

@@ -3,6 +3,7 @@
 #include "ui/editor/ShareSheet.h"
 #include "ui/platform/Artwork.h"
 #include "core/platform/AppInfo.h"
+#include "ui/platform/DesktopLinks.h"
 #include "ui/platform/DialogAlertPresenter.h"
 #include "core/platform/Localization.h"
 #include "core/platform/Logging.h"
@@ -163,10 +164,10 @@ void VellumoSettingViewController::didSelectRow(Row row)
         break;
     }
     case Row::Review:
-        if (m_openUrl)
-            m_openUrl(appinfo::reviewUrl());
-        else
-            QDesktopServices::openUrl(appinfo::reviewUrl());
+        if (!m_openUrl)
+            platform::openUrlOrSay(appinfo::reviewUrl(), window());
+        else if (!m_openUrl(appinfo::reviewUrl()))
+            platform::sayUrlNotOpened(appinfo::reviewUrl(), window());
         break;
     default:
         break;

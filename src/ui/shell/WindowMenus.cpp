@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyleOptionMenuItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -19,13 +20,34 @@
 
 using platform::localizedString;
 
+QString leftToRightKeys(const QString& keys)
+{
+    // A left-to-right isolate: "Ctrl++" keeps its "+" after "Ctrl" at the end of a right-to-left
+    // line, and "Ctrl+" stays on the left of a key named in Arabic.
+    return keys.isEmpty() ? keys : QChar(0x2066) + keys + QChar(0x2069);
+}
+
+void ShortcutMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const
+{
+    QMenu::initStyleOption(option, action);
+    // The style draws what follows the tab as the item's key.
+    const qsizetype tab = option->text.indexOf(QLatin1Char('\t'));
+    if (tab >= 0)
+        option->text = option->text.left(tab + 1) + leftToRightKeys(option->text.mid(tab + 1));
+}
+
 WindowMenus::WindowMenus(QMenuBar* bar, QAction* quit, QObject* parent) : QObject(parent), m_bar(bar), m_quit(quit)
 {
-    m_file = bar->addMenu(localizedString("menuFile"));
-    m_edit = bar->addMenu(localizedString("menuEdit"));
-    m_view = bar->addMenu(localizedString("menuView"));
-    m_tools = bar->addMenu(localizedString("menuTools"));
-    m_help = bar->addMenu(localizedString("menuHelp"));
+    const auto addMenu = [bar](const QString& title) {
+        auto* menu = new ShortcutMenu(title, bar);
+        bar->addMenu(menu);
+        return menu;
+    };
+    m_file = addMenu(localizedString("menuFile"));
+    m_edit = addMenu(localizedString("menuEdit"));
+    m_view = addMenu(localizedString("menuView"));
+    m_tools = addMenu(localizedString("menuTools"));
+    m_help = addMenu(localizedString("menuHelp"));
     m_tutorials = new QAction(localizedString("menuTutorials"), this);
     m_shortcuts = new QAction(localizedString("menuShortcuts"), this);
     m_shortcuts->setShortcut(QKeySequence(Qt::Key_F1));
@@ -102,7 +124,7 @@ QList<QPair<QString, QString>> WindowMenus::keyTable() const
                 keys << key.toString(QKeySequence::NativeText);
             QString what = action->text();
             what.remove(QLatin1Char('&'));
-            rows.append({keys.join(QStringLiteral(", ")), what});
+            rows.append({leftToRightKeys(keys.join(QStringLiteral(", "))), what});
         }
     };
     for (const QMenu* menu : {m_file, m_edit, m_view, m_tools, m_help})
@@ -111,13 +133,13 @@ QList<QPair<QString, QString>> WindowMenus::keyTable() const
     // Key names as the desktop writes them, in its language.
     const auto name = [](QKeyCombination key) { return QKeySequence(key).toString(QKeySequence::NativeText); };
     const QString comma = QStringLiteral(", ");
-    rows.append({name(Qt::Key_Space), localizedString("keyHoldCompare")});
-    rows.append({name(Qt::Key_Return), localizedString("keyGoOrDone")});
-    rows.append({name(Qt::Key_Right) + comma + name(Qt::Key_Tab), localizedString("keyNextResult")});
-    rows.append({name(Qt::Key_Left), localizedString("keyPreviousResult")});
-    rows.append({name(Qt::Key_Escape), localizedString("keyEscape")});
+    rows.append({leftToRightKeys(name(Qt::Key_Space)), localizedString("keyHoldCompare")});
+    rows.append({leftToRightKeys(name(Qt::Key_Return)), localizedString("keyGoOrDone")});
+    rows.append({leftToRightKeys(name(Qt::Key_Right) + comma + name(Qt::Key_Tab)), localizedString("keyNextResult")});
+    rows.append({leftToRightKeys(name(Qt::Key_Left)), localizedString("keyPreviousResult")});
+    rows.append({leftToRightKeys(name(Qt::Key_Escape)), localizedString("keyEscape")});
     // "Ctrl+" as the desktop writes it, before the wheel.
-    rows.append({name(Qt::CTRL | Qt::Key_A).chopped(1) + localizedString("mouseWheel"),
+    rows.append({leftToRightKeys(name(Qt::CTRL | Qt::Key_A).chopped(1) + localizedString("mouseWheel")),
                  localizedString("keyWheelZoom")});
     return rows;
 }

@@ -1,14 +1,31 @@
 #pragma once
 
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 
 class DeepFillEditPhotoViewController;
 class PhotoPickerViewController;
 class QAction;
-class QMenu;
 class QMenuBar;
+class QStyleOptionMenuItem;
 class QWidget;
+
+// Key names read left to right in every language: "Ctrl++" is not "++Ctrl" in a right-to-left
+// menu or table. keys as a left-to-right isolate.
+QString leftToRightKeys(const QString& keys);
+
+// A menu whose items' keys keep their left-to-right order in a right-to-left layout.
+class ShortcutMenu : public QMenu
+{
+    Q_OBJECT
+
+public:
+    explicit ShortcutMenu(const QString& title, QWidget* parent = nullptr) : QMenu(title, parent) {}
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
+};
 
 // The window's menu bar, made of the very actions the screens' buttons trigger, so that a menu
 // item, its button and its key can never disagree. The menus follow the screen on top: editing

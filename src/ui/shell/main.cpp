@@ -71,7 +71,8 @@ void printHelp()
                 "  -v, --version  print the program's version\n\n"
                 "Environment:\n"
                 "  VELLUMO_HOME       folder for the history and settings (default: the user's data folder)\n"
-                "  VELLUMO_MODEL_DIR  folder with the optional repair network model files\n\n"
+                "  VELLUMO_MODEL_DIR  folder with the optional repair network model files\n"
+                "  VELLUMO_DEBUG=1    also write the program's debug and info lines to standard error\n\n"
                 "Without a window: vellumo-cli --help.\n");
 }
 
@@ -121,6 +122,9 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("app.vellumo.Vellumo"));
     platform::setImageDecodingLimits();
     platform::setCutoutTraceOutput(stdout);
+    // Standard error carries warnings and errors; the lines that follow the work step by step
+    // are for a developer who asks for them.
+    platform::setVerboseLogging(platform::verboseLoggingRequested());
 
     // A window already open on the same history takes the photos; this start ends there.
     const QStringList photos = photoArguments(QApplication::arguments());

@@ -16,7 +16,46 @@ PagingScrollView::PagingScrollView(QWidget* parent) : QWidget(parent)
 
 int PagingScrollView::pageCount() const
 {
+    if (!m_pages.isEmpty())
+        return int(m_pages.size());
     return pageWidth() > 0 ? std::max(1, m_content->width() / pageWidth()) : 1;
+}
+
+int PagingScrollView::currentPage() const
+{
+    return pageWidth() > 0 ? (m_offset + pageWidth() / 2) / pageWidth() : 0;
+}
+
+void PagingScrollView::addPage(QWidget* page)
+{
+    page->setParent(m_content);
+    m_pages << page;
+    layoutPages();
+}
+
+void PagingScrollView::layoutPages()
+{
+    if (m_pages.isEmpty()) {
+        m_content->resize(m_content->width(), height());
+        setContentOffsetX(m_offset);
+        return;
+    }
+    const int count = int(m_pages.size());
+    const int before = std::max(1, m_laidOutWidth);
+    m_laidOutWidth = width();
+    m_content->resize(width() * count, height());
+    for (int i = 0; i < count; ++i) {
+        // Right to left, the pages follow each other leftwards.
+        if (m_pages[i])
+            m_pages[i]->setGeometry((isRightToLeft() ? count - 1 - i : i) * width(), 0, width(), height());
+    }
+    // The page shown stays shown; a slide under way goes on towards its page at the new width.
+    if (isSliding()) {
+        m_slide->setStartValue(m_slide->startValue().toInt() * width() / before);
+        m_slide->setEndValue(m_slide->endValue().toInt() / before * width());
+        return;
+    }
+    setContentOffsetX(before == width() ? m_offset : (m_offset + before / 2) / before * width());
 }
 
 void PagingScrollView::setContentOffsetX(int x)
@@ -57,8 +96,7 @@ void PagingScrollView::swipeToPage(int page)
 
 void PagingScrollView::resizeEvent(QResizeEvent*)
 {
-    m_content->resize(m_content->width(), height());
-    setContentOffsetX(m_offset);
+    layoutPages();
 }
 
 void PagingScrollView::mousePressEvent(QMouseEvent* event)

@@ -18,6 +18,15 @@ public:
 
     explicit PagingScrollView(QWidget* parent = nullptr);
     QWidget* contentView() const { return m_content; }
+    // Takes page (reparented into the content) as the next page; every page is as large as the
+    // view, and stays so through resizes, which keep the page shown.
+    void addPage(QWidget* page);
+    int pageCount() const;
+    // The page the offset shows (the nearest one while a slide is under way).
+    int currentPage() const;
+    // Lays the pages out at the view's size, keeping the page shown; done on every resize, and
+    // to be called after a resize of a view not shown yet (whose resize event waits until then).
+    void layoutPages();
     int contentOffsetX() const { return m_offset; }
     void setContentOffsetX(int x);
     void scrollToPage(int page, bool animated);
@@ -38,11 +47,12 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    int pageCount() const;
     // A horizontal movement as progress towards the next page.
     int forwardDistance(int dx) const;
 
     QWidget* m_content = nullptr;
+    QList<QPointer<QWidget>> m_pages;
+    int m_laidOutWidth = 0;
     int m_offset = 0;
     QPoint m_pressAt;
     int m_pressOffset = 0;
