@@ -4,6 +4,9 @@
 //   QT_QPA_PLATFORM=offscreen vellumo_go_memory PHOTO [CYCLES] [WORK_DIR]
 // Prints one line per measurement; bench/memory.sh runs it with photos it makes.
 #include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "ui/editor/RepairController.h"
+#include "ui/editor/ResultBar.h"
+#include "ui/editor/ToolController.h"
 #include "core/history/DeepFillUndoImagesQueue.h"
 #include "ui/painting/TouchDrawView.h"
 #include "core/platform/Dispatch.h"
@@ -39,6 +42,13 @@ double statusMegabytes(const char* field)
         if (line.startsWith(field))
             return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
+}
+
+// The result bar's done button while the bar shows.
+QToolButton* doneButton(DeepFillEditPhotoViewController* editor)
+{
+    ResultBar* bar = editor->repairs()->resultBar();
+    return bar ? bar->doneButton() : nullptr;
 }
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 600000)
@@ -100,12 +110,12 @@ int main(int argc, char** argv)
         return 1;
     }
     platform::waitForGlobal();
-    std::printf("opened at %d x %d\n", editor->sourceImage.width(), editor->sourceImage.height());
+    std::printf("opened at %d x %d\n", editor->displayedImage().width(), editor->displayedImage().height());
     report("opened");
 
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         editor->removeObjectsAction()->trigger();
-        if (!waitUntil([&] { return editor->assitanceFunctionView() != nullptr; }, 5000)) {
+        if (!waitUntil([&] { return editor->tools()->assistanceBar() != nullptr; }, 5000)) {
             std::fprintf(stderr, "the remove panel did not open\n");
             return 1;
         }
@@ -121,14 +131,14 @@ int main(int argc, char** argv)
             canvas->touchesMoved({QPointF(w * (x + 0.01 * i), h * (y + 0.004 * i))});
         canvas->touchesEnded();
         editor->performGoAction();
-        if (!waitUntil([&] { return !editor->isRepairRunning() && editor->doneButton() && editor->doneButton()->isVisible(); })) {
+        if (!waitUntil([&] { return !editor->isRepairRunning() && doneButton(editor) && doneButton(editor)->isVisible(); })) {
             std::fprintf(stderr, "no result in cycle %d\n", cycle);
             return 1;
         }
         if (cycle == 1)
             report("first GO (result shown)");
-        editor->doneButton()->click();
-        waitUntil([&] { return !editor->doneButton() || !editor->doneButton()->isVisible(); }, 10000);
+        doneButton(editor)->click();
+        waitUntil([&] { return !doneButton(editor) || !doneButton(editor)->isVisible(); }, 10000);
         editor->undoImagesQueue()->waitForWrites();
         platform::waitForGlobal();
         if (cycle == 1 || cycle % 10 == 0 || cycle == cycles)

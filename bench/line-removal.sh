@@ -5,6 +5,11 @@
 # straight up and down (straight tool) and a sagging one (curve tool). A contact sheet of the
 # wired and repaired photos goes to OUT/contact-sheet.png.
 # Photos: as bench/compare-inpainting.sh (it unpacks them on its first run).
+#
+# Then the measured set (bench/LineSet.cpp): 24 cables, 3-12 px, faint and dark, light and dark,
+# drawn on photos from Debian's wallpaper packages and scikit-image's samples (unpacked without
+# installing them), one hand-like guide stroke each, removed at the automatic width; twelve tuned
+# on, twelve held out. Figures per cable and a sheet per cable at 200 % in OUT/set/.
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build}
@@ -61,3 +66,27 @@ for photo in "$BUILD"/bench-photos/*; do
 done
 montage $sheet -tile 6x -geometry 256x256+4+4 "$OUT/contact-sheet.png"
 echo "Contact sheet: $OUT/contact-sheet.png"
+
+SET=$BUILD/line-set-photos
+if [ ! -f "$SET/Volna.jpg" ]; then
+  tmp=$(mktemp -d)
+  (cd "$tmp" && for p in python3-skimage mate-backgrounds lomiri-wallpapers-20.04 plasma-workspace-wallpapers; do
+     apt-get download "$p" >/dev/null && dpkg-deb -x "$p"_*.deb x; done)
+  mkdir -p "$SET"
+  for f in astronaut.png rocket.jpg motorcycle_left.png coffee.png chelsea.png; do
+    cp "$tmp"/x/usr/lib/python3/dist-packages/skimage/data/$f "$SET/"
+  done
+  for f in Storm Dune Garden GreenMeadow LadyBird TwoWings Wood; do
+    cp "$tmp"/x/usr/share/backgrounds/mate/nature/$f.jpg "$SET/"
+  done
+  cp "$tmp"/x/usr/share/backgrounds/Kleiber_by_Lukas_Baubkus.jpg "$SET/"
+  w="$tmp"/x/usr/share/wallpapers
+  for f in EveningGlow Path Grey summer_1am Kite BytheWater ColdRipple FallenLeaf DarkestHour; do
+    cp "$w"/$f/contents/images/2560x1600.jpg "$SET/$f.jpg"
+  done
+  cp "$w"/Kokkini/contents/images/3840x2160.png "$SET/Kokkini.png"
+  cp "$w"/Volna/contents/images/5120x2880.jpg "$SET/Volna.jpg"
+  rm -rf "$tmp"
+fi
+cmake --build "$BUILD" --target vellumo_line_set >/dev/null
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$BUILD/bench/vellumo_line_set" "$SET" "$OUT/set" all

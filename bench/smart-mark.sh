@@ -49,3 +49,9 @@ for photo in "$BUILD"/bench-photos/*; do
 done
 montage $sheet -tile 8x -geometry 256x256+4+4 "$OUT/contact-sheet.png"
 echo "Contact sheet: $OUT/contact-sheet.png"
+
+# Composites at 12 MP (bench/SmartMarkSet.cpp): patterned and two-coloured objects marked with a
+# stroke inside them half their width, a spoon and a pole marked along their length, on the
+# photos bench/line-removal.sh unpacks (run it first); IoU and time per object.
+cmake --build "$BUILD" --target vellumo_smart_mark_set >/dev/null
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$BUILD/bench/vellumo_smart_mark_set" "$BUILD/line-set-photos" "$OUT/set" all

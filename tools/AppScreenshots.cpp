@@ -2,6 +2,8 @@
 // a tall photo, from the real screens.
 //   vellumo_app_screenshots LIBRARY_FOLDER LANDSCAPE_PHOTO TALL_PHOTO OUT_PREFIX
 #include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "ui/editor/RepairController.h"
+#include "ui/editor/SaveShareController.h"
 #include "core/history/DeepFillUndoImagesQueue.h"
 #include "core/platform/Dispatch.h"
 #include "core/platform/UserDefaults.h"
@@ -64,7 +66,7 @@ int main(int argc, char** argv)
             // The save confirmation, then the share sheet over the editor.
             bool saved = false;
             QObject::connect(current, &DeepFillEditPhotoViewController::saveFinished, [&](bool) { saved = true; });
-            current->saveDisplayedImage();
+            current->saveShare()->save();
             while (!saved)
                 settle(20);
             settle(100);

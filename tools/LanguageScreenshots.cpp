@@ -99,19 +99,18 @@ int main(int argc, char** argv)
     // Each tool group's toolbar, below one picture: the object tools, then the line tools.
     QImage bars(window->width(), 2 * EditorToolbar::kHeight, QImage::Format_RGB32);
     for (int face = 0; face < 2; ++face) {
-        auto* enter = qobject_cast<ToolBarButton*>(editor->mainToolbarItems.at(face == 0 ? 2 : 5));
-        enter->click();
+        (face == 0 ? editor->removeObjectsAction() : editor->removeLinesAction())->trigger();
         settle(1200);  // the toolbar's change of face has ended
         reportClipped(face == 0 ? QStringLiteral("object tools") : QStringLiteral("line tools"), window);
         QPainter(&bars).drawImage(QPoint(0, face * EditorToolbar::kHeight),
-                                  editor->toolbar()->grab().toImage());
+                                  editor->tools()->toolbar()->grab().toImage());
         if (face == 0) {
             // The brush chosen: its size panel shows for a moment above the toolbar.
             editor->toolAction(Tool::Brush)->trigger();
             settle(300);
             window->grab().save(prefix + "-editor-tools.png");
         }
-        auto* back = qobject_cast<ToolBarButton*>(editor->toolbar()->items().first());
+        auto* back = qobject_cast<ToolBarButton*>(editor->tools()->toolbar()->items().first());
         back->click();
         settle(1200);
     }

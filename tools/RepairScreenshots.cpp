@@ -8,6 +8,8 @@
 // the first result always (OUT_PREFIX-first-result.png), since the line and smart-mark pictures
 // are about what the stroke found and what the repair left.
 #include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "ui/editor/RepairController.h"
+#include "ui/editor/ToolController.h"
 #include "ui/editor/EditorToolbar.h"
 #include "core/platform/Dispatch.h"
 #include "core/platform/Localization.h"
@@ -60,9 +62,9 @@ int main(int argc, char** argv)
     if (lines)
         settle(800);  // the line tools slide in
     else
-        while (!editor->assitanceFunctionView())
+        while (!editor->tools()->assistanceBar())
             settle(50);
-    editor->selectTool(editor->toolAction(tool));
+    editor->tools()->selectTool(tool);
     if (brush)
         editor->sizeValueChanged(2.5f, 0);
     settle(200);
@@ -93,7 +95,7 @@ int main(int argc, char** argv)
     scene.window()->grab().save(prefix + "-brush.png");
 
     editor->performGoAction();
-    while (editor->isRepairRunning() && !editor->progressView())
+    while (editor->isRepairRunning() && !editor->repairs()->progressView())
         settle(5);
     settle(150);
     scene.window()->grab().save(prefix + "-busy.png");

@@ -3,6 +3,8 @@
 // writes OUT_DIR/{removeObj,removeLine,smartMark}/frame-NNN.png (300 x 362, the tutorials'
 // 750 x 904 shape); tools/make-tutorial-gifs.sh assembles them into GIFs with ImageMagick.
 #include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "ui/editor/RepairController.h"
+#include "ui/editor/ToolController.h"
 #include "ui/editor/EditorToolbar.h"
 #include "core/platform/Dispatch.h"
 #include "core/platform/Localization.h"
@@ -61,7 +63,7 @@ void stroke(TouchDrawView* canvas, const QList<QPointF>& fractions, Recorder& re
 void waitForRun(DeepFillEditPhotoViewController* editor, Recorder& recorder)
 {
     int n = 0;
-    while (editor->isRepairRunning() || editor->quickRepair()->isRunning()) {
+    while (editor->isRepairRunning() || editor->repairs()->quickRepair()->isRunning()) {
         settle(60);
         if (n++ % 3 == 0)
             recorder.frame();
@@ -111,7 +113,8 @@ int main(int argc, char** argv)
         settle(300);
     };
     const auto leave = [&] {
-        editor->imageSaved = true;
+        // Nothing to save here: the recording leaves without a prompt.
+        editor->document()->markSaved(editor->document()->currentState());
         editor->backBarItemAction();
         settle(300);
     };
@@ -127,7 +130,7 @@ int main(int argc, char** argv)
             settle(120);
             r.frame();
         }
-        editor->selectTool(editor->toolAction(Tool::Brush));
+        editor->tools()->selectTool(Tool::Brush);
         editor->sizeValueChanged(2.5f, 0);
         r.frame(4);
         // The handle, then the bowl line by line.
@@ -152,7 +155,7 @@ int main(int argc, char** argv)
             settle(120);
             r.frame();
         }
-        editor->selectTool(editor->toolAction(Tool::StraightLine));
+        editor->tools()->selectTool(Tool::StraightLine);
         r.frame(6);
         stroke(editor->drawView(), {{0.72, 0.32 * 0.02 / 0.30}, {0.85, 0.32 * 0.15 / 0.30}, {0.98, 0.32 * 0.28 / 0.30}}, r);
         waitForRun(editor, r);
@@ -169,7 +172,7 @@ int main(int argc, char** argv)
             settle(120);
             r.frame();
         }
-        editor->selectTool(editor->toolAction(Tool::SmartMark));
+        editor->tools()->selectTool(Tool::SmartMark);
         r.frame(4);
         stroke(editor->drawView(), {{0.567, 0.7}, {0.65, 0.7}}, r);
         settle(200);

@@ -407,6 +407,16 @@
         <source>Line width %1</source>
         <translation>عرض الخط %1</translation>
     </message>
+    <message id="lineWidthAutomatic">
+        <extracomment>The line tools' width that follows the wire's own width.</extracomment>
+        <source>Automatic line width</source>
+        <translation>عرض الخط التلقائي</translation>
+    </message>
+    <message id="lineWidthAutomaticShort">
+        <extracomment>On the automatic line width's button and beside the line tools' outline: a word or two letters.</extracomment>
+        <source>Auto</source>
+        <translation>تلقائي</translation>
+    </message>
     <message id="previousMark">
         <source>Previous mark</source>
         <translation>العلامة السابقة</translation>

@@ -407,6 +407,16 @@
         <source>Line width %1</source>
         <translation>Line width %1</translation>
     </message>
+    <message id="lineWidthAutomatic">
+        <extracomment>The line tools' width that follows the wire's own width.</extracomment>
+        <source>Automatic line width</source>
+        <translation>Automatic line width</translation>
+    </message>
+    <message id="lineWidthAutomaticShort">
+        <extracomment>On the automatic line width's button and beside the line tools' outline: a word or two letters.</extracomment>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
     <message id="previousMark">
         <source>Previous mark</source>
         <translation>Previous mark</translation>

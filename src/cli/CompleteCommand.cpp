@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "core/editor/RepairRegion.h"
 #include "core/engines/patchmatch/PatchMatch.h"
+#include "core/imaging/RepairMask.h"
 #include "core/imaging/ImageConversion.h"
 #include "core/platform/ImageFiles.h"
 
@@ -88,7 +89,7 @@ ExitStatus run(const QStringList& arguments)
                                       QStringLiteral("r")));
     line.addOption(QCommandLineOption(QStringLiteral("progress"), QStringLiteral("Reports the progress on standard error.")));
     line.addPositional(QStringLiteral("photo"), QStringLiteral("The photo to complete."));
-    line.addPositional(QStringLiteral("mask"), QStringLiteral("The holes: white (luminance above 100) = hole."));
+    line.addPositional(QStringLiteral("mask"), QStringLiteral("The holes: white (luminance 100 or more) = hole."));
     line.setFailureMeaning(QStringLiteral("refused input: a photo or mask that cannot be read, a mask of another size "
                                           "or without holes, an output that would overwrite an input"));
     if (const auto status = line.parse(arguments))
@@ -138,12 +139,11 @@ ExitStatus run(const QStringList& arguments)
         };
     QElapsedTimer timer;
     timer.start();
-    // One reading of a mask for every command: white (luminance above 100) = hole.
-    QImage binary = imaging::getThreshedMaskImage(mask);
+    // One reading of a mask for every command, the editor's too.
+    const imaging::RepairMask holes = imaging::RepairMask::fromCoverage(mask);
     mask = QImage();
-    const cv::Mat hole(binary.height(), binary.width(), CV_8UC1, const_cast<uchar*>(binary.constBits()),
-                       size_t(binary.bytesPerLine()));
-    const std::vector<QRect> crops = holeCrops(hole);
+    const QImage binary = holes.toImage();
+    const std::vector<QRect> crops = holeCrops(holes.mat());
     if (crops.empty())
         return refuse(kName, QStringLiteral("the mask marks nothing to fill"));
     // The photo itself is needed again only to give a transparent one its transparency back.
@@ -163,7 +163,7 @@ ExitStatus run(const QStringList& arguments)
         // Only the holes change; the crop's other pixels are the photo's already.
         const QImage part = filled.convertToFormat(QImage::Format_RGB32);
         for (int y = 0; y < crop.height(); ++y) {
-            const uchar* marked = hole.ptr<uchar>(crop.y() + y) + crop.x();
+            const uchar* marked = holes.mat().ptr<uchar>(crop.y() + y) + crop.x();
             const auto* from = reinterpret_cast<const QRgb*>(part.constScanLine(y));
             auto* to = reinterpret_cast<QRgb*>(result.scanLine(crop.y() + y)) + crop.x();
             for (int x = 0; x < crop.width(); ++x)

@@ -2,7 +2,7 @@
 #include "cli/Commands.h"
 #include "core/editor/RepairComposition.h"
 #include "core/engines/patchmatch/PatchMatchRepair.h"
-#include "core/painting/TouchDrawCanvas.h"
+#include "core/linedetect/LineRemoval.h"
 #include "core/platform/ImageFiles.h"
 
 #include <QElapsedTimer>
@@ -31,7 +31,9 @@ ExitStatus run(const QStringList& arguments)
                                                      "(default: straight)."),
                                       QStringLiteral("tool")));
     line.addOption(QCommandLineOption(QStringLiteral("width"),
-                                      QStringLiteral("The tool's line width, 1, 4 or 8 (default: 4)."),
+                                      QStringLiteral("The tool's line width: auto (the wire's own width, up to 32 "
+                                                     "pixels), or 1, 4 or 8 (a mask of at most 3, 12 or 24 pixels); "
+                                                     "default: auto."),
                                       QStringLiteral("width")));
     line.addOption(jsonOption(QStringLiteral("Writes what was found to this file: the segments, their lengths, the "
                                              "mask's width and the repaired rectangle.")));
@@ -48,9 +50,10 @@ ExitStatus run(const QStringList& arguments)
     const QString type = line.valueOr(QStringLiteral("type"), QStringLiteral("straight"));
     if (type != "straight" && type != "curve")
         return line.usageError(QStringLiteral("--type is straight or curve"));
-    const QString width = line.valueOr(QStringLiteral("width"), QStringLiteral("4"));
-    if (width != "1" && width != "4" && width != "8")
-        return line.usageError(QStringLiteral("--width is 1, 4 or 8"));
+    const QString width = line.valueOr(QStringLiteral("width"), QStringLiteral("auto"));
+    if (width != "auto" && width != "1" && width != "4" && width != "8")
+        return line.usageError(QStringLiteral("--width is auto, 1, 4 or 8"));
+    const float lineWidth = width == "auto" ? linedetect::kAutomaticLineWidth : width.toFloat();
 
     QString error;
     const QString input = line.positionals().constFirst();
@@ -65,44 +68,36 @@ ExitStatus run(const QStringList& arguments)
     // A guide can only follow a line inside the photo; far-off points would overflow the drawing.
     const std::vector<QPointF> points = clampStroke(*parsed, QRectF(photo.rect()), 0.0);
 
-    // The canvas at the photo's own size: canvas units are image pixels.
-    const QSizeF frame(photo.size());
-    TouchDrawCanvas canvas;
-    canvas.appendBaseEntry();
-    canvas.setTool(type == "curve" ? Tool::CurveLine : Tool::StraightLine);
-    canvas.removeLineWidth = width.toFloat();
-    canvas.touchBegan(points.front(), frame);
-    for (size_t i = 1; i < points.size(); ++i)
-        canvas.touchMoved(points[i], frame);
-    canvas.touchEnded();
-
+    // The window's road: the canvas hands the same stroke, in photo pixels, to the same function.
     QElapsedTimer timer;
     timer.start();
-    QImage result = photo;
-    QRectF repaired;
-    qint64 detectMs = 0;
-    canvas.findLineOnSourceImage(photo, frame, [&](const QImage& crop, const QImage& mask, QRectF rect) {
-        detectMs = timer.elapsed();
-        const QImage filled = patchmatchrepair::performQuickRepair(crop, mask, nullptr);
-        result = composeRepairedPatch(photo, filled, mask, QPointF(0, 0), rect, nullptr,
-                                      repaircomposition::Sharpening::None);
-        repaired = rect;
-    });
-    const qint64 totalMs = timer.elapsed();
-    const float maskWidth = canvas.lastLineSearch.maskWidth(canvas.removeLineWidth * 3.0f);
-    if (repaired.isNull())
+    const linedetect::LineRemoval removal = linedetect::findLineAlongGuide(
+        photo, points, type == "curve" ? linedetect::LineTool::Curve : linedetect::LineTool::Straight, lineWidth);
+    const qint64 detectMs = timer.elapsed();
+    if (removal.mask.isNull())
         return refuse(kName, QStringLiteral("the stroke lies outside the photo"));
+    const QImage filled = patchmatchrepair::performQuickRepair(removal.crop, removal.mask, nullptr);
+    const QRectF repaired(removal.repairRect);
+    const QImage result = composeRepairedPatch(photo, filled, removal.mask, QPointF(0, 0), repaired, nullptr,
+                                               repaircomposition::Sharpening::None);
+    const qint64 totalMs = timer.elapsed();
+    const float maskWidth = removal.found ? removal.search.maskWidth(linedetect::maskCeiling(lineWidth))
+                                          : linedetect::unmeasuredWidth(lineWidth);
 
     if (!writePhoto(result, output, &error, photo, transparency))
         return refuse(kName, error);
 
-    const linedetect::TracedLine& found = canvas.lastLineSearch;
+    const linedetect::TracedLine& found = removal.search;
     if (!json.isEmpty()) {
         QJsonArray segments;
-        for (const TouchDrawViewMaskObject& entry : canvas.touchDrawViewMaskObjects)
-            if (entry.maskType == TouchDrawViewMaskObject::MaskType::Segment)
-                segments.append(QJsonArray{entry.line.begin.x(), entry.line.begin.y(), entry.line.end.x(), entry.line.end.y()});
+        for (const Line& l : removal.lines)
+            segments.append(QJsonArray{l.begin.x(), l.begin.y(), l.end.x(), l.end.y()});
+        QJsonArray widths;
+        for (float w : removal.widths)
+            widths.append(double(w));
         const QJsonObject report{{"segments", segments},
+                                 {"widths", widths},
+                                 {"found", removal.found},
                                  {"detectedSegments", found.detectedPieces},
                                  {"guideLength", found.guideLength},
                                  {"detectedLength", found.detectedLength},
@@ -115,9 +110,10 @@ ExitStatus run(const QStringList& arguments)
     const auto share = [&found](double length) {
         return found.guideLength > 0 ? qRound(100.0 * length / found.guideLength) : 0;
     };
-    QTextStream(stdout) << "line: " << canvas.touchDrawViewMaskObjects.size() - 1 << " segments ("
+    QTextStream(stdout) << "line: " << removal.lines.size() << " segments ("
                         << found.detectedPieces << " detected), along " << share(found.tracedLength) << " % of the guide (detection alone "
-                        << share(found.detectedLength) << " %), mask " << maskWidth << " px wide, repaired "
+                        << share(found.detectedLength) << " %)" << (removal.found ? "" : ", no wire found: repaired as drawn")
+                        << ", mask " << maskWidth << " px wide, repaired "
                         << repaired.x() << "," << repaired.y() << " " << repaired.width() << "x" << repaired.height()
                         << ", detection " << detectMs << " ms, total " << totalMs << " ms\n";
     return ExitStatus::Done;

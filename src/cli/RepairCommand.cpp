@@ -3,8 +3,6 @@
 #include "cli/RepairJob.h"
 #include "core/editor/RepairSession.h"
 #include "core/engines/RepairEngines.h"
-#include "core/engines/learned/ModelInputTensors.h"
-#include "core/engines/patchmatch/PatchMatchRepair.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -24,7 +22,7 @@ ExitStatus run(const QStringList& arguments)
     addRepairOptions(line);
     line.addPositional(QStringLiteral("photo"), QStringLiteral("The photo to repair."));
     line.addPositional(QStringLiteral("mask"),
-                       QStringLiteral("What to repair, the photo's size: white (luminance above 100) = repair."));
+                       QStringLiteral("What to repair, the photo's size: white (luminance 100 or more) = repair."));
     line.setFailureMeaning(QStringLiteral("refused input: a photo or mask that cannot be read, a mask of another size "
                                           "or marking nothing, a network that is not installed or does not load, an "
                                           "output that would overwrite an input"));
@@ -41,14 +39,13 @@ ExitStatus run(const QStringList& arguments)
     const QString& engine = options->engineName;
     const Type type = options->type;
     const std::uint64_t maxResolution = options->maxResolution;
-    const auto* description = repairengines::modelDescription(type);
     const QString factorText = QString::number(options->scaleFactor);
 
     const auto input = readRepairInput(inputs[0], inputs[1], &error);
     if (!input)
         return refuse(kName, error);
     const QImage& photo = input->photo;
-    const QImage& maskFile = input->mask;
+    const imaging::RepairMask& maskFile = input->mask;
     const QRect marked = input->marked;
     const QRectF texture(marked);
 
@@ -84,12 +81,7 @@ ExitStatus run(const QStringList& arguments)
 
     if (!writePhoto(result, output, &error, input->photo, input->transparency))
         return refuse(kName, error);
-    QSize fed = patchmatchrepair::engineSize(crop, patchmatchrepair::Road::EngineRun);
-    if (description) {
-        const QSizeF wanted = repairengines::getNewImageSize(QSizeF(crop), maxResolution, type);
-        fed = QSize(int(tensors::getAlignmentOnfourBytes(std::uint64_t(wanted.width()))),
-                    int(tensors::getAlignmentOnfourBytes(std::uint64_t(wanted.height()))));
-    }
+    const QSize fed = repairengines::workSize(type, crop, maxResolution);
     QTextStream(stdout) << "repair: marks " << marked.x() << "," << marked.y() << " " << marked.width() << "x"
                         << marked.height() << ", crop " << crop.width() << "x" << crop.height() << " (factor "
                         << factorText << "), fed to " << engine << " at " << fed.width() << "x" << fed.height() << ", "

@@ -1,20 +1,20 @@
 #include "cli/RepairJob.h"
 
-#include "core/engines/learned/ModelInputTensors.h"
-#include "core/imaging/ImageConversion.h"
 #include "core/platform/ImageFiles.h"
 
 #include <QFileInfo>
-
-#include <opencv2/imgproc.hpp>
 
 namespace cli {
 
 void addRepairOptions(CommandLine& line)
 {
+    QStringList names;
+    for (const repairengines::Engine& engine : repairengines::engines())
+        names << QString::fromLatin1(engine.name);
     line.addOption(QCommandLineOption(QStringLiteral("engine"),
-                                      QStringLiteral("deepfill, aotgan or patchmatch (default: patchmatch). A network "
-                                                     "needs its model file installed ('vellumo-cli models')."),
+                                      QStringLiteral("%1 or %2 (default: patchmatch). A network needs its model file "
+                                                     "installed ('vellumo-cli models').")
+                                          .arg(names.mid(0, names.size() - 1).join(", "), names.last()),
                                       QStringLiteral("engine")));
     line.addOption(QCommandLineOption(QStringLiteral("factor"),
                                       QStringLiteral("How far the crop around the marks is widened, as the editor's "
@@ -29,14 +29,13 @@ void addRepairOptions(CommandLine& line)
 std::optional<RepairOptions> repairOptions(const CommandLine& line, QString* error)
 {
     RepairOptions options;
-    using Type = repairengines::RepairPhotoAlgorithmType;
     options.engineName = line.valueOr(QStringLiteral("engine"), options.engineName);
-    const QString& engine = options.engineName;
-    if (engine != "patchmatch" && engine != "deepfill" && engine != "aotgan") {
+    const repairengines::Engine* engine = repairengines::engineNamed(options.engineName);
+    if (!engine) {
         *error = QStringLiteral("--engine is deepfill, aotgan or patchmatch");
         return std::nullopt;
     }
-    options.type = engine == "deepfill" ? Type::DeepFill : engine == "aotgan" ? Type::AOTGAN : Type::PatchMatch;
+    options.type = engine->type;
     const QString resolution = line.valueOr(QStringLiteral("max-resolution"), QStringLiteral("512"));
     if (resolution != "512" && resolution != "768" && resolution != "1024") {
         *error = QStringLiteral("--max-resolution is 512, 768 or 1024");
@@ -69,7 +68,8 @@ std::optional<RepairInput> readRepairInput(const QString& photoPath, const QStri
     if (input.photo.isNull())
         return std::nullopt;
     QString maskError;
-    input.mask = loadMask(maskPath, &maskError);
+    // Read as the editor's marks are: the one mask every engine takes.
+    input.mask = imaging::RepairMask::fromCoverage(loadMask(maskPath, &maskError));
     if (input.mask.isNull()) {
         *error = maskError.replace(QLatin1String("the photo"), QLatin1String("the mask"));
         return std::nullopt;
@@ -83,15 +83,11 @@ std::optional<RepairInput> readRepairInput(const QString& photoPath, const QStri
         return std::nullopt;
     }
     // The texture rectangle: the bounding box of the marked pixels.
-    const QImage binary = imaging::getThreshedMaskImage(input.mask);
-    const cv::Mat grey(binary.height(), binary.width(), CV_8UC1, const_cast<uchar*>(binary.constBits()),
-                       size_t(binary.bytesPerLine()));
-    const cv::Rect marked = cv::boundingRect(grey);
-    if (marked.area() == 0) {
+    input.marked = input.mask.boundingRect();
+    if (input.marked.isEmpty()) {
         *error = QStringLiteral("the mask marks nothing to repair");
         return std::nullopt;
     }
-    input.marked = QRect(marked.x, marked.y, marked.width, marked.height);
     return input;
 }
 

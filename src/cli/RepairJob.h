@@ -2,6 +2,7 @@
 
 #include "cli/CliSupport.h"
 #include "core/engines/RepairEngines.h"
+#include "core/imaging/RepairMask.h"
 
 #include <QImage>
 #include <QRect>
@@ -35,7 +36,7 @@ struct RepairInput
 {
     QImage photo;  // upright, transparency composed over white
     QImage transparency;  // the photo's alpha; null when it is opaque
-    QImage mask;  // the photo's size; white = repair
+    imaging::RepairMask mask;  // the photo's size
     QRect marked;  // the bounding rectangle of the marked pixels, never empty
 };
 

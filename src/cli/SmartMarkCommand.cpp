@@ -142,7 +142,9 @@ ExitStatus run(const QStringList& arguments)
     out << "smartmark: crop " << finalCrop.x() << "," << finalCrop.y() << " " << finalCrop.width() << "x"
         << finalCrop.height() << " (" << bridge.attempts().size() << (bridge.attempts().size() == 1 ? " crop" : " crops")
         << " tried), stroke width " << width << ", ";
-    if (collector.outline.empty())
+    if (bridge.outcome() == SmartMarkOutcome::NoContrast)
+        out << "no object found (nothing in the crop stands apart from the rest)";
+    else if (collector.outline.empty())
         out << "no object found";
     else
         out << "outline of " << collector.outline.size() << " points around " << qRound64(bridge.regionArea())

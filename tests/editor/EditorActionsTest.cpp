@@ -1,4 +1,6 @@
 #include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "ui/editor/RepairController.h"
+#include "ui/editor/SaveShareController.h"
 #include "ui/editor/ShareSheet.h"
 #include "core/platform/AlertPresenter.h"
 #include "core/platform/Dispatch.h"
@@ -27,40 +29,51 @@ struct Editor
     QWidget window;
     DeepFillEditPhotoViewController* editor;
 
-    Editor()
+    explicit Editor(const QImage& photo = testsupport::uniformImage(80, 60, Qt::red))
     {
         window.resize(390, 800);
         editor = new DeepFillEditPhotoViewController(&window);
-        editor->sourceImage = testsupport::uniformImage(80, 60, Qt::red);
-        editor->libraryFolder = home.filePath("library");
+        EditorOpening opening;
+        opening.photo = photo;
+        opening.libraryFolder = home.filePath("library");
         editor->setAlertPresenter(&alerts);
         editor->resize(390, 800);
-        editor->viewDidLoad();
+        editor->viewDidLoad(opening);
         window.show();
     }
 };
 
+// Two steps made as a quick repair makes them: red -> green -> blue.
+void twoSteps(Editor& e)
+{
+    e.editor->document()->applyStep(testsupport::uniformImage(80, 60, Qt::green));
+    e.editor->document()->applyStep(testsupport::uniformImage(80, 60, Qt::blue));
+}
+
+// The buttons' faces and their enabled state follow what the history holds, as an undo stack's
+// actions do; the photo view and the canvas show each state.
 TEST(EditorHistory, UndoRedoImagesAndDisplayedImage)
 {
     Editor e;
-    auto queue = e.editor->undoImagesQueue();
     EXPECT_EQ(e.editor->undoButtonImage(), "undo_left_gray");
-    // Two accepted repairs: red -> green -> blue.
-    queue->putImageToQueueAndSaveCurrentImageViewImage(testsupport::uniformImage(80, 60, Qt::red),
-                                                       testsupport::uniformImage(80, 60, Qt::green));
-    queue->putImageToQueueAndSaveCurrentImageViewImage(testsupport::uniformImage(80, 60, Qt::green),
-                                                       testsupport::uniformImage(80, 60, Qt::blue));
-    e.editor->setDisplayedImage(testsupport::uniformImage(80, 60, Qt::blue));
-    e.editor->setUndoLeftEnabled();
+    EXPECT_FALSE(e.editor->undoAction()->isEnabled());
+    twoSteps(e);
+    EXPECT_EQ(e.editor->undoButtonImage(), "undo_left_white");
+    EXPECT_TRUE(e.editor->undoAction()->isEnabled());
+    EXPECT_FALSE(e.editor->redoAction()->isEnabled());
 
     e.editor->undo_left_Btn_BarItemAction();
     EXPECT_TRUE(testsupport::isNearColor(e.editor->displayedImage(), Qt::green, 4));
+    EXPECT_EQ(e.editor->imageView()->shownImage(), e.editor->displayedImage());
+    EXPECT_EQ(e.editor->drawView()->sourceImage(), e.editor->displayedImage());
     EXPECT_EQ(e.editor->undoButtonImage(), "undo_left_white");
     EXPECT_EQ(e.editor->redoButtonImage(), "undo_right_white");
+    EXPECT_TRUE(e.editor->redoAction()->isEnabled());
     e.editor->undo_left_Btn_BarItemAction();
     EXPECT_TRUE(testsupport::isNearColor(e.editor->displayedImage(), Qt::red, 4));
+    // At the head: nothing left to undo, and the button says so; redo is available.
     EXPECT_EQ(e.editor->undoButtonImage(), "undo_left_gray");
-    // At the head: nothing changes, redo still shows available.
+    EXPECT_FALSE(e.editor->undoAction()->isEnabled());
     e.editor->undo_left_Btn_BarItemAction();
     EXPECT_TRUE(testsupport::isNearColor(e.editor->displayedImage(), Qt::red, 4));
     EXPECT_EQ(e.editor->redoButtonImage(), "undo_right_white");
@@ -69,6 +82,7 @@ TEST(EditorHistory, UndoRedoImagesAndDisplayedImage)
     e.editor->undo_right_Btn_BarItemAction();
     EXPECT_EQ(e.editor->displayedImage(), testsupport::uniformImage(80, 60, Qt::blue));
     EXPECT_EQ(e.editor->redoButtonImage(), "undo_right_gray");
+    EXPECT_FALSE(e.editor->redoAction()->isEnabled());
     EXPECT_EQ(e.editor->undoButtonImage(), "undo_left_white");
 }
 
@@ -83,23 +97,26 @@ struct CompareCase
 class CompareTest : public ::testing::TestWithParam<CompareCase>
 {};
 
+// Holding shows the opened photo instead of the edit; the edit itself stays what everything reads.
 TEST_P(CompareTest, HoldShowsTheOpenedPhotoAndReleaseTheEdit)
 {
-    Editor e;
     const QImage edited = testsupport::uniformImage(80, 60, Qt::blue);
-    e.editor->setDisplayedImage(edited);
+    Editor e(edited);
     if (!GetParam().file.isNull())
         platform::writeAtomically(e.home.filePath(platform::kCurrentOriginalImageName), GetParam().file);
     e.editor->contrast_photoButtonTouchDownAction();
+    const QImage shown = e.editor->imageView()->shownImage();
     if (GetParam().showsOriginal)
-        EXPECT_TRUE(testsupport::isNearColor(e.editor->displayedImage(), Qt::yellow, 4));
+        EXPECT_TRUE(testsupport::isNearColor(shown, Qt::yellow, 4));
     else if (GetParam().blank)
-        EXPECT_TRUE(e.editor->displayedImage().isNull());
+        EXPECT_TRUE(shown.isNull());
     else
-        EXPECT_EQ(e.editor->displayedImage(), edited);
-    e.editor->contrast_photoButtonTouchUpsideAction();
+        EXPECT_EQ(shown, edited);
     EXPECT_EQ(e.editor->displayedImage(), edited);
-    EXPECT_TRUE(e.editor->curImageBackup.isNull());
+    EXPECT_EQ(e.editor->drawView()->sourceImage(), edited);
+    e.editor->contrast_photoButtonTouchUpsideAction();
+    EXPECT_EQ(e.editor->imageView()->shownImage(), edited);
+    EXPECT_FALSE(e.editor->imageView()->isComparing());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,14 +139,14 @@ TEST(EditorLeave, WithoutARepairLeavesAtOnce)
 TEST(EditorLeave, AfterASavedRepairLeavesAtOnce)
 {
     Editor e;
-    e.editor->imageEdited = true;
+    twoSteps(e);
     QSignalSpy saved(e.editor, &DeepFillEditPhotoViewController::saveFinished);
     e.editor->checkBarItemAction();
     ASSERT_TRUE(e.alerts.alerts.back().actionSheet);
     e.alerts.choose("Save to Photos");
     ASSERT_TRUE(saved.wait(20000));
     EXPECT_TRUE(saved.takeFirst().at(0).toBool());
-    EXPECT_TRUE(e.editor->imageSaved);
+    EXPECT_FALSE(e.editor->document()->isModified());
     EXPECT_EQ(QDir(e.home.filePath("library")).entryList(QDir::Files).size(), 1);
 
     QSignalSpy left(e.editor, &DeepFillEditPhotoViewController::leaveRequested);
@@ -139,20 +156,18 @@ TEST(EditorLeave, AfterASavedRepairLeavesAtOnce)
     EXPECT_EQ(e.alerts.alerts.size(), alertsBefore);
 }
 
-// After a repair without saving, leaving asks; "Save" writes the file even though the screen goes.
-TEST(EditorLeave, UnsavedRepairPromptsAndSaveCompletesAfterLeaving)
+// After a repair without saving, leaving asks; "Save" writes the file, then the screen goes.
+TEST(EditorLeave, UnsavedRepairPromptsAndSaveCompletesBeforeLeaving)
 {
     Editor e;
-    e.editor->imageEdited = true;
+    twoSteps(e);
     QSignalSpy left(e.editor, &DeepFillEditPhotoViewController::leaveRequested);
     e.editor->backBarItemAction();
     ASSERT_EQ(e.alerts.alerts.size(), 1u);
     EXPECT_EQ(left.size(), 0);
     e.alerts.choose("Save");
-    ASSERT_TRUE(left.wait(5000));
-    delete e.editor;  // the screen is gone before the write finished
-    platform::waitForGlobal();
-    QCoreApplication::processEvents();
+    EXPECT_FALSE(e.editor->isEnabled());  // nothing more happens on the way out
+    ASSERT_TRUE(left.wait(20000));
     EXPECT_EQ(QDir(e.home.filePath("library")).entryList(QDir::Files).size(), 1);
 }
 
@@ -160,9 +175,7 @@ TEST(EditorLeave, UnsavedRepairPromptsAndSaveCompletesAfterLeaving)
 TEST(EditorLeave, CancelInThePromptKeepsTheScreen)
 {
     Editor e;
-    e.editor->imageEdited = true;
-    e.editor->undoImagesQueue()->recordStepInBackground(e.editor->sourceImage,
-                                                        testsupport::uniformImage(80, 60, Qt::green));
+    e.editor->document()->applyStep(testsupport::uniformImage(80, 60, Qt::green));
     QSignalSpy left(e.editor, &DeepFillEditPhotoViewController::leaveRequested);
     QSignalSpy cancelled(e.editor, &DeepFillEditPhotoViewController::leaveCancelled);
     e.editor->backBarItemAction();
@@ -199,8 +212,8 @@ TEST(EditorShare, CompletedSharesCountTowardsAReview)
     Editor e;
     ScriptedShare share;
     CountingReview review;
-    e.editor->setShareSheet(&share);
-    e.editor->setReviewRequester(&review);
+    e.editor->saveShare()->setShareSheet(&share);
+    e.editor->saveShare()->setReviewRequester(&review);
     share.completed = false;
     e.editor->shareBarItemAction();
     share.error = "no mail program";
@@ -221,7 +234,7 @@ TEST(EditorShare, AFailedShareSaysWhy)
 {
     Editor e;
     ScriptedShare share;
-    e.editor->setShareSheet(&share);
+    e.editor->saveShare()->setShareSheet(&share);
     share.completed = false;
     share.error = "No mail program is set up.";
     e.editor->shareBarItemAction();
@@ -286,8 +299,8 @@ TEST(EditorSave, ASaveFinishingAfterTheEditorWentDoesNotAskForAReview)
     Editor e;
     platform::UserDefaults::setInteger("SavedImageNumber", 1);  // the next counted save would ask
     CountingReview review;
-    e.editor->setReviewRequester(&review);
-    e.editor->saveDisplayedImage();
+    e.editor->saveShare()->setReviewRequester(&review);
+    e.editor->saveShare()->save();
     delete e.editor;  // gone before the write finished
     const QDir library(e.home.filePath("library"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return library.entryList(QDir::Files).size() == 1; }, 20000));

@@ -130,9 +130,10 @@ TEST(RepairRegion, ComposeAndRecompositeChangeOnlyTheMarksAndNeverAccumulate)
     EXPECT_EQ(qRed(first.pixel(65, 50)), 255);  // marked: the fill
     EXPECT_EQ(qGreen(first.pixel(65, 50)), 1);  // 1.5 x 0 - 0.5 x 0 + 1: sharpened
 
-    EXPECT_EQ(repairregion::recomposite(source, alternatives[2], texture, mask), composites[2]);
-    EXPECT_EQ(repairregion::recomposite(source, alternatives[0], texture, mask), first);
-    EXPECT_TRUE(repairregion::recomposite(source, QByteArray("broken"), texture, mask).isNull());
+    const imaging::RepairMask marks = imaging::RepairMask::fromCoverage(mask);
+    EXPECT_EQ(repairregion::recomposite(source, alternatives[2], texture, marks), composites[2]);
+    EXPECT_EQ(repairregion::recomposite(source, alternatives[0], texture, marks), first);
+    EXPECT_TRUE(repairregion::recomposite(source, QByteArray("broken"), texture, marks).isNull());
 }
 
 struct WeightCase
@@ -149,7 +150,7 @@ class PasteWeightTest : public ::testing::TestWithParam<WeightCase>
 // Full weight on and near the marks, a fade without steps, nothing from kPasteReach on.
 TEST_P(PasteWeightTest, FallOffWithDistance)
 {
-    const QImage weights = repaircomposition::pasteWeights(maskWith({40, 20}, QRect(0, 0, 10, 20)));
+    const QImage weights = repaircomposition::pasteWeights(imaging::RepairMask::fromCoverage(maskWith({40, 20}, QRect(0, 0, 10, 20))));
     ASSERT_EQ(weights.format(), QImage::Format_Grayscale8);
     const int w = weights.constScanLine(10)[9 + GetParam().distance];
     EXPECT_GE(w, GetParam().low);

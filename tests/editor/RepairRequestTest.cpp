@@ -1,4 +1,6 @@
 #include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "ui/editor/RepairController.h"
+#include "ui/editor/SaveShareController.h"
 #include "ui/editor/EditorToolbar.h"
 #include "core/editor/RepairComposition.h"
 #include "core/editor/RepairSession.h"
@@ -36,7 +38,7 @@ struct RepairEditor
     RecordingAlerts alerts;
     QWidget window;
     DeepFillEditPhotoViewController* editor;
-    QImage photo = makePhoto();
+    QImage photo;
 
     // Smooth shading with a few stripes: texture for the engines, and nothing JPEG (the history's
     // format) changes much. A little grain, as a photo has: shading and stripes alone are
@@ -53,15 +55,17 @@ struct RepairEditor
         return image;
     }
 
-    explicit RepairEditor(ModelDir::Contents contents) : models(contents)
+    explicit RepairEditor(ModelDir::Contents contents, const QImage& opened = makePhoto())
+        : models(contents), photo(opened)
     {
         window.resize(390, 760);
         editor = new DeepFillEditPhotoViewController(&window);
-        editor->sourceImage = photo;
-        editor->libraryFolder = home.filePath("library");
+        EditorOpening opening;
+        opening.photo = photo;
+        opening.libraryFolder = home.filePath("library");
         editor->setAlertPresenter(&alerts);
         editor->resize(390, 760);
-        editor->viewDidLoad();
+        editor->viewDidLoad(opening);
         window.show();
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -75,8 +79,8 @@ struct RepairEditor
     // The toolbar button that shows action on the face on show.
     ToolBarButton* button(QAction* action)
     {
-        for (ToolBarButton* b : editor->toolbar()->findChildren<ToolBarButton*>())
-            if (b->boundAction() == action && b->isVisibleTo(editor->toolbar()))
+        for (ToolBarButton* b : editor->tools()->toolbar()->findChildren<ToolBarButton*>())
+            if (b->boundAction() == action && b->isVisibleTo(editor->tools()->toolbar()))
                 return b;
         return nullptr;
     }
@@ -92,12 +96,12 @@ struct RepairEditor
     void enterSmartRemove()
     {
         QTest::mouseClick(button(editor->removeObjectsAction()), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->assitanceFunctionView() != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->tools()->assistanceBar() != nullptr; }, 5000));
     }
     void enterLineRemoval()
     {
         QTest::mouseClick(button(editor->removeLinesAction()), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->setRemoveLineWidthView() != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->tools()->lineWidthView() != nullptr; }, 5000));
     }
     // A brush stroke across the middle of the photo, in canvas coordinates.
     void paintStroke()
@@ -112,7 +116,7 @@ struct RepairEditor
         canvas->touchesEnded();
     }
     bool waitForRun() { return QTest::qWaitFor([&] { return !editor->isRepairRunning(); }, 120000); }
-    RepairSession& session() const { return *editor->repairSession(); }
+    RepairSession& session() const { return *editor->repairs()->session(); }
     int scaleFactor() const { return session().scaleFactor(); }
     QColor tint(QToolButton* button) const { return button->property("tint").value<QColor>(); }
 };
@@ -149,15 +153,15 @@ TEST(RepairRequest, NineResultsInTheCycleOrderThenDoneRecordsOneStep)
     e.paintStroke();
     e.editor->performGoAction();
     EXPECT_TRUE(e.editor->isRepairRunning());
-    ASSERT_TRUE(e.editor->activityIndicatorView());
-    EXPECT_TRUE(e.editor->activityIndicatorView()->isVisible());
+    ASSERT_TRUE(e.editor->repairs()->activityIndicatorView());
+    EXPECT_TRUE(e.editor->repairs()->activityIndicatorView()->isVisible());
     e.editor->performGoAction();  // no second run while one is under way
     ASSERT_TRUE(e.waitForRun());
     ASSERT_EQ(e.session().saveCurEditedImages().size(), 1u);
-    EXPECT_FALSE(e.editor->activityIndicatorView());
-    EXPECT_FALSE(e.editor->progressView());
-    ASSERT_TRUE(e.editor->adjustControllerView());
-    EXPECT_TRUE(e.editor->previousResultButton()->isHidden());
+    EXPECT_FALSE(e.editor->repairs()->activityIndicatorView());
+    EXPECT_FALSE(e.editor->repairs()->progressView());
+    ASSERT_TRUE(e.editor->repairs()->resultBar());
+    EXPECT_TRUE(e.editor->repairs()->resultBar()->previousResultButton()->isHidden());
     EXPECT_TRUE(e.editor->areBarsHidden());
     EXPECT_FALSE(e.editor->drawView()->isEnabled());
     const QImage first = e.editor->displayedImage();
@@ -177,8 +181,8 @@ TEST(RepairRequest, NineResultsInTheCycleOrderThenDoneRecordsOneStep)
         ASSERT_TRUE(e.waitForRun());
         runs.emplace_back(engineOf(e.editor->displayedImage()), e.scaleFactor());
         EXPECT_EQ(e.session().currentAlgorithmType(), runs.back().first);
-        EXPECT_FALSE(e.editor->previousResultButton()->isHidden());
-        EXPECT_EQ(e.tint(e.editor->tryAnotherButton()) == QColor(Qt::white), i < 7) << i;
+        EXPECT_FALSE(e.editor->repairs()->resultBar()->previousResultButton()->isHidden());
+        EXPECT_EQ(e.tint(e.editor->repairs()->resultBar()->tryAnotherButton()) == QColor(Qt::white), i < 7) << i;
     }
     const std::vector<std::pair<repairengines::RepairPhotoAlgorithmType, int>> expected{
         {D, 2}, {A, 2}, {P, 2}, {D, 1}, {A, 1}, {P, 1}, {D, 0}, {A, 0}, {P, 0}};
@@ -194,24 +198,24 @@ TEST(RepairRequest, NineResultsInTheCycleOrderThenDoneRecordsOneStep)
     for (int i = 0; i < 8; ++i)
         e.editor->adjustLeftButtonAction();
     EXPECT_EQ(e.session().curEditedImageIndex(), 0);
-    EXPECT_EQ(e.tint(e.editor->previousResultButton()), QColor(140, 140, 140));
-    EXPECT_EQ(e.tint(e.editor->tryAnotherButton()), QColor(Qt::white));
+    EXPECT_EQ(e.tint(e.editor->repairs()->resultBar()->previousResultButton()), QColor(140, 140, 140));
+    EXPECT_EQ(e.tint(e.editor->repairs()->resultBar()->tryAnotherButton()), QColor(Qt::white));
     EXPECT_EQ(e.editor->displayedImage(), first);
     e.editor->adjustLeftButtonAction();  // at the first result: nothing
     EXPECT_EQ(e.session().curEditedImageIndex(), 0);
     // Forward again: grey only on reaching the ninth.
     for (int i = 1; i <= 8; ++i) {
         e.editor->adjustButtonAction();
-        EXPECT_EQ(e.tint(e.editor->tryAnotherButton()) == QColor(Qt::white), i < 8) << i;
+        EXPECT_EQ(e.tint(e.editor->repairs()->resultBar()->tryAnotherButton()) == QColor(Qt::white), i < 8) << i;
     }
     for (int i = 0; i < 8; ++i)
         e.editor->adjustLeftButtonAction();
 
     e.editor->doneButtonAction();
-    EXPECT_FALSE(e.editor->adjustControllerView());
+    EXPECT_FALSE(e.editor->repairs()->resultBar());
     EXPECT_FALSE(e.editor->areBarsHidden());
     EXPECT_TRUE(e.session().saveCurEditedImages().empty());
-    EXPECT_EQ(e.editor->currentToolbarItems(), e.editor->smartRemoveToolbarItems);
+    EXPECT_EQ(e.editor->tools()->toolGroup(), ToolGroup::RemoveObjects);
     EXPECT_EQ(e.button(Tool::MoveAndZoom)->tag(), 1);
     platform::waitForGlobal();
     e.editor->undoImagesQueue()->waitForWrites();
@@ -263,14 +267,14 @@ TEST(RepairRequest, NineDistinctResultsWithoutNetworksTheCounterAndEscBackToTheM
     const int historySteps = int(e.editor->undoImagesQueue()->images().size());
     e.editor->performGoAction();
     ASSERT_TRUE(e.waitForRun());
-    auto* counter = e.editor->adjustControllerView()->findChild<QLabel*>(QStringLiteral("resultCounter"));
+    QLabel* counter = e.editor->repairs()->resultBar()->counter();
     ASSERT_TRUE(counter);
     EXPECT_EQ(counter->text(), "1 / 9");
     EXPECT_TRUE(counter->isVisible());
 
     std::vector<QImage> results{e.editor->displayedImage()};
     for (int n = 2; n <= 9; ++n) {
-        QTest::mouseClick(e.editor->tryAnotherButton(), Qt::LeftButton);
+        QTest::mouseClick(e.editor->repairs()->resultBar()->tryAnotherButton(), Qt::LeftButton);
         ASSERT_TRUE(e.waitForRun()) << n;
         results.push_back(e.editor->displayedImage());
         EXPECT_EQ(counter->text(), QStringLiteral("%1 / 9").arg(n));
@@ -281,14 +285,14 @@ TEST(RepairRequest, NineDistinctResultsWithoutNetworksTheCounterAndEscBackToTheM
         distinct += std::none_of(results.begin(), results.begin() + long(i),
                                  [&](const QImage& r) { return r == results[i]; });
     EXPECT_GE(distinct, 7);
-    QTest::mouseClick(e.editor->previousResultButton(), Qt::LeftButton);
+    QTest::mouseClick(e.editor->repairs()->resultBar()->previousResultButton(), Qt::LeftButton);
     EXPECT_EQ(counter->text(), "8 / 9");
     EXPECT_EQ(e.editor->displayedImage(), results[7]);
 
     e.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&e.window));
     QTest::keyClick(e.editor, Qt::Key_Escape);
-    EXPECT_FALSE(e.editor->adjustControllerView());
+    EXPECT_FALSE(e.editor->repairs()->resultBar());
     EXPECT_FALSE(e.editor->areBarsHidden());
     EXPECT_EQ(e.editor->displayedImage(), e.photo.convertToFormat(e.editor->displayedImage().format()));
     EXPECT_EQ(e.editor->drawView()->canvas().touchDrawViewMaskObjects.size(), marks);
@@ -300,7 +304,7 @@ TEST(RepairRequest, NineDistinctResultsWithoutNetworksTheCounterAndEscBackToTheM
     // The marks are the request's again: GO repairs them once more, from the first result.
     e.editor->performGoAction();
     ASSERT_TRUE(e.waitForRun());
-    ASSERT_TRUE(e.editor->adjustControllerView());
+    ASSERT_TRUE(e.editor->repairs()->resultBar());
     EXPECT_EQ(e.editor->displayedImage(), results[0]);
 }
 
@@ -345,13 +349,13 @@ TEST_P(RepairRequestCorruptModelTest, OneAlertThenTheNextEngineGivesTheResult)
     ASSERT_EQ(e.alerts.alerts.size(), 1u);
     EXPECT_EQ(e.alerts.alerts[0].title, "Error");
     EXPECT_TRUE(e.alerts.alerts[0].message.contains("cannot be loaded")) << e.alerts.alerts[0].message.toStdString();
-    EXPECT_FALSE(e.editor->activityIndicatorView());
+    EXPECT_FALSE(e.editor->repairs()->activityIndicatorView());
     EXPECT_EQ(e.session().currentAlgorithmType(), c.answers);
     ASSERT_EQ(e.session().saveCurEditedImages().size(), stored);
     EXPECT_EQ(e.editor->displayedImage(),
               e.session().recomposite(stored - 1).convertToFormat(e.editor->displayedImage().format()));
     EXPECT_NE(e.editor->displayedImage(), e.photo.convertToFormat(e.editor->displayedImage().format()));
-    ASSERT_TRUE(e.editor->adjustControllerView());
+    ASSERT_TRUE(e.editor->repairs()->resultBar());
 
     // The cycle goes on past the damaged network, quietly.
     e.editor->adjustButtonAction();
@@ -379,16 +383,16 @@ TEST(RepairRequest, GoWithEveryMarkSteppedBackIsRefusedQuietly)
     e.editor->previousMaskItem();
     // With smart mark chosen, its bridge must outlive the refused GO.
     e.choose(Tool::SmartMark);
-    ASSERT_TRUE(e.editor->b2opcv);
-    const Bridge2OpenCV* bridge = e.editor->b2opcv.get();
+    ASSERT_TRUE(e.editor->tools()->smartMarkBridge());
+    const Bridge2OpenCV* bridge = e.editor->tools()->smartMarkBridge();
     e.editor->performGoAction();
     EXPECT_FALSE(e.editor->isRepairRunning());
-    EXPECT_FALSE(e.editor->activityIndicatorView());
-    EXPECT_FALSE(e.editor->adjustControllerView());
+    EXPECT_FALSE(e.editor->repairs()->activityIndicatorView());
+    EXPECT_FALSE(e.editor->repairs()->resultBar());
     EXPECT_EQ(e.editor->displayedImage(), e.photo);
     EXPECT_TRUE(e.session().saveCurEditedImages().empty());
     EXPECT_TRUE(e.session().sourceImage().isNull());
-    EXPECT_EQ(e.editor->b2opcv.get(), bridge);
+    EXPECT_EQ(e.editor->tools()->smartMarkBridge(), bridge);
     EXPECT_TRUE(e.editor->drawView()->canvas().smartMarkModeOn);
 }
 
@@ -417,13 +421,13 @@ TEST_P(StopRunTest, RemovesTheOverlayAndKeepsTheMarks)
     e.editor->setFocus();
     QTest::keyClick(e.editor, Qt::Key_Return);  // GO
     ASSERT_TRUE(e.editor->isRepairRunning());
-    ASSERT_TRUE(e.editor->activityIndicatorView());
-    EXPECT_EQ(e.editor->activityIndicatorView()->accessibleName(), "Repairing");
-    EXPECT_FALSE(e.editor->b2opcv);  // the request really started
+    ASSERT_TRUE(e.editor->repairs()->activityIndicatorView());
+    EXPECT_EQ(e.editor->repairs()->activityIndicatorView()->accessibleName(), "Repairing");
+    EXPECT_FALSE(e.editor->tools()->smartMarkBridge());  // the request really started
 
     switch (c.how) {
     case StopRunCase::EscOnOverlay:
-        QTest::keyClick(e.editor->activityIndicatorView(), Qt::Key_Escape);
+        QTest::keyClick(e.editor->repairs()->activityIndicatorView(), Qt::Key_Escape);
         break;
     case StopRunCase::EscOnEditor:
         QTest::keyClick(e.editor, Qt::Key_Escape);
@@ -433,24 +437,24 @@ TEST_P(StopRunTest, RemovesTheOverlayAndKeepsTheMarks)
         break;
     }
     EXPECT_FALSE(e.editor->isRepairRunning());
-    EXPECT_FALSE(e.editor->activityIndicatorView());
-    EXPECT_FALSE(e.editor->progressView());
+    EXPECT_FALSE(e.editor->repairs()->activityIndicatorView());
+    EXPECT_FALSE(e.editor->repairs()->progressView());
     EXPECT_EQ(leaving.count(), c.how == StopRunCase::Leave ? 1 : 0);
     platform::waitForGlobal();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(e.editor->displayedImage(), e.photo);
-    EXPECT_FALSE(e.editor->adjustControllerView());
+    EXPECT_FALSE(e.editor->repairs()->resultBar());
     EXPECT_TRUE(e.session().saveCurEditedImages().empty());
     if (c.how == StopRunCase::Leave)
         return;
     // Esc only stopped the run: the group, the tool and the marks are as they were.
-    EXPECT_EQ(e.editor->currentToolbarItems(), e.editor->smartRemoveToolbarItems);
+    EXPECT_EQ(e.editor->tools()->toolGroup(), ToolGroup::RemoveObjects);
     EXPECT_EQ(e.editor->drawView()->canvas().touchDrawViewMaskObjects.size(), marks);
     EXPECT_TRUE(e.editor->drawView()->isEnabled());
-    EXPECT_TRUE(e.editor->undoAction()->isEnabled());
+    EXPECT_FALSE(e.editor->repairs()->isBusy());
     EXPECT_EQ(e.editor->drawView()->canvas().smartMarkModeOn, c.smartMark);
-    EXPECT_EQ(bool(e.editor->b2opcv), c.smartMark);
+    EXPECT_EQ(bool(e.editor->tools()->smartMarkBridge()), c.smartMark);
 
     e.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&e.window));
@@ -458,7 +462,7 @@ TEST_P(StopRunTest, RemovesTheOverlayAndKeepsTheMarks)
     ASSERT_TRUE(e.editor->isRepairRunning());
     ASSERT_TRUE(e.waitForRun());
     EXPECT_EQ(e.session().saveCurEditedImages().size(), 1u);
-    EXPECT_TRUE(e.editor->adjustControllerView());
+    EXPECT_TRUE(e.editor->repairs()->resultBar());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StopRunTest,
@@ -484,13 +488,13 @@ TEST(RepairRequest, EscDuringTryAnotherKeepsTheResultBar)
     QTest::keyClick(e.editor, Qt::Key_Right);  // try another
     ASSERT_TRUE(e.editor->isRepairRunning());
     EXPECT_EQ(e.scaleFactor(), 1);
-    QTest::keyClick(e.editor->activityIndicatorView(), Qt::Key_Escape);
+    QTest::keyClick(e.editor->repairs()->activityIndicatorView(), Qt::Key_Escape);
     EXPECT_FALSE(e.editor->isRepairRunning());
-    EXPECT_FALSE(e.editor->activityIndicatorView());
+    EXPECT_FALSE(e.editor->repairs()->activityIndicatorView());
     platform::waitForGlobal();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(e.editor->adjustControllerView());
+    ASSERT_TRUE(e.editor->repairs()->resultBar());
     EXPECT_TRUE(e.editor->areBarsHidden());
     EXPECT_EQ(e.editor->displayedImage(), first);
     EXPECT_EQ(e.session().saveCurEditedImages().size(), 1u);
@@ -503,7 +507,7 @@ TEST(RepairRequest, EscDuringTryAnotherKeepsTheResultBar)
     ASSERT_TRUE(e.waitForRun());
     EXPECT_EQ(e.scaleFactor(), 0);
     EXPECT_EQ(e.session().saveCurEditedImages().size(), 2u);
-    EXPECT_FALSE(e.editor->previousResultButton()->isHidden());
+    EXPECT_FALSE(e.editor->repairs()->resultBar()->previousResultButton()->isHidden());
 }
 
 TEST(RepairRequest, ResultBarButtonsHaveAccessibleNames)
@@ -512,13 +516,13 @@ TEST(RepairRequest, ResultBarButtonsHaveAccessibleNames)
     e.enterSmartRemove();
     e.paintStroke();
     e.editor->performGoAction();
-    ASSERT_TRUE(e.editor->progressView());
-    EXPECT_EQ(e.editor->progressView()->accessibleName(), "Repairing");
+    ASSERT_TRUE(e.editor->repairs()->progressView());
+    EXPECT_EQ(e.editor->repairs()->progressView()->accessibleName(), "Repairing");
     ASSERT_TRUE(e.waitForRun());
-    ASSERT_TRUE(e.editor->adjustControllerView());
-    EXPECT_EQ(e.editor->tryAnotherButton()->accessibleName(), "Try another");
-    EXPECT_EQ(e.editor->previousResultButton()->accessibleName(), "Previous result");
-    EXPECT_EQ(e.editor->doneButton()->accessibleName(), "Done");
+    ASSERT_TRUE(e.editor->repairs()->resultBar());
+    EXPECT_EQ(e.editor->repairs()->resultBar()->tryAnotherButton()->accessibleName(), "Try another");
+    EXPECT_EQ(e.editor->repairs()->resultBar()->previousResultButton()->accessibleName(), "Previous result");
+    EXPECT_EQ(e.editor->repairs()->resultBar()->doneButton()->accessibleName(), "Done");
 }
 
 TEST(RepairRequest, KeysCannotStartASecondRunOrLeaveTheResultBar)
@@ -532,10 +536,10 @@ TEST(RepairRequest, KeysCannotStartASecondRunOrLeaveTheResultBar)
     ASSERT_TRUE(e.editor->isRepairRunning());
     QTest::keyClick(e.editor, Qt::Key_Return);
     QTest::keyClick(e.editor, Qt::Key_Right);
-    QTest::keyClick(e.editor->activityIndicatorView(), Qt::Key_Return);
+    QTest::keyClick(e.editor->repairs()->activityIndicatorView(), Qt::Key_Return);
     ASSERT_TRUE(e.waitForRun());
     EXPECT_EQ(e.session().saveCurEditedImages().size(), 1u);
-    ASSERT_TRUE(e.editor->adjustControllerView());
+    ASSERT_TRUE(e.editor->repairs()->resultBar());
     // The offscreen platform drops the active window when the loupe's window goes; a desktop
     // keeps it. The keys then reach the editor, which took the focus back from the overlay.
     e.window.activateWindow();
@@ -547,7 +551,7 @@ TEST(RepairRequest, KeysCannotStartASecondRunOrLeaveTheResultBar)
     QTest::keyClick(e.editor, Qt::Key_Left);
     EXPECT_EQ(e.session().curEditedImageIndex(), 0);
     QTest::keyClick(e.editor, Qt::Key_Return);  // done
-    EXPECT_FALSE(e.editor->adjustControllerView());
+    EXPECT_FALSE(e.editor->repairs()->resultBar());
 }
 
 TEST(ToolSelection, BrushTwiceTogglesTheSizePanelAndSmartMarkKeepsOneBridge)
@@ -564,29 +568,29 @@ TEST(ToolSelection, BrushTwiceTogglesTheSizePanelAndSmartMarkKeepsOneBridge)
     e.choose(Tool::Brush);
     EXPECT_EQ(brush->tag(), 1);
     EXPECT_EQ(move->tag(), 0);
-    EXPECT_TRUE(e.editor->setBrushSizeView()->isVisible());
-    EXPECT_FALSE(e.editor->assitanceFunctionView()->isVisibleTo(e.editor));
+    EXPECT_TRUE(e.editor->tools()->brushSizeView()->isVisible());
+    EXPECT_FALSE(e.editor->tools()->assistanceBar()->isVisibleTo(e.editor));
     EXPECT_TRUE(e.editor->drawView()->isEnabled());
     EXPECT_FALSE(e.editor->scrollView()->isPanningEnabled());
     e.choose(Tool::Brush);
-    EXPECT_FALSE(e.editor->setBrushSizeView()->isVisible());
+    EXPECT_FALSE(e.editor->tools()->brushSizeView()->isVisible());
     EXPECT_EQ(brush->tag(), 1);
 
     e.choose(Tool::SmartMark);
-    ASSERT_TRUE(e.editor->b2opcv);
-    const Bridge2OpenCV* bridge = e.editor->b2opcv.get();
+    ASSERT_TRUE(e.editor->tools()->smartMarkBridge());
+    const Bridge2OpenCV* bridge = e.editor->tools()->smartMarkBridge();
     EXPECT_TRUE(e.editor->drawView()->canvas().smartMarkModeOn);
     EXPECT_EQ(brush->tag(), 0);
     e.choose(Tool::SmartMark);
-    EXPECT_EQ(e.editor->b2opcv.get(), bridge);
+    EXPECT_EQ(e.editor->tools()->smartMarkBridge(), bridge);
     EXPECT_EQ(smartMark->tag(), 1);
-    EXPECT_FALSE(e.editor->setBrushSizeView()->isVisible());
-    EXPECT_EQ(e.editor->setBrushSizeView()->type(), 2u);
+    EXPECT_FALSE(e.editor->tools()->brushSizeView()->isVisible());
+    EXPECT_EQ(e.editor->tools()->brushSizeView()->type(), 2u);
 
     e.choose(Tool::Eraser);
-    EXPECT_FALSE(e.editor->b2opcv);
+    EXPECT_FALSE(e.editor->tools()->smartMarkBridge());
     EXPECT_TRUE(e.editor->drawView()->canvas().eraseModeOn);
-    EXPECT_EQ(e.editor->setBrushSizeView()->type(), 1u);
+    EXPECT_EQ(e.editor->tools()->brushSizeView()->type(), 1u);
 }
 
 TEST(ToolSelection, LeavingAGroupDiscardsMarksAndPanels)
@@ -597,24 +601,24 @@ TEST(ToolSelection, LeavingAGroupDiscardsMarksAndPanels)
     EXPECT_GT(e.editor->drawView()->canvas().touchDrawViewMaskObjects.size(), 1u);
     e.editor->backBarButtonItemAction(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(e.editor->setBrushSizeView());
-    EXPECT_FALSE(e.editor->assitanceFunctionView());
+    EXPECT_FALSE(e.editor->tools()->brushSizeView());
+    EXPECT_FALSE(e.editor->tools()->assistanceBar());
     EXPECT_EQ(e.editor->drawView()->canvas().touchDrawViewMaskObjects.size(), 1u);
     EXPECT_FALSE(e.editor->drawView()->isEnabled());
-    EXPECT_EQ(e.editor->currentToolbarItems(), e.editor->mainToolbarItems);
+    EXPECT_EQ(e.editor->tools()->toolGroup(), ToolGroup::None);
     EXPECT_FALSE(e.button(e.editor->removeObjectsAction())->titleColor() != QColor(Qt::white));
 
     // Line removal: straight line shows the width panel, a second press hides it.
     e.enterLineRemoval();
     EXPECT_EQ(e.button(Tool::MoveAndZoom)->tag(), 1);
-    EXPECT_FALSE(e.editor->setRemoveLineWidthView()->isVisible());
+    EXPECT_FALSE(e.editor->tools()->lineWidthView()->isVisible());
     auto* straight = e.button(Tool::StraightLine);
     e.choose(Tool::StraightLine);
-    EXPECT_TRUE(e.editor->setRemoveLineWidthView()->isVisible());
+    EXPECT_TRUE(e.editor->tools()->lineWidthView()->isVisible());
     EXPECT_TRUE(e.editor->drawView()->canvas().findLineModeOn);
     EXPECT_EQ(e.editor->drawView()->canvas().removeLineType, 0u);
     e.choose(Tool::StraightLine);
-    EXPECT_FALSE(e.editor->setRemoveLineWidthView()->isVisible());
+    EXPECT_FALSE(e.editor->tools()->lineWidthView()->isVisible());
     e.choose(Tool::CurveLine);
     EXPECT_EQ(e.editor->drawView()->canvas().removeLineType, 1u);
     EXPECT_EQ(straight->tag(), 0);
@@ -623,7 +627,7 @@ TEST(ToolSelection, LeavingAGroupDiscardsMarksAndPanels)
     e.editor->backBarButtonItemAction(nullptr);
     e.enterSmartRemove();
     EXPECT_EQ(e.button(Tool::MoveAndZoom)->tag(), 1);
-    EXPECT_FALSE(e.editor->setBrushSizeView()->isVisible());
+    EXPECT_FALSE(e.editor->tools()->brushSizeView()->isVisible());
     EXPECT_FALSE(e.editor->drawView()->canvas().findLineModeOn);
 }
 
@@ -638,7 +642,7 @@ TEST(SmartMarkHandOver, StrokeWidthIsAFifteenthOfTheShorterSideAtLeastTen)
     for (const Case c : {Case{{120, 400}, 8, 10}, Case{{600, 900}, 40, 40}, Case{{165, 165}, 11, 11},
                          Case{{150, 150}, 10, 10}}) {
         int g = -1;
-        EXPECT_EQ(DeepFillEditPhotoViewController::smartMarkLineWidth(c.crop, &g), c.width) << c.crop.width();
+        EXPECT_EQ(ToolController::smartMarkLineWidth(c.crop, &g), c.width) << c.crop.width();
         EXPECT_EQ(g, c.g);
     }
 }
@@ -687,9 +691,8 @@ TEST(ToolButtons, ArabicLayoutsMirrorTheInsets)
 
 TEST(LineRemoval, AGuideStrokeRepairsTheWireAtOnceAndAnUndoneRepairStaysUndone)
 {
-    RepairEditor e(ModelDir::Contents::None);
     // Two dark wires across the photo.
-    QImage wired = e.photo;
+    QImage wired = RepairEditor::makePhoto();
     const auto wireA = [](int x) { return 40 + x / 8; };
     const auto wireB = [](int x) { return 100 - x / 8; };
     for (int x = 0; x < wired.width(); ++x)
@@ -697,7 +700,7 @@ TEST(LineRemoval, AGuideStrokeRepairsTheWireAtOnceAndAnUndoneRepairStaysUndone)
             wired.setPixel(x, wireA(x) + dy, qRgb(10, 10, 10));
             wired.setPixel(x, wireB(x) + dy, qRgb(10, 10, 10));
         }
-    e.editor->setDisplayedImage(wired);
+    RepairEditor e(ModelDir::Contents::None, wired);
     e.enterLineRemoval();
     e.choose(Tool::StraightLine);
     TouchDrawView* canvas = e.editor->drawView();
@@ -708,9 +711,9 @@ TEST(LineRemoval, AGuideStrokeRepairsTheWireAtOnceAndAnUndoneRepairStaysUndone)
         for (int x = 24; x <= 140; x += 4)
             canvas->touchesMoved({QPointF(x * sx, wire(x) * sy)});
         canvas->touchesEnded();
-        ASSERT_TRUE(e.editor->quickRepair()->isRunning());
+        ASSERT_TRUE(e.editor->repairs()->quickRepair()->isRunning());
         EXPECT_FALSE(e.editor->undoAction()->isEnabled());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !e.editor->quickRepair()->isRunning(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !e.editor->repairs()->quickRepair()->isRunning(); }, 60000));
         platform::waitForGlobal();
         e.editor->undoImagesQueue()->waitForWrites();
     };
@@ -724,10 +727,10 @@ TEST(LineRemoval, AGuideStrokeRepairsTheWireAtOnceAndAnUndoneRepairStaysUndone)
     traceWire(wireA);
     EXPECT_LT(darkAlong(e.editor->displayedImage(), wireA), 5);
     EXPECT_GT(darkAlong(e.editor->displayedImage(), wireB), 80);
-    EXPECT_TRUE(e.editor->imageEdited);
+    EXPECT_TRUE(e.editor->document()->isModified());
     EXPECT_TRUE(e.editor->undoAction()->isEnabled());
     EXPECT_EQ(e.editor->undoButtonImage(), "undo_left_white");
-    EXPECT_FALSE(e.editor->adjustControllerView());
+    EXPECT_FALSE(e.editor->repairs()->resultBar());
     EXPECT_TRUE(e.editor->drawView()->isEnabled());
 
     // Undo brings wire A back; repairing wire B then keeps it.

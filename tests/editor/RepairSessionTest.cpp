@@ -32,14 +32,14 @@ QImage makePhoto(int width, int height)
 }
 
 // The canvas's mask at the photo's size: white inside the marked rectangle.
-QImage makeMask(QSize size, QRect marked)
+imaging::RepairMask makeMask(QSize size, QRect marked)
 {
     QImage mask(size, QImage::Format_RGB32);
     mask.fill(Qt::black);
     for (int y = marked.top(); y <= marked.bottom(); ++y)
         for (int x = marked.left(); x <= marked.right(); ++x)
             mask.setPixel(x, y, qRgb(255, 255, 255));
-    return mask;
+    return imaging::RepairMask::fromCoverage(mask);
 }
 
 int pixelsOf(const QImage& image, QColor colour)
@@ -81,7 +81,7 @@ struct Session
     ModelDir models;
     QImage photo;
     QRect texture;
-    QImage mask;
+    imaging::RepairMask mask;
     RepairSession session;
     std::vector<std::pair<RepairPhotoAlgorithmType, int>> runs;
     std::vector<QImage> results;
@@ -280,12 +280,12 @@ TEST_P(RepairSessionRefusedGoTest, ChangesNothing)
     ASSERT_TRUE(s.go());
     ASSERT_TRUE(s.waitForRun());
     const QImage source = s.session.sourceImage();
-    const QImage mask = s.session.maskImage();
+    const imaging::RepairMask mask = s.session.maskImage();
     const std::vector<QByteArray> alternatives = s.session.saveCurEditedImages();
     const size_t runs = s.runs.size();
 
     const QImage photo = c.nullPhoto ? QImage() : makePhoto(90, 70);
-    const QImage mask2 = c.nullMask ? QImage() : makeMask({90, 70}, {20, 20, 10, 10});
+    const imaging::RepairMask mask2 = c.nullMask ? imaging::RepairMask() : makeMask({90, 70}, {20, 20, 10, 10});
     if (c.engine == P && c.factor == 2)
         EXPECT_FALSE(s.session.go(photo, mask2, c.texture));
     else
@@ -293,7 +293,7 @@ TEST_P(RepairSessionRefusedGoTest, ChangesNothing)
     EXPECT_FALSE(s.session.isRunning());
     EXPECT_EQ(s.runs.size(), runs);
     EXPECT_EQ(s.session.sourceImage(), source);
-    EXPECT_EQ(s.session.maskImage(), mask);
+    EXPECT_TRUE(testsupport::sameMat(s.session.maskImage().mat(), mask.mat()));
     EXPECT_EQ(s.session.textureRectInOriginalImg(), QRectF(s.texture));
     EXPECT_EQ(s.session.saveCurEditedImages(), alternatives);
     EXPECT_EQ(s.session.curEditedImageIndex(), 0);

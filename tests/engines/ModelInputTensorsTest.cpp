@@ -114,6 +114,25 @@ TEST(ModelInputTensors, MaskIsHoleFromRedOneHundred)
     EXPECT_EQ(tensor->at(0, 0, 0), 0.0f);
 }
 
+// A crop of 9000 x 1 pixels would be fed at 1,152,000 x 128: far more than memory holds or a
+// network could answer. Refused with the allocation text, whatever the machine's memory.
+TEST(ModelInputTensors, AnInputTooLargeForMemoryIsRefused)
+{
+    testsupport::LogCapture log;
+    const auto deepFillSize = [](QSizeF s) {
+        return repairengines::getNewImageSize(s, 512, repairengines::RepairPhotoAlgorithmType::DeepFill);
+    };
+    QSizeF scaled;
+    EXPECT_EQ(tensors::convertUIImageToMLMultiArray(testsupport::uniformImage(9000, 1, Qt::white), true, deepFillSize,
+                                                    &scaled),
+              nullptr);
+    EXPECT_TRUE(log.contains("malloc memory failed for sourceBuffer!"));
+    // The longest thin crops of real photos still pass: 4000 x 100 is fed at 5120 x 128.
+    EXPECT_NE(tensors::convertUIImageToMLMultiArray(testsupport::uniformImage(4000, 100, Qt::white), true,
+                                                    deepFillSize, &scaled),
+              nullptr);
+}
+
 TEST(ModelInputTensors, NullImageGivesNoTensor)
 {
     EXPECT_EQ(tensors::convertUIImageToMLMultiArray(QImage(), false, [](QSizeF s) { return s; }, nullptr), nullptr);

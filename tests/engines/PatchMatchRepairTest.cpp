@@ -1,12 +1,7 @@
-#include "core/editor/QuickRepair.h"
-#include "core/editor/RepairComposition.h"
 #include "core/engines/patchmatch/PatchMatchRepair.h"
-#include "core/history/DeepFillUndoImagesQueue.h"
-#include "core/platform/Dispatch.h"
 #include "support/TestSupport.h"
 
 #include <QPainter>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -171,79 +166,5 @@ TEST(PatchMatchRepair, ARaisedCancelFlagGivesNothingOnBothRoads)
             << size.width();
     }
 }
-
-struct RecordingHost : QuickRepairHost
-{
-    std::vector<bool> interaction;
-    std::vector<bool> progressVisible;
-    QImage finished;
-    void setCanvasUserInteractionEnabled(bool enabled) override { interaction.push_back(enabled); }
-    void setQuickRepairProgressVisible(bool visible) override { progressVisible.push_back(visible); }
-    void quickRepairDidFinish(const QImage& photo) override { finished = photo; }
-};
-
-struct QuickCase
-{
-    const char* name;
-    QSize crop;
-    bool showsProgress;
-};
-
-class QuickRepairTest : public ::testing::TestWithParam<QuickCase>
-{};
-
-// The canvas is inert while the repair runs; the repaired photo comes back with one history step,
-// and nothing outside the crop's rectangle changed.
-TEST_P(QuickRepairTest, RepairsRecordsAndHandsBack)
-{
-    testsupport::TempHome home;
-    const QSize size = GetParam().crop;
-    QImage mask;
-    const QImage crop = cropWithObject(size, QRect(size.width() / 2 - 20, size.height() / 2 - 3, 40, 6), &mask);
-    QImage photo = testsupport::noiseImage(size.width() + 100, size.height() + 60, 5);
-    const QRect rect(50, 30, size.width(), size.height());
-    QPainter(&photo).drawImage(rect.topLeft(), crop);
-
-    RecordingHost host;
-    auto history = std::make_shared<DeepFillUndoImagesQueue>();
-    QuickRepair repair(&host, history);
-    QSignalSpy done(&repair, &QuickRepair::finished);
-    repair.performQuickRepairImageComplete(photo, crop, mask, rect);
-    EXPECT_TRUE(repair.isRunning());
-    EXPECT_EQ(repair.progressTimer()->isActive(), GetParam().showsProgress);
-    ASSERT_TRUE(done.wait(60000));
-    platform::waitForGlobal();
-
-    EXPECT_EQ(host.interaction, (std::vector<bool>{false, true}));
-    const std::vector<bool> expectedProgress =
-        GetParam().showsProgress ? std::vector<bool>{true, false} : std::vector<bool>{};
-    EXPECT_EQ(host.progressVisible, expectedProgress);
-    EXPECT_FALSE(repair.isRunning());
-    EXPECT_FALSE(repair.progressTimer()->isActive());
-    EXPECT_EQ(repair.progress(), 0.0);
-    EXPECT_EQ(history->images().size(), 1);
-    EXPECT_EQ(history->currentImageViewImage(), host.finished);
-
-    ASSERT_EQ(host.finished.size(), photo.size());
-    // Only the line and its feathered edge change: every pixel farther from the line mask, inside
-    // the crop's rectangle or not, is the photo's own. (This allowed the whole rectangle before.)
-    const QImage before = photo.convertToFormat(QImage::Format_RGB32);
-    const QRect line(rect.x() + size.width() / 2 - 20, rect.y() + size.height() / 2 - 3, 40, 6);
-    const QRect reach = line.adjusted(-repaircomposition::kPasteReach, -repaircomposition::kPasteReach,
-                                      repaircomposition::kPasteReach, repaircomposition::kPasteReach);
-    for (int y = 0; y < photo.height(); ++y) {
-        for (int x = 0; x < photo.width(); ++x) {
-            if (!reach.contains(x, y)) {
-                ASSERT_EQ(host.finished.pixel(x, y), before.pixel(x, y)) << x << "," << y;
-            }
-        }
-    }
-    EXPECT_LT(host.finished.pixelColor(rect.center()).blue(), 200);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, QuickRepairTest,
-                         ::testing::Values(QuickCase{"LargeShowsProgress", {900, 300}, true},
-                                           QuickCase{"SmallShowsNone", {800, 300}, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

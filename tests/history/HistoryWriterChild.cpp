@@ -24,12 +24,6 @@
 
 namespace {
 
-struct Host : QuickRepairHost
-{
-    void setCanvasUserInteractionEnabled(bool) override {}
-    void quickRepairDidFinish(const QImage&) override {}
-};
-
 void say(const char* line)
 {
     std::printf("%s\n", line);
@@ -51,13 +45,17 @@ int main(int argc, char** argv)
         history->recordStepInBackground(historychild::state(k, steps), historychild::state(k + 1, steps));
 
     if (mode == QLatin1String("record")) {
-        // The last step is a quick repair of the line across the newest state.
-        Host host;
-        QuickRepair repair(&host, history);
+        // The last step is a quick repair of the line across the newest state, recorded as the
+        // editor records it.
+        QuickRepair repair;
         QEventLoop loop;
-        QObject::connect(&repair, &QuickRepair::finished, &loop, &QEventLoop::quit);
         const QImage photo = historychild::state(steps, steps);
-        repair.performQuickRepairImageComplete(photo, photo, historychild::lineMask(), QRectF(photo.rect()));
+        QObject::connect(&repair, &QuickRepair::finished, &loop, [&](const QImage& repaired) {
+            history->recordStepInBackground(photo, repaired);
+            loop.quit();
+        });
+        repair.performQuickRepairImageComplete(photo, photo, imaging::RepairMask::fromCoverage(historychild::lineMask()),
+                                               QRectF(photo.rect()));
         loop.exec();
         history->waitForWrites();
         say("recorded");

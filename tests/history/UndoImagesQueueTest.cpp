@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using testsupport::isNearColor;
 using testsupport::uniformImage;
 
@@ -134,6 +136,89 @@ TEST_F(UndoImagesQueueTest, ThirtyOneStepsKeepTheNewestThirty)
     EXPECT_TRUE(isNearColor(DeepFillUndoImagesQueue::getRecentEditedImage(images.first()), stateColor(2), kJpegTolerance));
     EXPECT_EQ(queue.currentObjIndex(), 30);
 }
+
+// The luminance quantisation table of a baseline JPEG (its first DQT table), values sorted.
+std::vector<int> luminanceTable(const QByteArray& jpeg)
+{
+    const int marker = jpeg.indexOf(QByteArray("\xff\xdb", 2));
+    if (marker < 0 || marker + 5 + 64 > jpeg.size())
+        return {};
+    std::vector<int> table;
+    for (int i = 0; i < 64; ++i)
+        table.push_back(uchar(jpeg[marker + 5 + i]));
+    std::sort(table.begin(), table.end());
+    return table;
+}
+
+// The standard luminance table scaled as the JPEG library scales it for a quality, sorted.
+std::vector<int> standardTable(int quality)
+{
+    static const int base[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                 14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                 18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+    const int scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
+    std::vector<int> table;
+    for (int value : base)
+        table.push_back(std::clamp((value * scale + 50) / 100, 1, 255));
+    std::sort(table.begin(), table.end());
+    return table;
+}
+
+// The states are kept as JPEG at quality 95: what an undone state looks like depends on it.
+TEST_F(UndoImagesQueueTest, StatesAreStoredAtQualityNinetyFive)
+{
+    DeepFillUndoImagesQueue queue;
+    queue.putImageToQueueAndSaveCurrentImageViewImage(testsupport::noiseImage(64, 48, 7), stateImage(1));
+    QFile stored(queue.images().value(0));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const std::vector<int> table = luminanceTable(stored.readAll());
+    EXPECT_EQ(table, standardTable(95));
+    EXPECT_NE(standardTable(94), standardTable(95));
+    EXPECT_NE(standardTable(96), standardTable(95));
+}
+
+struct CapCase
+{
+    const char* name;
+    bool undoFirst;  // each step is made after one undo
+    bool fromTheShownState;  // the step starts from the state shown, else from one the history never held
+};
+
+class UndoImagesQueueCapTest : public UndoImagesQueueTest, public ::testing::WithParamInterface<CapCase>
+{};
+
+// However a step starts, the history keeps at most its 30 earlier states and the newest: in
+// memory, in the list file and as files.
+TEST_P(UndoImagesQueueCapTest, ThirtyOneStepsStayWithinTheCap)
+{
+    const CapCase& c = GetParam();
+    DeepFillUndoImagesQueue queue;
+    queue.putImageToQueueAndSaveCurrentImageViewImage(stateImage(0), stateImage(1));
+    QImage shown = stateImage(1);
+    for (int step = 2; step <= 32; ++step) {
+        if (c.undoFirst && !queue.isToTheHead())
+            shown = queue.getPreviousImageFromQueue();
+        const QImage before = c.fromTheShownState ? shown : stateImage(100 + step);
+        queue.putImageToQueueAndSaveCurrentImageViewImage(before, stateImage(step));
+        shown = stateImage(step);
+    }
+    queue.saveQueueInfoToDisk();
+    const qsizetype cap = DeepFillUndoImagesQueue::kCapacity;
+    EXPECT_LE(queue.images().size(), cap);
+    EXPECT_LE(readList(home.path()).size(), cap + 1);
+    EXPECT_EQ(readList(home.path()), queue.listEntries());
+    EXPECT_LE(QDir(recent()).entryList(QDir::Files).size(), cap + 1);
+    EXPECT_EQ(queue.currentImageViewImage(), stateImage(32));
+    EXPECT_TRUE(queue.isToTheEnd());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UndoImagesQueueCapTest,
+                         ::testing::Values(CapCase{"FromTheNewest", false, true},
+                                           CapCase{"FromAnotherState", false, false},
+                                           CapCase{"FromTheUndoneStateShown", true, true},
+                                           CapCase{"FromAnotherStateAfterAnUndo", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct BranchCase
 {

@@ -2,6 +2,8 @@
 #include "ui/painting/ToolPanels.h"
 #include "ui/painting/TouchDrawView.h"
 #include "ui/painting/ViewTags.h"
+#include "core/platform/Localization.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -261,16 +263,31 @@ struct WidthRecorder : DeepFillSetRemoveLineWidthDelegate
     void changeRemoveLineWidth(float width) override { widths.push_back(width); }
 };
 
-TEST(LineWidthPanel, SegmentsSendOneFourEight)
+// Automatic first, then 1, 4 and 8; a new panel (another photo, another start) starts on the
+// last choice and hands it to its canvas at once.
+TEST(LineWidthPanel, SegmentsSendAutomaticOneFourEightAndTheChoiceIsKept)
 {
-    DeepFillSetRemoveLineWidthView panel;
+    testsupport::TempHome home;
+    {
+        DeepFillSetRemoveLineWidthView panel;
+        WidthRecorder recorder;
+        panel.setDelegate(&recorder);
+        EXPECT_EQ(panel.selectedIndex(), 0);
+        EXPECT_EQ(panel.segment(0)->toolTip(), platform::localizedString("lineWidthAutomatic"));
+        panel.segment(3)->click();
+        panel.segment(2)->click();
+        panel.changeSegmentValue(7);
+        EXPECT_EQ(recorder.widths, (std::vector<float>{0.0f, 8.0f, 4.0f}));
+        EXPECT_TRUE(panel.segment(2)->isChecked());
+    }
+    DeepFillSetRemoveLineWidthView next;
     WidthRecorder recorder;
-    panel.setDelegate(&recorder);
-    EXPECT_EQ(panel.selectedIndex(), 0);
-    panel.segment(2)->click();
-    panel.segment(1)->click();
-    panel.changeSegmentValue(7);
-    EXPECT_EQ(recorder.widths, (std::vector<float>{8.0f, 4.0f}));
+    next.setDelegate(&recorder);
+    EXPECT_EQ(next.selectedIndex(), 2);
+    EXPECT_TRUE(next.segment(2)->isChecked());
+    EXPECT_EQ(recorder.widths, (std::vector<float>{4.0f}));
+    next.segment(0)->click();
+    EXPECT_EQ(DeepFillSetRemoveLineWidthView().selectedWidth(), 0.0f);
 }
 
 // The bar shows only when the canvas holds more than its base entry; stepped-back entries count.

@@ -99,6 +99,42 @@ TEST(CanvasMask, RegionsAtPixelPositions)
     EXPECT_EQ(canvas.cropRect, QRectF(188, 188, 224, 124));
 }
 
+// What decides a region's pixels in the mask: its outline is stroked 25 pixels wide, so the mask
+// reaches 12.5 pixels past the outline (the pixel row 12.5 away is half covered); and the caps stay
+// flat until the first brush segment of the rendering turns them round for good, so an open
+// outline drawn before any segment ends flat at its last point.
+struct RegionCase
+{
+    const char* name;
+    bool segmentFirst;  // a brush segment is drawn before the region
+    int pastTheEnd;  // level of the pixel 5 pixels beyond the outline's end, along it
+};
+
+class RegionStrokeTest : public ::testing::TestWithParam<RegionCase>
+{};
+
+TEST_P(RegionStrokeTest, WidthAndCapsDecideThePixels)
+{
+    TouchDrawCanvas canvas = freshCanvas();
+    if (GetParam().segmentFirst)
+        stroke(canvas, {{10, 10}, {20, 10}});  // far from the region
+    // An open outline: a closed square's edge at y = 200, and a lone line from (200, 400) to (400, 400).
+    canvas.addRegion({{200, 200}, {400, 200}, {400, 300}, {200, 300}});
+    canvas.addRegion({{200, 400}, {400, 400}});
+    const QImage mask = canvas.getImageWithSize(1000, 800);
+    EXPECT_EQ(qRed(mask.pixel(300, 188)), 255);  // 11.5 from the edge
+    EXPECT_NEAR(qRed(mask.pixel(300, 187)), 128, 40);  // 12.5: the stroke's edge runs through it
+    EXPECT_EQ(qRed(mask.pixel(300, 186)), 0);
+    EXPECT_NEAR(qRed(mask.pixel(195, 400)), GetParam().pastTheEnd, 1);
+    // Whichever the caps, the line itself is marked along its length.
+    EXPECT_EQ(qRed(mask.pixel(300, 410)), 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegionStrokeTest,
+                         ::testing::Values(RegionCase{"FlatCapsBeforeAnySegment", false, 0},
+                                           RegionCase{"RoundCapsAfterASegment", true, 255}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CanvasMask, OnlyVisibleEntriesAreDrawn)
 {
     TouchDrawCanvas canvas = freshCanvas();

@@ -1,4 +1,6 @@
 #include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "ui/editor/RepairController.h"
+#include "ui/editor/SaveShareController.h"
 #include "ui/editor/EditorToolbar.h"
 #include "core/history/DeepFillUndoImagesQueue.h"
 #include "ui/painting/TouchDrawView.h"
@@ -74,7 +76,7 @@ TEST(AppFlow, PickingAPhotoOpensTheEditor)
     DeepFillEditPhotoViewController* editor = app.openRow(landscapeRow);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(app.scene.window()->topViewController(), editor);
-    EXPECT_EQ(editor->sourceImage.size(), QSize(800, 600));
+    EXPECT_EQ(editor->document()->openedImage().size(), QSize(800, 600));
     const EditorLayout layout = arrangeImageView({800, 600}, QSizeF(editor->size()), EditorToolbar::kHeight);
     EXPECT_EQ(editor->imageView()->geometry(), layout.imageViewFrame.toRect());
     EXPECT_EQ(editor->drawView()->geometry(), editor->imageView()->geometry());
@@ -121,7 +123,7 @@ TEST(AppFlow, CutPhotoOpensWithAWarning)
         ASSERT_TRUE(opened.wait(20000));
         auto* editor = opened.takeFirst().at(0).value<DeepFillEditPhotoViewController*>();
         ASSERT_NE(editor, nullptr);
-        EXPECT_EQ(editor->sourceImage.size(), QSize(400, 300));
+        EXPECT_EQ(editor->document()->openedImage().size(), QSize(400, 300));
         ASSERT_EQ(app.alerts.alerts.size(), cut ? 1u : 0u);
         if (cut) {
             EXPECT_TRUE(app.alerts.alerts[0].message.contains("cut.jpg"));
@@ -150,9 +152,9 @@ TEST(AppFlow, RecentEditReopensWithItsHistory)
     app.scene.imagePickerController()->selectIndex(app.scene.imagePickerController()->model()->index(0));
     ASSERT_EQ(opened.size(), 1);
     auto* editor = opened.takeFirst().at(0).value<DeepFillEditPhotoViewController*>();
-    EXPECT_TRUE(editor->isInitUndoQueueFromDisk);
+    EXPECT_TRUE(editor->opening().restoreHistory);
     EXPECT_FALSE(editor->undoImagesQueue()->isToTheHead());
-    EXPECT_TRUE(testsupport::isNearColor(editor->sourceImage, Qt::blue, 4));
+    EXPECT_TRUE(testsupport::isNearColor(editor->document()->openedImage(), Qt::blue, 4));
     EXPECT_TRUE(testsupport::isNearColor(platform::imageFromFile(app.home.filePath(platform::kCurrentOriginalImageName)),
                                          Qt::red, 4));
 }
@@ -173,10 +175,10 @@ TEST(AppFlow, AnEmptyLibraryOffersTheSamplePhotos)
     }
     DeepFillEditPhotoViewController* editor = app.openRow(0);
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->sourceImage.size(), QSize(600, 400));
-    EXPECT_TRUE(editor->openedPhotoPath.isEmpty());
+    EXPECT_EQ(editor->document()->openedImage().size(), QSize(600, 400));
+    EXPECT_TRUE(editor->opening().photoPath.isEmpty());
     QSignalSpy saved(editor, &DeepFillEditPhotoViewController::saveFinished);
-    editor->saveDisplayedImage();
+    editor->saveShare()->save();
     ASSERT_TRUE(saved.wait(20000));
     EXPECT_TRUE(saved.at(0).at(0).toBool());
     model->reload();
@@ -189,15 +191,14 @@ namespace {
 
 QImage flat(const DeepFillEditPhotoViewController* editor, QColor colour)
 {
-    return testsupport::uniformImage(editor->sourceImage.width(), editor->sourceImage.height(), colour);
+    return testsupport::uniformImage(editor->displayedImage().width(), editor->displayedImage().height(), colour);
 }
 
-// What a finished quick line repair does to the editor: the step goes to the history's writer and
-// the repaired photo is handed back.
+// What a finished quick line repair does to the editor: the repaired photo becomes a step of the
+// document.
 void finishQuickRepair(DeepFillEditPhotoViewController* editor, const QImage& repaired)
 {
-    editor->undoImagesQueue()->recordStepInBackground(editor->displayedImage(), repaired);
-    editor->quickRepairDidFinish(repaired);
+    ASSERT_TRUE(editor->document()->applyStep(repaired));
 }
 
 // The window shows, active, so that its keys reach the shortcuts.
@@ -228,7 +229,7 @@ TEST(AppWindow, ClosingOverAnUnsavedRepairAsksFirst)
     ASSERT_NE(editor, nullptr);
     activate(app);
     finishQuickRepair(editor, flat(editor, Qt::green));
-    ASSERT_TRUE(editor->imageEdited);
+    ASSERT_TRUE(editor->document()->isModified());
     const size_t before = app.alerts.alerts.size();
 
     EXPECT_FALSE(app.scene.window()->close());
@@ -285,7 +286,7 @@ TEST(AppWindow, ATransparentPngIsSavedWithItsTransparency)
     app.scene.imagePickerController()->model()->reload();
     DeepFillEditPhotoViewController* editor = app.openRow(0);
     ASSERT_NE(editor, nullptr);
-    EXPECT_TRUE(testsupport::isNearColor(editor->sourceImage, QColor(227, 177, 152), 3));
+    EXPECT_TRUE(testsupport::isNearColor(editor->document()->openedImage(), QColor(227, 177, 152), 3));
     QImage edited = editor->displayedImage();
     QPainter(&edited).fillRect(QRect(10, 10, 8, 8), QColor(60, 160, 90));
     finishQuickRepair(editor, edited);
@@ -391,7 +392,7 @@ TEST(AppWindow, ASaveFinishingAfterTheEditorWentKeepsTheReviewRequest)
     {
         DeepFillEditPhotoViewController* editor = app.openRow(0);
         ASSERT_NE(editor, nullptr);
-        editor->setReviewRequester(&review);
+        editor->saveShare()->setReviewRequester(&review);
         activate(app);
         finishQuickRepair(editor, flat(editor, Qt::green));
         app.scene.window()->close();
@@ -411,9 +412,9 @@ TEST(AppWindow, ASaveFinishingAfterTheEditorWentKeepsTheReviewRequest)
     app.scene.window()->show();
     DeepFillEditPhotoViewController* editor = app.openRow(1);
     ASSERT_NE(editor, nullptr);
-    editor->setReviewRequester(&review);
+    editor->saveShare()->setReviewRequester(&review);
     QSignalSpy asked(editor, &DeepFillEditPhotoViewController::reviewRequested);
-    editor->saveDisplayedImage();
+    editor->saveShare()->save();
     ASSERT_TRUE(asked.wait(20000));
     EXPECT_EQ(review.requests, 1);
     EXPECT_TRUE(platform::UserDefaults::boolForKey("StoreReview"));

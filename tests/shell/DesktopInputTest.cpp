@@ -3,6 +3,8 @@
 // method where a person would click.
 
 #include "ui/editor/DeepFillEditPhotoViewController.h"
+#include "ui/editor/RepairController.h"
+#include "ui/editor/SaveShareController.h"
 #include "ui/editor/EditorToolbar.h"
 #include "ui/painting/MagnifierView.h"
 #include "ui/painting/ToolPanels.h"
@@ -46,7 +48,7 @@ TEST_P(StrokeToResults, StrokeGoNineResultsDoneAndUndoByClicking)
     const QImage before = d.editor->displayedImage();
     d.enterRemoveObjects();
     d.click(d.toolbarButton(d.editor->toolAction(Tool::Brush)));
-    ASSERT_TRUE(d.editor->setBrushSizeView()->isVisible());
+    ASSERT_TRUE(d.editor->tools()->brushSizeView()->isVisible());
     if (GetParam() > 0) {
         // Zoom about the mark with Ctrl+wheel, as a mouse user does.
         for (int i = 0; i < GetParam(); ++i) {
@@ -62,12 +64,12 @@ TEST_P(StrokeToResults, StrokeGoNineResultsDoneAndUndoByClicking)
 
     QTest::mousePress(d.viewport(), Qt::LeftButton, {}, d.onPhoto(0.4, 0.5));
     // Painting starts: the size panel makes way.
-    EXPECT_FALSE(d.editor->setBrushSizeView()->isVisible());
+    EXPECT_FALSE(d.editor->tools()->brushSizeView()->isVisible());
     for (int i = 1; i <= 6; ++i)
         QTest::mouseMove(d.viewport(), d.onPhoto(0.4 + 0.03 * i, 0.5));
     QTest::mouseRelease(d.viewport(), Qt::LeftButton, {}, d.onPhoto(0.58, 0.5));
 
-    DeepFillAssitanceFunctionView* bar = d.editor->assitanceFunctionView();
+    DeepFillAssitanceFunctionView* bar = d.editor->tools()->assistanceBar();
     ASSERT_TRUE(bar->isVisible());
     ASSERT_TRUE(bar->goActionButton()->isVisible());
     EXPECT_EQ(bar->goActionButtonTag(), 1);  // shown once: GO pulses
@@ -82,7 +84,7 @@ TEST_P(StrokeToResults, StrokeGoNineResultsDoneAndUndoByClicking)
     QSignalSpy finished(d.editor, &DeepFillEditPhotoViewController::repairRunFinished);
     d.click(bar->goActionButton());
     ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }));
-    ASSERT_TRUE(d.editor->adjustControllerView());
+    ASSERT_TRUE(d.editor->repairs()->resultBar());
     EXPECT_NE(d.editor->displayedImage(), before);
     EXPECT_EQ(photoInWindow(), shown) << "after GO";
     // The bar's buttons are out of reach, its dark face stays.
@@ -90,17 +92,17 @@ TEST_P(StrokeToResults, StrokeGoNineResultsDoneAndUndoByClicking)
     EXPECT_TRUE(d.scene.window()->navigationBar()->isVisible());
 
     for (int n = 2; n <= DeepFillEditPhotoViewController::kMaximumAlternatives; ++n) {
-        d.click(d.editor->tryAnotherButton());
+        d.click(d.editor->repairs()->resultBar()->tryAnotherButton());
         ASSERT_TRUE(waitFor([&] { return finished.size() == n; })) << "result " << n;
     }
     EXPECT_EQ(photoInWindow(), shown) << "after the other results";
-    EXPECT_EQ(d.editor->findChildren<QToolButton*>().contains(d.editor->previousResultButton()), true);
+    EXPECT_EQ(d.editor->findChildren<QToolButton*>().contains(d.editor->repairs()->resultBar()->previousResultButton()), true);
     const QImage ninth = d.editor->displayedImage();
-    d.click(d.editor->previousResultButton());
+    d.click(d.editor->repairs()->resultBar()->previousResultButton());
     EXPECT_NE(d.editor->displayedImage(), ninth);
 
-    d.click(d.editor->doneButton());
-    EXPECT_FALSE(d.editor->adjustControllerView());
+    d.click(d.editor->repairs()->resultBar()->doneButton());
+    EXPECT_FALSE(d.editor->repairs()->resultBar());
     QApplication::processEvents();  // the bars come back and the layout settles
     EXPECT_EQ(photoInWindow(), shown) << "after Done";
     EXPECT_FALSE(d.scene.window()->isNavigationBarConcealed());
@@ -135,7 +137,7 @@ TEST(DesktopInput, MarkButtonsAndTheLoupeAtOneAndThreeTimes)
     TouchDrawCanvas& canvas = d.editor->drawView()->canvas();
     const std::uint64_t twoStrokes = canvas.curSelectMaskIndex;
 
-    DeepFillAssitanceFunctionView* bar = d.editor->assitanceFunctionView();
+    DeepFillAssitanceFunctionView* bar = d.editor->tools()->assistanceBar();
     ASSERT_TRUE(bar->isVisible());
     d.click(bar->preButton());
     EXPECT_LT(canvas.curSelectMaskIndex, twoStrokes);
@@ -177,7 +179,7 @@ TEST(DesktopInput, KeysChooseToolsOfTheShownGroupOnly)
     QTest::keyClick(d.editor, Qt::Key_B);  // no group entered: nothing happens
     EXPECT_EQ(d.editor->drawView()->canvas().tool(), Tool::MoveAndZoom);
     QTest::keyClick(d.editor, Qt::Key_R);
-    ASSERT_TRUE(waitFor([&] { return d.editor->assitanceFunctionView() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return d.editor->tools()->assistanceBar() != nullptr; }));
     QTest::keyClick(d.editor, Qt::Key_B);
     EXPECT_EQ(d.editor->drawView()->canvas().tool(), Tool::Brush);
     EXPECT_TRUE(d.toolbarButton(d.editor->toolAction(Tool::Brush))->tag() == 1);
@@ -188,60 +190,101 @@ TEST(DesktopInput, KeysChooseToolsOfTheShownGroupOnly)
     EXPECT_FALSE(d.editor->drawView()->isEnabled());
 
     QTest::keyClick(d.editor, Qt::Key_W);
-    ASSERT_TRUE(waitFor([&] { return d.editor->setRemoveLineWidthView() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return d.editor->tools()->lineWidthView() != nullptr; }));
     QTest::keyClick(d.editor, Qt::Key_L);
     EXPECT_EQ(d.editor->drawView()->canvas().tool(), Tool::StraightLine);
     EXPECT_TRUE(d.editor->drawView()->isEnabled());
 }
 
-// While a wire's quick repair runs, nothing may change the face or the tool under it (Back, Esc,
-// the line tools wait); its hand-back leaves the line tool drawing on the line face.
-TEST(DesktopInput, AQuickLineRepairHoldsTheToolsUntilItHandsBack)
+// A photo with a dark wire across it, and where the wire lies.
+QImage wiredPhoto()
 {
     QImage wired(640, 480, QImage::Format_RGB32);
     for (int y = 0; y < wired.height(); ++y)
         for (int x = 0; x < wired.width(); ++x)
             wired.setPixel(x, y, qRgb(120 + x / 8, 150 + y / 8, 200));
-    const auto wire = [](int x) { return 200 + x / 10; };
     for (int x = 0; x < wired.width(); ++x)
         for (int dy = -1; dy <= 1; ++dy)
-            wired.setPixel(x, wire(x) + dy, qRgb(10, 10, 10));
-    Desktop d(wired);
-    d.openThePhoto();
+            wired.setPixel(x, 200 + x / 10 + dy, qRgb(10, 10, 10));
+    return wired;
+}
+
+int wireAt(int x)
+{
+    return 200 + x / 10;
+}
+
+// The straight-line tool chosen by click, and the wire traced along by mouse.
+ToolBarButton* traceTheWire(Desktop& d)
+{
     d.editor->setFocus();
     QTest::keyClick(d.editor, Qt::Key_W);
-    ASSERT_TRUE(waitFor([&] { return d.editor->setRemoveLineWidthView() != nullptr; }));
+    EXPECT_TRUE(waitFor([&] { return d.editor->tools()->lineWidthView() != nullptr; }));
     ToolBarButton* straight = d.toolbarButton(d.editor->toolAction(Tool::StraightLine));
     d.click(straight);
-    ASSERT_EQ(d.editor->drawView()->canvas().tool(), Tool::StraightLine);
-
-    const auto at = [&](int x) { return d.onPhoto(x / 640.0, wire(x) / 480.0); };
+    EXPECT_EQ(d.editor->drawView()->canvas().tool(), Tool::StraightLine);
+    const auto at = [&](int x) { return d.onPhoto(x / 640.0, wireAt(x) / 480.0); };
     QTest::mousePress(d.viewport(), Qt::LeftButton, {}, at(100));
     for (int x = 120; x <= 400; x += 20)
         QTest::mouseMove(d.viewport(), at(x));
     QTest::mouseRelease(d.viewport(), Qt::LeftButton, {}, at(400));
-    ASSERT_TRUE(d.editor->quickRepair()->isRunning());
+    return straight;
+}
+
+int darkAlongTheWire(const QImage& photo)
+{
+    int dark = 0;
+    for (int x = 150; x < 350; ++x)
+        dark += qGray(photo.pixel(x, wireAt(x))) < 40;
+    return dark;
+}
+
+// While a wire's quick repair runs, nothing may change the face or the tool under it (Back, the
+// line tools wait); its hand-back leaves the line tool drawing on the line face.
+TEST(DesktopInput, AQuickLineRepairHoldsTheToolsUntilItHandsBack)
+{
+    Desktop d(wiredPhoto());
+    d.openThePhoto();
+    ToolBarButton* straight = traceTheWire(d);
+    ASSERT_TRUE(d.editor->repairs()->quickRepair()->isRunning());
 
     ToolBarButton* back = d.toolbarButton(d.editor->backToToolGroupsAction());
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(back->isEnabled());
     EXPECT_FALSE(straight->isEnabled());
     QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
-    QTest::keyClick(d.editor, Qt::Key_Escape);
     QTest::keyClick(d.editor, Qt::Key_C);
-    EXPECT_EQ(d.editor->currentToolbarItems(), d.editor->removeLinesToolbarItems);
+    EXPECT_EQ(d.editor->tools()->toolGroup(), ToolGroup::RemoveLines);
     EXPECT_EQ(d.editor->drawView()->canvas().tool(), Tool::StraightLine);
     EXPECT_FALSE(d.editor->drawView()->isEnabled());
 
-    ASSERT_TRUE(waitFor([&] { return !d.editor->quickRepair()->isRunning(); }));
-    EXPECT_EQ(d.editor->currentToolbarItems(), d.editor->removeLinesToolbarItems);
+    ASSERT_TRUE(waitFor([&] { return !d.editor->repairs()->quickRepair()->isRunning(); }));
+    EXPECT_EQ(d.editor->tools()->toolGroup(), ToolGroup::RemoveLines);
     EXPECT_TRUE(d.editor->drawView()->isEnabled());
     EXPECT_TRUE(straight->isEnabled());
     EXPECT_TRUE(back->isEnabled());
-    int dark = 0;
-    for (int x = 150; x < 350; ++x)
-        dark += qGray(d.editor->displayedImage().pixel(x, wire(x))) < 40;
-    EXPECT_LT(dark, 10);
+    EXPECT_LT(darkAlongTheWire(d.editor->displayedImage()), 10);
+}
+
+// Esc stops a quick line repair as it stops a GO: the photo stays as it was, with no history
+// step, and the line tool draws again.
+TEST(DesktopInput, EscStopsAQuickLineRepair)
+{
+    Desktop d(wiredPhoto());
+    d.openThePhoto();
+    const QImage before = d.editor->displayedImage();
+    ToolBarButton* straight = traceTheWire(d);
+    ASSERT_TRUE(d.editor->repairs()->quickRepair()->isRunning());
+    QTest::keyClick(d.editor, Qt::Key_Escape);
+    EXPECT_FALSE(d.editor->repairs()->quickRepair()->isRunning());
+    platform::waitForGlobal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.editor->displayedImage(), before);
+    EXPECT_FALSE(d.editor->undoAction()->isEnabled());
+    EXPECT_EQ(d.editor->tools()->toolGroup(), ToolGroup::RemoveLines);
+    EXPECT_TRUE(d.editor->drawView()->isEnabled());
+    EXPECT_TRUE(straight->isEnabled());
+    EXPECT_GT(darkAlongTheWire(d.editor->displayedImage()), 150);
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ TEST(DesktopWindow, BrushOutlineFollowsTheMouseAndTheBracketsResizeIt)
     QTest::keyClick(d.editor, Qt::Key_BracketRight);
     QTest::keyClick(d.editor, Qt::Key_BracketRight);
     EXPECT_GT(d.editor->drawView()->outlineDiameter(), diameter);
-    EXPECT_TRUE(d.editor->setBrushSizeView()->isVisible());
+    EXPECT_TRUE(d.editor->tools()->brushSizeView()->isVisible());
     for (int i = 0; i < 30; ++i)
         QTest::keyClick(d.editor, Qt::Key_BracketLeft);
     EXPECT_DOUBLE_EQ(d.editor->drawView()->outlineDiameter(), DeepFillSetBrushSizeView::kMinimumSize * 10.0);
@@ -256,9 +256,9 @@ TEST(DesktopWindow, TheRecentEditsRemoveButtonSaysWhatItDoes)
     d.click(d.toolbarButton(d.editor->toolAction(Tool::Brush)));
     d.stroke(d.onPhoto(0.4, 0.5), d.onPhoto(0.6, 0.5));
     QSignalSpy finished(d.editor, &DeepFillEditPhotoViewController::repairRunFinished);
-    d.click(d.editor->assitanceFunctionView()->goActionButton());
+    d.click(d.editor->tools()->assistanceBar()->goActionButton());
     ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }));
-    d.click(d.editor->doneButton());
+    d.click(d.editor->repairs()->resultBar()->doneButton());
     d.click(d.navigationButton(d.editor->closeAction()));
     // The unsaved repair: "Don't save" keeps it as the recent edit.
     ASSERT_FALSE(d.alerts.alerts.empty());
@@ -285,7 +285,7 @@ TEST(DesktopWindow, SaveConfirmationNamesTheFileAndShowsItsFolder)
     Desktop d;
     d.openThePhoto();
     QString shownFolderOf;
-    DeepFillEditPhotoViewController::setFolderOpener([&](const QString& path) { shownFolderOf = path; });
+    SaveShareController::setFolderOpener([&](const QString& path) { shownFolderOf = path; });
     QSignalSpy saved(d.editor, &DeepFillEditPhotoViewController::saveFinished);
     d.click(d.navigationButton(d.editor->saveAction()));
     ASSERT_FALSE(d.alerts.alerts.empty());
@@ -303,7 +303,7 @@ TEST(DesktopWindow, SaveConfirmationNamesTheFileAndShowsItsFolder)
     QTest::mouseClick(show, Qt::LeftButton);
     EXPECT_TRUE(shownFolderOf.endsWith("photo-edited.png")) << shownFolderOf.toStdString();
     EXPECT_TRUE(QFileInfo::exists(shownFolderOf));
-    DeepFillEditPhotoViewController::setFolderOpener({});
+    SaveShareController::setFolderOpener({});
 
     // A desktop where no program shows folders: a message names the folder instead.
     QList<QUrl> asked;

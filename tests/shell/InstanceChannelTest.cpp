@@ -201,8 +201,8 @@ TEST(InstanceChannel, SecondStartHandsItsPhotosToTheRunningWindow)
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
     auto* editor = opened.takeFirst().at(0).value<DeepFillEditPhotoViewController*>();
-    EXPECT_EQ(editor->sourceImage.size(), QSize(600, 400));
-    EXPECT_EQ(editor->openedPhotoPath, home.filePath("first.png"));
+    EXPECT_EQ(editor->document()->openedImage().size(), QSize(600, 400));
+    EXPECT_EQ(editor->opening().photoPath, home.filePath("first.png"));
     PhotoLibraryModel* grid = scene.imagePickerController()->model();
     EXPECT_EQ(grid->waitingPhotos(), QStringList{home.filePath("second.png")});
     ASSERT_GE(grid->rowCount(), 1);
@@ -215,7 +215,7 @@ TEST(InstanceChannel, SecondStartHandsItsPhotosToTheRunningWindow)
     EXPECT_TRUE(QTest::qWaitFor([&] { return third->state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(third->exitCode(), 0);
     editor = opened.takeFirst().at(0).value<DeepFillEditPhotoViewController*>();
-    EXPECT_EQ(editor->sourceImage.size(), QSize(300, 500));
+    EXPECT_EQ(editor->document()->openedImage().size(), QSize(300, 500));
     EXPECT_EQ(scene.window()->viewControllers().size(), 2);  // the picker and this editor only
     EXPECT_TRUE(grid->waitingPhotos().isEmpty());
 }

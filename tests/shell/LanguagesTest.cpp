@@ -64,10 +64,10 @@ TEST(Languages, EveryToolbarTitleShowsWholeAtTheSmallestWindow)
         scene.openEditorWithImage(testsupport::noiseImage(600, 400, 3), false);
         auto* editor = qobject_cast<DeepFillEditPhotoViewController*>(scene.window()->topViewController());
         ASSERT_TRUE(editor);
-        EditorToolbar* toolbar = editor->toolbar();
+        EditorToolbar* toolbar = editor->tools()->toolbar();
         for (int face : {2, 5}) {  // the object tools, then the line tools
-            QTest::mouseClick(editor->mainToolbarItems.at(face), Qt::LeftButton);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return editor->currentToolbarItems() != editor->mainToolbarItems; }));
+            QTest::mouseClick(editor->tools()->mainToolbarItems().at(face), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor->tools()->currentToolbarItems() != editor->tools()->mainToolbarItems(); }));
             const QList<ToolBarButton*> buttons = shownButtons(toolbar);
             ASSERT_GE(buttons.size(), 3);
             QList<QRect> places;
@@ -86,9 +86,9 @@ TEST(Languages, EveryToolbarTitleShowsWholeAtTheSmallestWindow)
             const QRect last = buttons.last()->geometry();
             EXPECT_EQ(back.x() < last.x(), language.direction == Qt::LeftToRight);
             QTest::mouseClick(buttons.first(), Qt::LeftButton);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return editor->currentToolbarItems() == editor->mainToolbarItems; }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor->tools()->currentToolbarItems() == editor->tools()->mainToolbarItems(); }));
         }
-        for (QWidget* item : editor->mainToolbarItems) {
+        for (QWidget* item : editor->tools()->mainToolbarItems()) {
             if (auto* button = qobject_cast<ToolBarButton*>(item)) {
                 EXPECT_TRUE(button->titleFits()) << button->text().toStdString();
             }

@@ -20,11 +20,13 @@ struct RecordingDelegate : Bridge2OpenCVDelegate
 {
     int calls = 0;
     std::vector<QPointF> points;
+    std::vector<SmartMarkOutcome> nothing;  // each report of no outline
     void grabcutMaskReady(const std::vector<QPointF>& p) override
     {
         ++calls;
         points = p;
     }
+    void grabcutFoundNothing(SmartMarkOutcome outcome) override { nothing.push_back(outcome); }
 };
 
 Line segment(QPointF a, QPointF b)
@@ -185,6 +187,7 @@ struct NoRegionCase
     const char* name;
     QImage crop;
     std::vector<Line> lines;
+    SmartMarkOutcome outcome;  // what the window is told
 };
 
 class SmartMarkNoRegionTest : public ::testing::TestWithParam<NoRegionCase>
@@ -198,19 +201,23 @@ TEST_P(SmartMarkNoRegionTest, ReportsNothingAndDoesNotCrash)
     bridge.setCalculateImage(GetParam().crop, QSizeF(4000, 3000), QPointF(10, 10));
     bridge.setCreatPoint(GetParam().lines, 12, false);
     EXPECT_EQ(delegate.calls, 0);
+    // Said once, and distinctly: the window can tell "nothing found" from "nothing to run".
+    EXPECT_EQ(delegate.nothing, std::vector<SmartMarkOutcome>{GetParam().outcome});
+    EXPECT_EQ(bridge.outcome(), GetParam().outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SmartMarkNoRegionTest,
     ::testing::Values(
-        NoRegionCase{"EmptyStroke", texturedScene(shapeMask({200, 160}, disc()), 1), {}},
+        NoRegionCase{"EmptyStroke", texturedScene(shapeMask({200, 160}, disc()), 1), {}, SmartMarkOutcome::NoStroke},
         NoRegionCase{"UniformCrop", testsupport::uniformImage(200, 160, QColor(90, 120, 60)),
-                     stroke({{60, 60}, {120, 90}})},
-        NoRegionCase{"ThreeByThree", testsupport::uniformImage(3, 3, Qt::red), stroke({{1, 1}, {2, 2}})},
-        NoRegionCase{"FourByFour", testsupport::noiseImage(4, 4, 2), stroke({{1, 1}, {2, 2}})},
-        NoRegionCase{"NullCrop", QImage(), stroke({{1, 1}, {2, 2}})},
+                     stroke({{60, 60}, {120, 90}}), SmartMarkOutcome::NoContrast},
+        NoRegionCase{"ThreeByThree", testsupport::uniformImage(3, 3, Qt::red), stroke({{1, 1}, {2, 2}}),
+                     SmartMarkOutcome::NothingFound},
+        NoRegionCase{"FourByFour", testsupport::noiseImage(4, 4, 2), stroke({{1, 1}, {2, 2}}), SmartMarkOutcome::NothingFound},
+        NoRegionCase{"NullCrop", QImage(), stroke({{1, 1}, {2, 2}}), SmartMarkOutcome::NoStroke},
         NoRegionCase{"StrokeOutsideTheCrop", texturedScene(shapeMask({200, 160}, disc()), 1),
-                     stroke({{900, 900}, {950, 990}})}),
+                     stroke({{900, 900}, {950, 990}}), SmartMarkOutcome::NothingFound}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ReductionCase
@@ -591,3 +598,96 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// ---- The object a stroke lies in, seeded from more than the stroke --------------------------
+
+struct SeededCase
+{
+    const char* name;
+    QPainterPath shape;
+    int fill;  // 0: red and white stripes 20 pixels wide; 1: blue above yellow
+    std::vector<QPointF> stroke;  // working-image pixels
+};
+
+class SmartMarkSeededTest : public ::testing::TestWithParam<SeededCase>
+{};
+
+// On a textured photo of 1200 x 900 shown at a third, marked as the window marks it: the canvas's
+// crop around the stroke and the editor's stroke width. One pass seeded by the stroke alone took
+// a sliver of a patterned or two-coloured object (the stripe or the colour under the stroke).
+TEST_P(SmartMarkSeededTest, TakesTheObjectTheStrokeLiesIn)
+{
+    const SeededCase& c = GetParam();
+    const QSize size(1200, 900);
+    const QImage truth = shapeMask(size, c.shape);
+    QImage photo = texturedScene(QImage(size, QImage::Format_RGB32), 31);
+    {
+        QPainter painter(&photo);
+        painter.setClipPath(c.shape);
+        const QRectF box = c.shape.boundingRect();
+        if (c.fill == 0) {
+            for (double x = box.left(); x < box.right(); x += 40) {
+                painter.fillRect(QRectF(x, box.top(), 20, box.height()), QColor(200, 40, 40));
+                painter.fillRect(QRectF(x + 20, box.top(), 20, box.height()), QColor(235, 230, 220));
+            }
+        } else {
+            painter.fillRect(QRectF(box.topLeft(), QSizeF(box.width(), box.height() / 2)), QColor(40, 90, 200));
+            painter.fillRect(QRectF(box.left(), box.center().y(), box.width(), box.height() / 2), QColor(240, 200, 40));
+        }
+    }
+    const double zoom = 1.0 / 3.0;
+    const QSizeF frame(size.width() * zoom, size.height() * zoom);
+    std::vector<Line> lines;
+    for (size_t i = 0; i + 1 < c.stroke.size(); ++i) {
+        Line l = segment(c.stroke[i] * zoom, c.stroke[i + 1] * zoom);
+        l.frameSize = frame;
+        lines.push_back(l);
+    }
+    // The canvas's crop: the stroke's box and 25 points of the canvas around it.
+    double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+    for (const QPointF& p : c.stroke) {
+        minX = std::min(minX, p.x() - 75);
+        minY = std::min(minY, p.y() - 75);
+        maxX = std::max(maxX, p.x() + 75);
+        maxY = std::max(maxY, p.y() + 75);
+    }
+    const QRect crop = QRectF(QPointF(minX, minY), QPointF(maxX, maxY)).toAlignedRect().intersected(photo.rect());
+    std::vector<QPointF> inCrop;
+    for (const QPointF& p : c.stroke)
+        inCrop.push_back(p - crop.topLeft());
+
+    RecordingDelegate delegate;
+    Bridge2OpenCV bridge;
+    bridge.setDelegate(&delegate);
+    bridge.setWorkingImage(photo);
+    bridge.setCalculateImage(photo.copy(crop), QSizeF(size), QPointF(crop.topLeft()));
+    bridge.setCreatPoint(stroke(inCrop), std::max(10, std::min(crop.width(), crop.height()) / 15), false);
+    ASSERT_EQ(delegate.calls, 1);
+    EXPECT_EQ(bridge.outcome(), SmartMarkOutcome::Found);
+    EXPECT_GE(intersectionOverUnion(fillOutline(size, delegate.points), truth), 0.85);
+}
+
+QPainterPath ellipseAt(QPointF centre, double rx, double ry)
+{
+    QPainterPath p;
+    p.addEllipse(centre, rx, ry);
+    return p;
+}
+
+std::vector<QPointF> across(QPointF from, QPointF to, int points, double wobble)
+{
+    std::vector<QPointF> out;
+    for (int i = 0; i <= points; ++i) {
+        const double t = double(i) / points;
+        out.push_back(from + t * (to - from) + QPointF(0, wobble * std::sin(t * 6.0)));
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SmartMarkSeededTest,
+    ::testing::Values(
+        // A stroke inside the object half its width, across its middle.
+        SeededCase{"StripedDiscHalfItsWidth", ellipseAt({600, 450}, 160, 160), 0, across({520, 450}, {680, 450}, 12, 5)},
+        SeededCase{"TwoColouredHalfItsWidth", ellipseAt({600, 450}, 200, 140), 1, across({500, 420}, {700, 420}, 12, 5)}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -5,6 +5,8 @@
 
 #include "ui/editor/DeepFillEditPhotoViewController.h"
 #include "ui/editor/EditorToolbar.h"
+#include "ui/editor/RepairController.h"
+#include "ui/editor/SaveShareController.h"
 #include "ui/painting/MagnifierView.h"
 #include "ui/painting/ToolPanels.h"
 #include "ui/painting/TouchDrawView.h"
@@ -109,7 +111,7 @@ struct Desktop
 
     ToolBarButton* toolbarButton(QAction* action) const
     {
-        for (ToolBarButton* button : editor->toolbar()->findChildren<ToolBarButton*>())
+        for (ToolBarButton* button : editor->tools()->toolbar()->findChildren<ToolBarButton*>())
             if (button->boundAction() == action && button->isVisible())
                 return button;
         return nullptr;
@@ -125,7 +127,7 @@ struct Desktop
     void enterRemoveObjects()
     {
         click(toolbarButton(editor->removeObjectsAction()));
-        ASSERT_TRUE(waitFor([&] { return editor->assitanceFunctionView() != nullptr; }));
+        ASSERT_TRUE(waitFor([&] { return editor->tools()->assistanceBar() != nullptr; }));
     }
 
     QWidget* viewport() const { return editor->scrollView()->viewport(); }

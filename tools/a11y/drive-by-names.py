@@ -3,6 +3,10 @@
 reader reads: open the photo, Remove, Brush, a stroke, GO, Try another, Done; then Undo must be
 enabled. Takes a screenshot after each step where ImageMagick is installed.
 
+With A11Y_STEPS=all it goes on, each step by the pointer: Undo, Redo, the compare button held
+down, and Save with the sheet's "Save to Photos"; every screenshot is then taken once the screen
+has settled, so that two runs of one program give the same pictures.
+
 Run through tools/a11y/run.sh, which starts the virtual display, the session bus and the
 accessibility bus around the program. Needs Debian's python3-pyatspi and xdotool.
 Exit code 0 when every step was found and done.
@@ -118,12 +122,17 @@ def extents(node):
 shot_number = 0
 
 
+ALL_STEPS = os.environ.get("A11Y_STEPS") == "all"
+
+
 def screenshot(step):
     """A picture of the screen after a step, where ImageMagick's import is installed."""
     global shot_number
     shot_number += 1
     if shutil.which("import") is None:
         return
+    if ALL_STEPS:
+        time.sleep(2.0)  # animations (the toolbar, the result bar, the hint) have ended
     os.makedirs(SHOTS, exist_ok=True)
     path = os.path.join(SHOTS, f"{shot_number:02d}-{step}.png")
     subprocess.run(["import", "-window", "root", path], check=False)
@@ -185,7 +194,27 @@ def main():
     screenshot("done")
     if not enabled(undo):
         raise SystemExit("a11y: Undo is not enabled after Done")
-    log("Undo is enabled: all steps done")
+    log("Undo is enabled")
+    if ALL_STEPS:
+        more_steps()
+    log("all steps done")
+
+
+def more_steps():
+    press("Undo")
+    screenshot("undo")
+    press("Redo")
+    screenshot("redo")
+    # The compare button held down shows the photo as opened; released, the edit again.
+    x, y, w, h = extents(control("Compare"))
+    xdotool("mousemove", x + w // 2, y + h // 2)
+    xdotool("mousedown", 1)
+    screenshot("compare-held")
+    xdotool("mouseup", 1)
+    screenshot("compare-released")
+    press("Save to the photo library")
+    press("Save to Photos")
+    screenshot("saved")
 
 
 if __name__ == "__main__":

@@ -26,26 +26,20 @@ QRect pasteRect(QRectF textureRect, QSize imageSize)
         .intersected(QRect(QPoint(0, 0), imageSize));
 }
 
-QImage pasteWeights(const QImage& maskRegion)
+QImage pasteWeights(const imaging::RepairMask& maskRegion)
 {
     if (maskRegion.isNull())
         return {};
-    const QImage rgb = maskRegion.convertToFormat(QImage::Format_RGB32);
-    cv::Mat unmarked(rgb.height(), rgb.width(), CV_8UC1);
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        uchar* out = unmarked.ptr<uchar>(y);
-        for (int x = 0; x < rgb.width(); ++x)
-            out[x] = (line[x] & 0xffffff) ? 0 : 255;
-    }
+    cv::Mat unmarked;
+    cv::bitwise_not(maskRegion.mat(), unmarked);
     // Euclidean distance of every pixel to the nearest marked one (0 on the marks).
     cv::Mat distance;
     cv::distanceTransform(unmarked, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
-    QImage weights(rgb.size(), QImage::Format_Grayscale8);
-    for (int y = 0; y < rgb.height(); ++y) {
+    QImage weights(maskRegion.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < maskRegion.height(); ++y) {
         const float* d = distance.ptr<float>(y);
         uchar* w = weights.scanLine(y);
-        for (int x = 0; x < rgb.width(); ++x) {
+        for (int x = 0; x < maskRegion.width(); ++x) {
             const float t = std::clamp((float(kPasteReach) - d[x]) / float(kMaskFeather), 0.0f, 1.0f);
             // Smooth at both ends of the fade, so that it shows no edge of its own.
             w[x] = uchar(std::lround(255.0f * t * t * (3.0f - 2.0f * t)));
@@ -140,8 +134,17 @@ QImage withTransparency(const QImage& edited, const QImage& shown, const QImage&
 
 }  // namespace repaircomposition
 
-QImage composeRepairedPatch(const QImage& base, const QImage& repaired, const QImage& maskCrop, QPointF originInCrop,
-                            QRectF textureRect, QImage* patchOut, repaircomposition::Sharpening sharpening)
+QImage composeRepairedPatch(const QImage& base, const QImage& repaired, const QImage& drawnMaskCrop,
+                            QPointF originInCrop, QRectF textureRect, QImage* patch,
+                            repaircomposition::Sharpening sharpening)
+{
+    return composeRepairedPatch(base, repaired, imaging::RepairMask::fromCoverage(drawnMaskCrop), originInCrop,
+                                textureRect, patch, sharpening);
+}
+
+QImage composeRepairedPatch(const QImage& base, const QImage& repaired, const imaging::RepairMask& maskCrop,
+                            QPointF originInCrop, QRectF textureRect, QImage* patchOut,
+                            repaircomposition::Sharpening sharpening)
 {
     using namespace repaircomposition;
     if (patchOut)
@@ -164,5 +167,5 @@ QImage composeRepairedPatch(const QImage& base, const QImage& repaired, const QI
         return unchanged;
     if (patchOut)
         *patchOut = patch;
-    return blendThrough(unchanged, patch, pasteWeights(maskCrop.copy(inCrop)), paste.topLeft());
+    return blendThrough(unchanged, patch, pasteWeights(maskCrop.cropped(inCrop)), paste.topLeft());
 }

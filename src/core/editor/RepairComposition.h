@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/imaging/RepairMask.h"
+
 #include <QImage>
 #include <QPointF>
 #include <QRect>
@@ -9,8 +11,7 @@
 // by kMaskDilation and faded out over kMaskFeather more, take the engine's values; every other
 // pixel keeps the photo's value bit for bit, whatever the engine did to the rest of its crop.
 //
-// Masks here are the RGB canvas masks (or line masks) of the photo's size or of the crop's size:
-// any pixel that is not black counts as marked.
+// Masks here are repair masks (imaging::RepairMask) of the photo's size or of the crop's size.
 namespace repaircomposition {
 
 // Marked pixels are grown by this much, so that an object's halo and the mask's soft edge are
@@ -35,7 +36,7 @@ QRect pasteRect(QRectF textureRect, QSize imageSize);
 
 // Paste weights over a region of a mask (Format_Grayscale8): 255 within kMaskDilation of a marked
 // pixel, falling smoothly to 0 at kPasteReach and beyond.
-QImage pasteWeights(const QImage& maskRegion);
+QImage pasteWeights(const imaging::RepairMask& maskRegion);
 
 // base with patch (drawn at `at`) blended in through weights of the patch's size: exactly base
 // where a weight is 0, exactly the patch where it is 255. Format_RGB32.
@@ -60,6 +61,10 @@ QImage withTransparency(const QImage& edited, const QImage& shown, const QImage&
 // only the pixels the mask's weights select change, the rest of base is copied bit for bit. When
 // patch is given it receives the patch (null when there is none, in which case the result is an
 // unchanged copy of base).
-QImage composeRepairedPatch(const QImage& base, const QImage& repaired, const QImage& maskCrop, QPointF originInCrop,
-                            QRectF textureRect, QImage* patch = nullptr,
+QImage composeRepairedPatch(const QImage& base, const QImage& repaired, const imaging::RepairMask& maskCrop,
+                            QPointF originInCrop, QRectF textureRect, QImage* patch = nullptr,
+                            repaircomposition::Sharpening sharpening = repaircomposition::Sharpening::Filled);
+// The same with a drawn mask crop (white = repair), read as a RepairMask first.
+QImage composeRepairedPatch(const QImage& base, const QImage& repaired, const QImage& drawnMaskCrop,
+                            QPointF originInCrop, QRectF textureRect, QImage* patch = nullptr,
                             repaircomposition::Sharpening sharpening = repaircomposition::Sharpening::Filled);

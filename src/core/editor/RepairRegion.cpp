@@ -4,6 +4,7 @@
 #include "core/platform/ImageFiles.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace repairregion {
 
@@ -28,6 +29,23 @@ QImage getCroppedImage(const QImage& bitmap, QRectF texture, double f, QPointF* 
     return platform::cropImage(bitmap, enlargedCropRect(bitmap.size(), texture, f, originInCrop));
 }
 
+QRect wholePixels(QRectF rect, QSize imageSize)
+{
+    const QRectF r = rect.normalized();
+    if (r.isEmpty() || !std::isfinite(r.left()) || !std::isfinite(r.top()) || !std::isfinite(r.right()) ||
+        !std::isfinite(r.bottom()))
+        return {};
+    // As platform::cropImage widens a crop: the smallest whole-pixel rectangle around it.
+    const QPoint topLeft(int(std::floor(r.left())), int(std::floor(r.top())));
+    const QPoint bottomRight(int(std::ceil(r.right())) - 1, int(std::ceil(r.bottom())) - 1);
+    return QRect(topLeft, bottomRight).intersected(QRect(QPoint(0, 0), imageSize));
+}
+
+imaging::RepairMask getCroppedMask(const imaging::RepairMask& mask, QRectF texture, double f)
+{
+    return mask.cropped(wholePixels(enlargedCropRect(mask.size(), texture, f, nullptr), mask.size()));
+}
+
 bool isLosslessPatch(QSize patch)
 {
     return qint64(patch.width()) * patch.height() <= kLosslessPatchPixels;
@@ -40,7 +58,8 @@ QByteArray encodePatch(const QImage& patch)
                                          : platform::jpegData(patch, 0.95);
 }
 
-QImage recomposite(const QImage& source, const QByteArray& encodedPatch, QRectF texture, const QImage& mask)
+QImage recomposite(const QImage& source, const QByteArray& encodedPatch, QRectF texture,
+                   const imaging::RepairMask& mask)
 {
     QImage patch;
     if (!patch.loadFromData(encodedPatch) || source.isNull() || mask.size() != source.size())
@@ -48,7 +67,7 @@ QImage recomposite(const QImage& source, const QByteArray& encodedPatch, QRectF 
     const QRect paste = repaircomposition::pasteRect(texture, source.size());
     if (patch.size() != paste.size())
         return {};
-    return repaircomposition::blendThrough(source, patch, repaircomposition::pasteWeights(mask.copy(paste)),
+    return repaircomposition::blendThrough(source, patch, repaircomposition::pasteWeights(mask.cropped(paste)),
                                            paste.topLeft());
 }
 

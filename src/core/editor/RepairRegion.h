@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/imaging/RepairMask.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QPointF>
@@ -18,15 +20,20 @@ QRectF enlargedCropRect(QSize imageSize, QRectF textureRect, double scaleFactor,
 
 // The pixels of the enlarged crop (whole pixels); null for an empty rectangle.
 QImage getCroppedImage(const QImage& bitmap, QRectF textureRect, double scaleFactor, QPointF* originInCrop);
+// The same pixels of a mask of the image's size.
+imaging::RepairMask getCroppedMask(const imaging::RepairMask& mask, QRectF textureRect, double scaleFactor);
+// The whole-pixel rectangle a crop of rect takes from an image of imageSize; empty when it has none.
+QRect wholePixels(QRectF rect, QSize imageSize);
 
 // A patch as stored among the alternatives of one repair request.
 QByteArray encodePatch(const QImage& patch);
 bool isLosslessPatch(QSize patch);
 
-// source with a stored patch pasted back through mask (the RGB canvas mask at source's size), as
+// source with a stored patch pasted back through mask (of source's size), as
 // composeRepairedPatch pasted it: the patch covers repaircomposition::pasteRect(textureRect) and
 // only the pixels the mask's weights select change. Null when the patch cannot be decoded or does
 // not fit that rectangle.
-QImage recomposite(const QImage& source, const QByteArray& encodedPatch, QRectF textureRect, const QImage& mask);
+QImage recomposite(const QImage& source, const QByteArray& encodedPatch, QRectF textureRect,
+                   const imaging::RepairMask& mask);
 
 }  // namespace repairregion

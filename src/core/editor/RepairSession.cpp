@@ -3,7 +3,6 @@
 #include "core/editor/RepairComposition.h"
 #include "core/editor/RepairRegion.h"
 #include "core/engines/patchmatch/PatchMatchRepair.h"
-#include "core/platform/Dispatch.h"
 #include "core/platform/Localization.h"
 #include "core/platform/Logging.h"
 
@@ -11,6 +10,7 @@
 
 #include <algorithm>
 
+using repairengines::Engine;
 using repairengines::RepairPhotoAlgorithmType;
 
 namespace {
@@ -18,21 +18,16 @@ namespace {
 struct Crops
 {
     QImage source;
-    QImage mask;
+    imaging::RepairMask mask;
     QPointF originInCrop;
     bool isNull() const { return source.isNull() || mask.isNull(); }
 };
 
-bool isKnownEngine(RepairPhotoAlgorithmType type)
-{
-    return type == RepairPhotoAlgorithmType::PatchMatch || repairengines::modelDescription(type);
-}
-
-Crops cropsFor(const QImage& photo, const QImage& mask, QRectF texture, double scaleFactor)
+Crops cropsFor(const QImage& photo, const imaging::RepairMask& mask, QRectF texture, double scaleFactor)
 {
     Crops crops;
     crops.source = repairregion::getCroppedImage(photo, texture, scaleFactor, &crops.originInCrop);
-    crops.mask = repairregion::getCroppedImage(mask, texture, scaleFactor, &crops.originInCrop);
+    crops.mask = repairregion::getCroppedMask(mask, texture, scaleFactor);
     return crops;
 }
 
@@ -40,16 +35,10 @@ Crops cropsFor(const QImage& photo, const QImage& mask, QRectF texture, double s
 
 RepairSession::RepairSession(QObject* parent) : QObject(parent)
 {
-    m_progressTimer.setInterval(kProgressIntervalMs);
-    connect(&m_progressTimer, &QTimer::timeout, this, &RepairSession::progressTick);
+    connect(&m_run, &BackgroundRun::progressChanged, this, &RepairSession::progressChanged);
 }
 
-RepairSession::~RepairSession()
-{
-    // The hand-back is dropped with this object; the flag only spares the pool the rest of the work.
-    if (m_running && m_cancel)
-        m_cancel->store(true);
-}
+RepairSession::~RepairSession() = default;
 
 void RepairSession::setMaxResolution(std::uint64_t maxResolution)
 {
@@ -57,16 +46,12 @@ void RepairSession::setMaxResolution(std::uint64_t maxResolution)
     m_currentMaxResolution = maxResolution;
 }
 
-bool RepairSession::holdsModel(AlgorithmType type) const
+double RepairSession::progress() const
 {
-    if (type == AlgorithmType::DeepFill)
-        return bool(m_deepFillV2Model);
-    if (type == AlgorithmType::AOTGAN)
-        return bool(m_aotganModel);
-    return false;
+    return m_progressEstimate > 0 ? m_progressEstimate : m_run.reportedProgress();
 }
 
-bool RepairSession::go(const QImage& photo, const QImage& mask, QRectF texture)
+bool RepairSession::go(const QImage& photo, const imaging::RepairMask& mask, QRectF texture)
 {
     AlgorithmType first = repairengines::firstInstalledEngine();
     // Its model failed before: the first engine that may still work, at the first factor.
@@ -75,11 +60,12 @@ bool RepairSession::go(const QImage& photo, const QImage& mask, QRectF texture)
     return goWith(photo, mask, texture, first, kFirstScaleFactor);
 }
 
-bool RepairSession::goWith(const QImage& photo, const QImage& mask, QRectF texture, AlgorithmType type, int scaleFactor)
+bool RepairSession::goWith(const QImage& photo, const imaging::RepairMask& mask, QRectF texture, AlgorithmType type,
+                           int scaleFactor)
 {
-    if (m_running || photo.isNull() || mask.isNull() || texture.isEmpty() || !texture.isValid())
+    if (isRunning() || photo.isNull() || mask.size() != photo.size() || texture.isEmpty() || !texture.isValid())
         return false;
-    if (!isKnownEngine(type) || scaleFactor < 0 || scaleFactor > kFirstScaleFactor) {
+    if (!repairengines::findEngine(type) || scaleFactor < 0 || scaleFactor > kFirstScaleFactor) {
         qCWarning(lcEditor) << "repair request refused: engine" << repairengines::storedValue(type) << "factor"
                             << scaleFactor;
         return false;
@@ -99,14 +85,14 @@ bool RepairSession::goWith(const QImage& photo, const QImage& mask, QRectF textu
 
 RepairSession::Step RepairSession::tryAnother()
 {
-    if (m_running)
+    if (isRunning())
         return Step::None;
     const qint64 n = qint64(m_alternatives.size());
     const qint64 i = m_index;
     if (n <= kMaximumAlternatives - 1 && i == n - 1) {
         int factor = m_scaleFactor;
         const AlgorithmType next = nextUsableEngine(m_type, &factor);
-        if (next == m_type && repairengines::storedValue(next) > repairengines::storedValue(AlgorithmType::PatchMatch))
+        if (next == m_type && !repairengines::findEngine(next))
             return Step::None;
         m_scaleFactor = factor;
         m_type = next;
@@ -121,7 +107,7 @@ RepairSession::Step RepairSession::tryAnother()
 
 RepairSession::Step RepairSession::previous()
 {
-    if (m_running)
+    if (isRunning())
         return Step::None;
     if (!m_alternatives.empty() && m_index >= 1) {
         --m_index;
@@ -132,18 +118,18 @@ RepairSession::Step RepairSession::previous()
 
 void RepairSession::done()
 {
-    if (m_running)
+    if (isRunning())
         return;
     m_alternatives.clear();
     m_index = 0;
     m_currentMaxResolution = m_maxResolution;
     m_sourceImage = QImage();
-    m_maskImage = QImage();
+    m_maskImage = imaging::RepairMask();
 }
 
 QImage RepairSession::discard()
 {
-    if (m_running)
+    if (isRunning())
         return {};
     const QImage photo = m_sourceImage;
     done();
@@ -152,12 +138,12 @@ QImage RepairSession::discard()
 
 void RepairSession::cancel()
 {
-    if (!m_running)
+    if (!isRunning())
         return;
-    m_cancel->store(true);
-    // A load or run already on its way back now carries a stale number and is dropped.
-    ++m_run;
-    endRun();
+    m_run.cancel();
+    m_croppedSource = QImage();
+    m_croppedMask = imaging::RepairMask();
+    m_progressEstimate = 0;
     emit runCancelled();
 }
 
@@ -170,7 +156,8 @@ QImage RepairSession::recomposite(std::uint64_t index) const
 
 bool RepairSession::magicPerformProcessWithScaleFactor(double scaleFactor, AlgorithmType type)
 {
-    if (m_running || !isKnownEngine(type))
+    const Engine* engine = repairengines::findEngine(type);
+    if (isRunning() || !engine)
         return false;
     // Every run crops the same photo and mask, as GO set them, although the canvas is cleaned
     // after the first result.
@@ -181,173 +168,122 @@ bool RepairSession::magicPerformProcessWithScaleFactor(double scaleFactor, Algor
     m_croppedMask = crops.mask;
     m_originInCrop = crops.originInCrop;
     m_lastCropSize = crops.source.size();
-
-    m_running = true;
-    ++m_run;
-    m_cancel = std::make_shared<std::atomic<bool>>(false);
-    emit runStarted();
-
-    switch (type) {
-    case AlgorithmType::PatchMatch:
-        beginModelInference(type);
-        break;
-    case AlgorithmType::AOTGAN:
-        if (m_aotganModel)
-            beginModelInference(type);
-        else
-            loadModelAndBegin(type);
-        break;
-    case AlgorithmType::DeepFill:
-        if (m_deepFillV2Model)
-            beginModelInference(type);
-        else
-            loadModelAndBegin(type);
-        break;
+    if (engine->model && !holdsModel(type)) {
+        loadModelAndBegin(*engine);
+        emit runStarted();
+        return true;
     }
+    beginModelInference(*engine);
+    emit runStarted();
+    emit engineStarted();
     return true;
 }
 
-void RepairSession::loadModelAndBegin(AlgorithmType type)
+void RepairSession::loadModelAndBegin(const Engine& engine)
 {
-    const LearnedRepairModel::Description& description = *repairengines::modelDescription(type);
-    const QString path = LearnedRepairModel::URLOfModelInThisBundle(description);
-    const QPointer<QObject> guard(this);
-    auto* self = this;
-    const std::uint64_t run = m_run;
-    LearnedRepairModel::loadContentsOfURL(
-        description, path, repairengines::modelConfiguration(type),
-        [self, guard, run, type, path](std::shared_ptr<LearnedRepairModel> model, const QString& error) {
-            platform::dispatchMainIfAlive(guard, [self, run, type, path, model, error] {
-                if (run != self->m_run || !self->m_running)
-                    return;  // cancelled meanwhile
-                if (model) {
-                    (type == AlgorithmType::DeepFill ? self->m_deepFillV2Model : self->m_aotganModel) = model;
-                    self->beginModelInference(type);
-                    return;
-                }
-                // The log keeps its fixed English line; the person reads it in their language.
-                qCWarning(lcEngines).noquote()
-                    << (error.isEmpty() ? QStringLiteral("Error loading model: %1").arg(path) : error);
-                const QString message =
-                    error.isEmpty() ? platform::localizedString("errorLoadingModel").arg(path) : error;
-                // Where the cycle does not go on by itself the type stays the failed one: trying
-                // again moves on.
-                self->endRun();
-                if (self->m_goesOnAfterFailedLoad)
-                    self->m_unloadable.push_back(type);
-                const QPointer<RepairSession> alive(self);
-                emit self->runFailed(message);
-                // The alert has said why; the person still gets a result from the next engine.
-                if (!alive || !self->m_goesOnAfterFailedLoad || self->m_running || self->m_sourceImage.isNull())
-                    return;
-                int factor = self->m_scaleFactor;
-                const AlgorithmType next = self->nextUsableEngine(type, &factor);
-                self->m_scaleFactor = factor;
-                self->m_type = next;
-                self->magicPerformProcessWithScaleFactor(double(factor), next);
-            });
+    const QString path = LearnedRepairModel::URLOfModelInThisBundle(*engine.model);
+    const LearnedRepairModel::Description description = *engine.model;
+    const learned::ModelConfiguration configuration = repairengines::modelConfiguration(engine.type);
+    const Engine* entry = &engine;
+    m_run.start<Loaded>(
+        [description, path, configuration](const BackgroundRun::Control&) {
+            Loaded loaded;
+            loaded.model = LearnedRepairModel::load(description, path, configuration, &loaded.error);
+            return loaded;
+        },
+        [this, entry, path](Loaded loaded) {
+            if (!loaded.model) {
+                modelLoadFailed(*entry, path, loaded.error);
+                return;
+            }
+            m_model = std::move(loaded.model);
+            m_modelType = entry->type;
+            beginModelInference(*entry);
+            emit engineStarted();
         });
 }
 
-void RepairSession::beginModelInference(AlgorithmType type)
+void RepairSession::modelLoadFailed(const Engine& engine, const QString& path, const QString& error)
 {
-    const QImage sourceCrop = m_croppedSource;
-    const QImage maskCrop = m_croppedMask;
-    const bool network = type != AlgorithmType::PatchMatch;
-    m_progress = network ? repairengines::getProgressOnProcessImage(sourceCrop.size(), m_currentMaxResolution, type) : 0;
-    m_progressAccumulates = network;
-    m_shownProgress = 0;
-    // Each run reports into its own value: a cancelled run may still report once before it stops.
-    m_engineProgress = std::make_shared<std::atomic<double>>(0.0);
-    m_progressTimer.start();
-    emit engineStarted();
-
-    // The run owns copies of what it reads; the model is handed over and released right after its
-    // prediction, so that at most one network is held at a time.
-    std::shared_ptr<LearnedRepairModel> model;
-    if (type == AlgorithmType::DeepFill)
-        model = std::move(m_deepFillV2Model);
-    else if (type == AlgorithmType::AOTGAN)
-        model = std::move(m_aotganModel);
-    m_deepFillV2Model.reset();
-    m_aotganModel.reset();
+    // The log keeps its fixed English line; the person reads it in their language.
+    qCWarning(lcEngines).noquote() << (error.isEmpty() ? QStringLiteral("Error loading model: %1").arg(path) : error);
+    const QString message = error.isEmpty() ? platform::localizedString("errorLoadingModel").arg(path) : error;
+    // Where the cycle does not go on by itself the type stays the failed one: trying again moves on.
     m_croppedSource = QImage();
-    m_croppedMask = QImage();
+    m_croppedMask = imaging::RepairMask();
+    if (m_goesOnAfterFailedLoad)
+        m_unloadable.push_back(engine.type);
+    const QPointer<RepairSession> alive(this);
+    emit runFailed(message);
+    // The alert has said why; the person still gets a result from the next engine.
+    if (!alive || !m_goesOnAfterFailedLoad || isRunning() || m_sourceImage.isNull())
+        return;
+    int factor = m_scaleFactor;
+    const AlgorithmType next = nextUsableEngine(engine.type, &factor);
+    m_scaleFactor = factor;
+    m_type = next;
+    magicPerformProcessWithScaleFactor(double(factor), next);
+}
 
-    const std::uint64_t maxResolution = m_currentMaxResolution;
+void RepairSession::beginModelInference(const Engine& engine)
+{
+    repairengines::EngineInput input;
+    input.crop = std::exchange(m_croppedSource, QImage());
+    input.mask = std::exchange(m_croppedMask, imaging::RepairMask());
+    // The model goes with the run and is released right after its prediction, so that at most one
+    // network is held at a time.
+    if (engine.model)
+        input.model = std::move(m_model);
+    m_model.reset();
+    input.maxResolution = m_currentMaxResolution;
+    // Fixed per place among the request's results, so that a request gives the same results every
+    // time and a run on the same crop as an earlier one still gives a different fill.
+    input.seed = patchmatchrepair::seedForAlternative(int(m_alternatives.size()));
     const QImage base = m_sourceImage;
     const QPointF originInCrop = m_originInCrop;
     const QRectF texture = m_textureRect;
-    const std::uint64_t run = m_run;
-    // Fixed per place among the request's results, so that a request gives the same results every
-    // time and a run on the same crop as an earlier one still gives a different fill.
-    const std::uint64_t seed = patchmatchrepair::seedForAlternative(int(m_alternatives.size()));
-    auto engineProgress = m_engineProgress;
-    auto cancel = m_cancel;
-    const QPointer<QObject> guard(this);
-    auto* self = this;
-    platform::dispatchGlobal([=]() mutable {
-        QImage repaired;
-        if (type == AlgorithmType::PatchMatch)
-            repaired = patchmatchrepair::performPatchmatchAlgorithm(sourceCrop, maskCrop, engineProgress.get(),
-                                                                    cancel.get(), seed);
-        else if (model && type == AlgorithmType::DeepFill)
-            repaired = repairengines::performInferenceWithSourceImage(*model, sourceCrop, maskCrop, maxResolution);
-        else if (model && type == AlgorithmType::AOTGAN)
-            repaired = repairengines::performAotGanInferenceWithSourceImage(*model, sourceCrop, maskCrop);
-        model.reset();
-        // A network cannot be stopped halfway: its answer is simply not used.
-        if (cancel->load())
-            return;
-        QImage patch;
-        const QImage composed = composeRepairedPatch(base, repaired, maskCrop, originInCrop, texture, &patch,
-                                                     network ? repaircomposition::Sharpening::Filled
-                                                             : repaircomposition::Sharpening::None);
-        const QByteArray encoded =
-            patch.isNull() || repaired.isNull() ? QByteArray() : repairregion::encodePatch(patch);
-        platform::dispatchMainIfAlive(guard, [self, run, composed, encoded] { self->handBack(run, composed, encoded); });
-    });
+    const auto sharpening =
+        engine.sharpensFill ? repaircomposition::Sharpening::Filled : repaircomposition::Sharpening::None;
+    const auto run = engine.run;
+
+    m_progressEstimate = engine.model ? repairengines::getProgressOnProcessImage(input.crop.size(),
+                                                                                 m_currentMaxResolution, engine.type)
+                                      : 0;
+    m_run.start<Repaired>(
+        [input = std::move(input), base, originInCrop, texture, sharpening, run](
+            const BackgroundRun::Control& control) mutable {
+            input.progress = control.progress();
+            input.cancel = control.cancelFlag();
+            const QImage repaired = run(input);
+            input.model.reset();
+            // A network cannot be stopped halfway: its answer is simply not used.
+            Repaired result;
+            if (control.isCancelled())
+                return result;
+            QImage patch;
+            result.composed =
+                composeRepairedPatch(base, repaired, input.mask, originInCrop, texture, &patch, sharpening);
+            if (!patch.isNull() && !repaired.isNull())
+                result.patch = repairregion::encodePatch(patch);
+            return result;
+        },
+        [this](Repaired repaired) { handBack(repaired); });
+    if (engine.model)
+        m_run.showProgress(kProgressIntervalMs, m_progressEstimate);
+    else
+        m_run.showProgress(kProgressIntervalMs);
 }
 
-void RepairSession::handBack(std::uint64_t run, const QImage& composed, const QByteArray& patch)
+void RepairSession::handBack(const Repaired& repaired)
 {
-    if (run != m_run || !m_running)
-        return;
     // The alternative joins the list here, on the main thread, where the view reads it.
-    if (!patch.isEmpty()) {
-        m_alternatives.push_back(patch);
+    if (!repaired.patch.isEmpty()) {
+        m_alternatives.push_back(repaired.patch);
         m_index = qint64(m_alternatives.size()) - 1;
     }
     m_originInCrop = QPointF();
-    endRun();
-    emit resultReady(composed, !patch.isEmpty());
-}
-
-void RepairSession::progressTick()
-{
-    if (m_progressAccumulates) {
-        // The estimate: a fixed increment per tick, however long the run really takes.
-        m_shownProgress = std::clamp(m_shownProgress + m_progress, 0.0, 1.0);
-        emit progressChanged(m_shownProgress);
-        if (m_shownProgress >= 1.0)
-            m_progressTimer.stop();
-        return;
-    }
-    m_progress = m_engineProgress->load();
-    m_shownProgress = std::clamp(m_progress, 0.0, 1.0);
-    emit progressChanged(m_shownProgress);
-    if (m_progress >= 1.0)
-        m_progressTimer.stop();
-}
-
-void RepairSession::endRun()
-{
-    m_progressTimer.stop();
-    m_progress = 0;
-    m_shownProgress = 0;
-    m_croppedSource = QImage();
-    m_croppedMask = QImage();
-    m_running = false;
+    m_progressEstimate = 0;
+    emit resultReady(repaired.composed, !repaired.patch.isEmpty());
 }
 
 RepairSession::AlgorithmType RepairSession::nextUsableEngine(AlgorithmType current, int* scaleFactor) const

@@ -1,22 +1,23 @@
 #pragma once
 
+#include "core/editor/BackgroundRun.h"
 #include "core/engines/RepairEngines.h"
+#include "core/imaging/RepairMask.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
-#include <QTimer>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 // One repair request from GO to done: the marks and the photo they were made on, the engine
-// cycle with its crop factor, model loading, the background run with its progress and cancel
-// flag, and the alternatives obtained so far. It shows nothing: a view listens to its signals.
+// cycle with its crop factor, model loading, the runs on the background pool with their progress
+// and cancel flag, and the alternatives obtained so far. It shows nothing: a view listens to its
+// signals.
 //
 // Threads: every public function and every signal belongs to the thread that made the session
 // (the main thread); engine runs and model loads happen on the global pool and are handed back.
@@ -43,14 +44,15 @@ public:
     std::uint64_t maxResolution() const { return m_maxResolution; }
     std::uint64_t currentMaxResolution() const { return m_currentMaxResolution; }
 
-    // GO: a new request on photo with mask (the canvas mask at the photo's pixel size, white =
-    // repair) inside texture (the marks' rectangle in photo pixels); the first run uses the first
-    // installed engine at factor 2. Refused, with nothing changed, while a run is under way or
-    // when there is nothing to repair (no photo, no mask, an empty rectangle).
-    bool go(const QImage& photo, const QImage& mask, QRectF texture);
+    // GO: a new request on photo with mask (of the photo's size) inside texture (the marks'
+    // rectangle in photo pixels); the first run uses the first installed engine at factor 2.
+    // Refused, with nothing changed, while a run is under way or when there is nothing to repair
+    // (no photo, a mask of another size, an empty rectangle).
+    bool go(const QImage& photo, const imaging::RepairMask& mask, QRectF texture);
     // The same with a chosen first engine and crop factor (0, 1 or 2), for scripts; refused for
     // any other engine number or factor.
-    bool goWith(const QImage& photo, const QImage& mask, QRectF texture, AlgorithmType type, int scaleFactor);
+    bool goWith(const QImage& photo, const imaging::RepairMask& mask, QRectF texture, AlgorithmType type,
+                int scaleFactor);
 
     enum class Step {
         None,  // nowhere to go, or a run is under way
@@ -79,14 +81,11 @@ public:
     QImage recomposite(std::uint64_t index) const;
 
     // The request's state, as GO and the runs left it.
-    bool isRunning() const { return m_running; }
+    bool isRunning() const { return m_run.isRunning(); }
     const QImage& sourceImage() const { return m_sourceImage; }
-    const QImage& maskImage() const { return m_maskImage; }
+    const imaging::RepairMask& maskImage() const { return m_maskImage; }
     QRectF textureRectInOriginalImg() const { return m_textureRect; }
     QPointF originalPointInCroppedImg() const { return m_originInCrop; }
-    // The crops of the run being prepared; released once its engine starts.
-    const QImage& curCroppedSourceImg() const { return m_croppedSource; }
-    const QImage& curCroppedMaskImg() const { return m_croppedMask; }
     // The size of the last run's crop, kept after the crops are released.
     QSize lastCropSize() const { return m_lastCropSize; }
     AlgorithmType currentAlgorithmType() const { return m_type; }
@@ -94,13 +93,13 @@ public:
     const std::vector<QByteArray>& saveCurEditedImages() const { return m_alternatives; }
     qint64 curEditedImageIndex() const { return m_index; }
     // Network runs: the estimated increment per tick; PatchMatch: the last fraction it reported.
-    double progress() const { return m_progress; }
+    double progress() const;
     // The value a progress view shows: 0 to 1.
-    double shownProgress() const { return m_shownProgress; }
+    double shownProgress() const { return m_run.shownProgress(); }
     // What PatchMatch has reported of the run under way, as it stands now (not only at a tick).
-    double engineProgress() const { return m_engineProgress->load(); }
-    bool isProgressTimerActive() const { return m_progressTimer.isActive(); }
-    bool holdsModel(AlgorithmType type) const;
+    double engineProgress() const { return m_run.reportedProgress(); }
+    bool isProgressTimerActive() const { return m_run.isProgressTimerActive(); }
+    bool holdsModel(AlgorithmType type) const { return m_model && m_modelType == type; }
 
     // Whether a network whose model does not load is passed over: runFailed reports it once, then
     // the cycle goes on at once with the next engine (PatchMatch at the latest), and later cycles of
@@ -123,12 +122,23 @@ signals:
     void runCancelled();
 
 private:
+    // What a run hands back.
+    struct Loaded
+    {
+        std::shared_ptr<LearnedRepairModel> model;
+        QString error;
+    };
+    struct Repaired
+    {
+        QImage composed;
+        QByteArray patch;
+    };
+
     bool magicPerformProcessWithScaleFactor(double scaleFactor, AlgorithmType type);
-    void loadModelAndBegin(AlgorithmType type);
-    void beginModelInference(AlgorithmType type);
-    void handBack(std::uint64_t run, const QImage& composed, const QByteArray& patch);
-    void progressTick();
-    void endRun();
+    void loadModelAndBegin(const repairengines::Engine& engine);
+    void modelLoadFailed(const repairengines::Engine& engine, const QString& path, const QString& error);
+    void beginModelInference(const repairengines::Engine& engine);
+    void handBack(const Repaired& repaired);
     // nextEngine, passing over the networks whose model failed to load in this session.
     AlgorithmType nextUsableEngine(AlgorithmType current, int* scaleFactor) const;
 
@@ -136,30 +146,25 @@ private:
     std::uint64_t m_currentMaxResolution = 512;
 
     QImage m_sourceImage;
-    QImage m_maskImage;
+    imaging::RepairMask m_maskImage;
     QRectF m_textureRect;
     QPointF m_originInCrop;
+    // The crops of the run being prepared; released once its engine starts.
     QImage m_croppedSource;
-    QImage m_croppedMask;
+    imaging::RepairMask m_croppedMask;
     QSize m_lastCropSize;
     AlgorithmType m_type = AlgorithmType::DeepFill;
     int m_scaleFactor = kFirstScaleFactor;
     std::vector<QByteArray> m_alternatives;
     qint64 m_index = 0;
-    std::shared_ptr<LearnedRepairModel> m_deepFillV2Model;
-    std::shared_ptr<LearnedRepairModel> m_aotganModel;
+    // A network loaded for the next run; at most one is held.
+    std::shared_ptr<LearnedRepairModel> m_model;
+    AlgorithmType m_modelType = AlgorithmType::DeepFill;
+    double m_progressEstimate = 0;
 
     bool m_goesOnAfterFailedLoad = true;
     // Networks whose model failed to load, reported once and left out from then on.
     std::vector<AlgorithmType> m_unloadable;
 
-    bool m_running = false;
-    // Numbers the runs, so that the hand-back of a cancelled run is recognised and dropped.
-    std::uint64_t m_run = 0;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
-    std::shared_ptr<std::atomic<double>> m_engineProgress = std::make_shared<std::atomic<double>>(0.0);
-    double m_progress = 0;
-    double m_shownProgress = 0;
-    bool m_progressAccumulates = false;
-    QTimer m_progressTimer;
+    BackgroundRun m_run;
 };

@@ -2,63 +2,115 @@
 
 #include "core/engines/learned/MLMultiArrayIntoUIImage.h"
 #include "core/engines/learned/ModelInputTensors.h"
+#include "core/engines/patchmatch/PatchMatchRepair.h"
 #include "core/platform/Logging.h"
 
 #include <algorithm>
 
 namespace repairengines {
+namespace {
+
+using Type = RepairPhotoAlgorithmType;
+
+QImage runNetwork(const EngineInput& input, Type type)
+{
+    if (!input.model)
+        return {};
+    return performNetworkInference(*input.model, input.crop, input.mask, input.maxResolution, type);
+}
+
+QImage runPatchMatch(const EngineInput& input)
+{
+    // The mask is already the binary one the engine wants, on either road.
+    const QImage mask = input.mask.toImage();
+    if (input.road == Road::QuickRepair)
+        return patchmatchrepair::performQuickRepair(input.crop, mask, input.progress, input.cancel);
+    return patchmatchrepair::performPatchmatchAlgorithm(input.crop, mask, input.progress, input.cancel, input.seed);
+}
+
+const std::array<Engine, 3> kEngines{{
+    {Type::DeepFill, "deepfill", &DeepFillv2_NewOutput_quantized_fp16::kDescription, learned::ComputeUnits::All, 0,
+     true, [](const EngineInput& input) { return runNetwork(input, Type::DeepFill); }},
+    {Type::AOTGAN, "aotgan", &AOTGAN_ImageType_NewOutput_quantized_fp16::kDescription, learned::ComputeUnits::CpuOnly,
+     512, true, [](const EngineInput& input) { return runNetwork(input, Type::AOTGAN); }},
+    {Type::PatchMatch, "patchmatch", nullptr, learned::ComputeUnits::CpuOnly, 0, false, runPatchMatch},
+}};
+
+}  // namespace
+
+const std::array<Engine, 3>& engines()
+{
+    return kEngines;
+}
+
+const Engine* findEngine(RepairPhotoAlgorithmType type)
+{
+    for (const Engine& engine : kEngines)
+        if (engine.type == type)
+            return &engine;
+    return nullptr;
+}
+
+const Engine* engineNamed(QStringView name)
+{
+    for (const Engine& engine : kEngines)
+        if (name == QLatin1String(engine.name))
+            return &engine;
+    return nullptr;
+}
 
 const LearnedRepairModel::Description* modelDescription(RepairPhotoAlgorithmType type)
 {
-    if (type == RepairPhotoAlgorithmType::DeepFill)
-        return &DeepFillv2_NewOutput_quantized_fp16::kDescription;
-    if (type == RepairPhotoAlgorithmType::AOTGAN)
-        return &AOTGAN_ImageType_NewOutput_quantized_fp16::kDescription;
-    return nullptr;
+    const Engine* engine = findEngine(type);
+    return engine ? engine->model : nullptr;
 }
 
 bool isEngineInstalled(RepairPhotoAlgorithmType type)
 {
-    if (type == RepairPhotoAlgorithmType::PatchMatch)
-        return true;
-    const auto* description = modelDescription(type);
-    return description && !learned::locateModelFile(QString::fromLatin1(description->name)).isEmpty();
+    const Engine* engine = findEngine(type);
+    if (!engine)
+        return false;
+    return !engine->model || !learned::locateModelFile(QString::fromLatin1(engine->model->name)).isEmpty();
 }
 
 learned::ModelConfiguration modelConfiguration(RepairPhotoAlgorithmType type)
 {
-    return {type == RepairPhotoAlgorithmType::AOTGAN ? learned::ComputeUnits::CpuOnly : learned::ComputeUnits::All};
+    const Engine* engine = findEngine(type);
+    return {engine ? engine->computeUnits : learned::ComputeUnits::CpuOnly};
 }
 
 RepairPhotoAlgorithmType firstInstalledEngine()
 {
-    for (RepairPhotoAlgorithmType type : {RepairPhotoAlgorithmType::DeepFill, RepairPhotoAlgorithmType::AOTGAN})
-        if (isEngineInstalled(type))
-            return type;
-    return RepairPhotoAlgorithmType::PatchMatch;
+    for (const Engine& engine : kEngines)
+        if (isEngineInstalled(engine.type))
+            return engine.type;
+    return Type::PatchMatch;
 }
 
 RepairPhotoAlgorithmType nextEngine(RepairPhotoAlgorithmType current, int* scaleFactor)
 {
-    if (storedValue(current) > storedValue(RepairPhotoAlgorithmType::PatchMatch))
+    if (!findEngine(current))
         return current;
-    RepairPhotoAlgorithmType type = current;
+    auto place = [](Type type) { return std::size_t(std::find_if(kEngines.begin(), kEngines.end(),
+                                                                 [type](const Engine& e) { return e.type == type; }) -
+                                                    kEngines.begin()); };
+    std::size_t i = place(current);
     // PatchMatch is always installed, so this ends within one round.
     do {
-        type = RepairPhotoAlgorithmType((storedValue(type) + 1) % 3);
-        if (type == RepairPhotoAlgorithmType::DeepFill && scaleFactor) {
+        i = (i + 1) % kEngines.size();
+        if (i == 0 && scaleFactor) {
             *scaleFactor -= 1;
             if (*scaleFactor < 0)
                 *scaleFactor = 2;
         }
-    } while (!isEngineInstalled(type));
-    return type;
+    } while (!isEngineInstalled(kEngines[i].type));
+    return kEngines[i].type;
 }
 
 double getProgressOnProcessImage(QSize crop, std::uint64_t currentMaxResolution, RepairPhotoAlgorithmType type)
 {
     const int longer = std::max(crop.width(), crop.height());
-    const bool deepFill = type == RepairPhotoAlgorithmType::DeepFill;
+    const bool deepFill = type == Type::DeepFill;
     double b = 0, d = 0;
     if (currentMaxResolution >= 1024) {
         b = deepFill ? 0.1 : 0.125;
@@ -73,14 +125,20 @@ double getProgressOnProcessImage(QSize crop, std::uint64_t currentMaxResolution,
     return b / d;
 }
 
-QImage performNetworkInference(LearnedRepairModel& model, const QImage& crop, const QImage& mask,
+QImage performNetworkInference(LearnedRepairModel& model, const QImage& crop, const imaging::RepairMask& mask,
                                std::uint64_t currentMaxResolution, RepairPhotoAlgorithmType type)
 {
     const auto sizeRule = [&](QSizeF size) { return getNewImageSize(size, currentMaxResolution, type); };
     QSizeF scaledSize;
     const auto x = tensors::convertUIImageToMLMultiArray(crop, false, sizeRule, &scaledSize);
     QSizeF maskScaledSize;
-    const auto m = tensors::convertUIImageToMLMultiArray(mask, true, sizeRule, &maskScaledSize);
+    const auto m = tensors::convertUIImageToMLMultiArray(mask.toImage(), true, sizeRule, &maskScaledSize);
+    // Without both inputs there is nothing to predict from (a crop too large for memory's sake).
+    if (!x || !m) {
+        qCWarning(lcEngines).noquote() << QStringLiteral("predition failed!,error description:%1")
+                                              .arg(QStringLiteral("the network's input could not be made"));
+        return {};
+    }
     QString error;
     const auto output = model.predictionFromInput_img(x.get(), m.get(), &error);
     const auto tensor = output ? output->featureValueForName(QString::fromLatin1(model.description().outputFeature))
@@ -94,7 +152,8 @@ QImage performNetworkInference(LearnedRepairModel& model, const QImage& crop, co
 
 QSizeF getNewImageSize(QSizeF size, std::uint64_t currentMaxResolution, RepairPhotoAlgorithmType type)
 {
-    const double cap = type == RepairPhotoAlgorithmType::AOTGAN ? 512.0 : double(currentMaxResolution);
+    const Engine* engine = findEngine(type);
+    const double cap = engine && engine->fixedCap ? double(engine->fixedCap) : double(currentMaxResolution);
     const double w = size.width();
     const double h = size.height();
     if (128 <= h && h <= cap && 128 <= w && w <= cap)
@@ -115,6 +174,19 @@ QSizeF getNewImageSize(QSizeF size, std::uint64_t currentMaxResolution, RepairPh
         return QSizeF(w * double(ratio), cap);
     }
     return QSizeF(0, 0);
+}
+
+QSize workSize(RepairPhotoAlgorithmType type, QSize crop, std::uint64_t currentMaxResolution, Road road)
+{
+    const Engine* engine = findEngine(type);
+    if (!engine)
+        return {};
+    if (!engine->model)
+        return patchmatchrepair::engineSize(crop, road == Road::QuickRepair ? patchmatchrepair::Road::QuickRepair
+                                                                             : patchmatchrepair::Road::EngineRun);
+    const QSizeF wanted = getNewImageSize(QSizeF(crop), currentMaxResolution, type);
+    return QSize(int(tensors::getAlignmentOnfourBytes(std::uint64_t(std::max(0.0, wanted.width())))),
+                 int(tensors::getAlignmentOnfourBytes(std::uint64_t(std::max(0.0, wanted.height())))));
 }
 
 }  // namespace repairengines

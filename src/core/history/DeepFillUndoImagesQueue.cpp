@@ -205,11 +205,8 @@ void DeepFillUndoImagesQueue::recordStep(const QImage& before, const QImage& aft
 
     if (!beforeIsStored)
         appendEarlierState(before);
-    else {
-        QMutexLocker state(&m_stateMutex);
-        if (m_images.size() > kCapacity)
-            m_images.removeFirst();
-    }
+    else
+        trimToCapacity(kCapacity);
 
     const QString newest = storeImageFile(after);
     QMutexLocker state(&m_stateMutex);
@@ -227,18 +224,23 @@ void DeepFillUndoImagesQueue::appendEarlierState(const QImage& image)
 {
     if (image.isNull())
         return;
-    {
-        // The oldest file itself goes once a list without it is on disk.
-        QMutexLocker state(&m_stateMutex);
-        if (m_images.size() >= kCapacity)
-            m_images.removeFirst();
-    }
+    // Room for one more: a step that did not start from the newest state has just made that
+    // state an earlier one too.
+    trimToCapacity(kCapacity - 1);
 
     const QString path = storeImageFile(image);
     QMutexLocker state(&m_stateMutex);
     if (!path.isEmpty())
         m_images.append(path);
     m_currentObjIndex = m_images.size();
+}
+
+void DeepFillUndoImagesQueue::trimToCapacity(qsizetype most)
+{
+    // The oldest files themselves go once a list without them is on disk.
+    QMutexLocker state(&m_stateMutex);
+    while (m_images.size() > most)
+        m_images.removeFirst();
 }
 
 QString DeepFillUndoImagesQueue::storeImageFile(const QImage& image)

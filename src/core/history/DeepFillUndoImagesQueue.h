@@ -131,6 +131,8 @@ private:
     void recordStep(const QImage& before, const QImage& after);
     // putImageToQueue() for a caller that holds the writer lock.
     void appendEarlierState(const QImage& image);
+    // Drops the oldest earlier states beyond most.
+    void trimToCapacity(qsizetype most);
     // Stores the newest state if needed and writes the list. The caller holds the writer lock.
     void writeList();
     // After a list was written: removes history files that neither it nor the queue names.

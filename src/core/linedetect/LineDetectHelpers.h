@@ -26,6 +26,32 @@ cv::Mat directionalEdgeImage(const cv::Mat& grey, int mode);
 
 // A crop whose binary edges cover more than this share is median-filtered before the search.
 inline constexpr double kBusyEdgeRatio = 0.6;
+inline constexpr int kBusyMedianAperture = 7;
+// The straight search raises its Hough threshold until at most this many segments remain.
+inline constexpr int kMaxHoughSegments = 300;
+// The curve search looks at edges within this thick band along the guide, and lets Hough pieces
+// jump gaps up to kCurveHoughGap pixels.
+inline constexpr int kCurveGuideBand = 160;
+inline constexpr double kCurveHoughGap = 10;
+
+// The straight search's binary edges of a grey crop: thresholded at 127, and taken again from a
+// median-filtered crop when the crop is busy.
+cv::Mat straightSearchEdges(const cv::Mat& grey, int mode);
+
+// A Hough search and the accumulator threshold and minimum length it ended with.
+struct HoughSearch
+{
+    std::vector<cv::Vec4f> segments;
+    int threshold = 0;
+    double minimumLength = 0;
+};
+// Threshold 5 and length 10, raised by 5 and 10 while more than kMaxHoughSegments come out.
+HoughSearch straightHoughSearch(const cv::Mat& binaryEdges);
+// The guide drawn kCurveGuideBand pixels thick.
+cv::Mat curveGuideBand(cv::Size size, const std::vector<Line>& baseLines);
+// Minimum length a fifth of the crop's longer side clamped to 3..60 (threshold a third of it),
+// halved while nothing is found and it stays at least 2; gap kCurveHoughGap.
+HoughSearch curveHoughSearch(const cv::Mat& maskedEdges, double width, double height);
 
 // The bilateral filter curve detection applies for an edge ratio; diameter 0 for none.
 struct BilateralFilter

@@ -12,7 +12,6 @@ using namespace linedetect;
 
 namespace {
 
-constexpr int kMaxHoughSegments = 300;
 // Above this many pixels the curve search smooths at half size.
 constexpr double kHalfSizeFilterPixels = 524288.0;
 
@@ -57,6 +56,61 @@ cv::Mat binaryEdgesCounted(const cv::Mat& grey, const cv::Mat& keep, int mode, d
     return kept;
 }
 
+}  // namespace
+
+namespace linedetect {
+
+cv::Mat straightSearchEdges(const cv::Mat& grey, int mode)
+{
+    cv::Mat binary = binaryEdges(grey, mode);
+    if (edgePixelRatio(binary) > kBusyEdgeRatio) {
+        // Too busy (grass, gravel): smooth the texture away before looking for edges.
+        cv::Mat smooth;
+        cv::medianBlur(grey, smooth, kBusyMedianAperture);
+        binary = binaryEdges(smooth, mode);
+    }
+    return binary;
+}
+
+HoughSearch straightHoughSearch(const cv::Mat& binary)
+{
+    HoughSearch search;
+    for (int threshold = 5, minLength = 10;; threshold += 5, minLength += 10) {
+        search.segments.clear();
+        cv::HoughLinesP(binary, search.segments, 1, CV_PI / 180, threshold, minLength, 0);
+        search.threshold = threshold;
+        search.minimumLength = minLength;
+        if (search.segments.size() <= size_t(kMaxHoughSegments))
+            return search;
+    }
+}
+
+cv::Mat curveGuideBand(cv::Size size, const std::vector<Line>& baseLines)
+{
+    cv::Mat guide(size, CV_8UC1, cv::Scalar(0));
+    for (const Line& line : baseLines)
+        cv::line(guide, cv::Point(int(line.begin.x()), int(line.begin.y())), cv::Point(int(line.end.x()), int(line.end.y())),
+                 cv::Scalar(255), kCurveGuideBand, cv::LINE_8, 0);
+    return guide;
+}
+
+HoughSearch curveHoughSearch(const cv::Mat& masked, double width, double height)
+{
+    HoughSearch search;
+    for (double minLength = std::clamp(std::max(width, height) / 5.0, 3.0, 60.0); minLength >= 2.0; minLength /= 2.0) {
+        cv::HoughLinesP(masked, search.segments, 1, CV_PI / 180, int(minLength / 3.0), minLength, kCurveHoughGap);
+        search.threshold = int(minLength / 3.0);
+        search.minimumLength = minLength;
+        if (!search.segments.empty())
+            break;
+    }
+    return search;
+}
+
+}  // namespace linedetect
+
+namespace {
+
 // Sorted along the line: by x1 for a wide crop, by y1 for a tall one.
 void sortAlongLine(std::vector<Segment>& segments, double width, double height)
 {
@@ -84,21 +138,8 @@ std::vector<Line> straightLineIn(cv::Mat a, std::vector<Line>& baseLines, std::v
         cv::resize(a, a, cv::Size(int(w * double(c)), int(h * double(c))), 0, 0, cv::INTER_AREA);
     cv::Mat grey;
     cv::cvtColor(a, grey, cv::COLOR_BGR2GRAY);
-    cv::Mat binary = binaryEdges(grey, mode);
-    if (edgePixelRatio(binary) > kBusyEdgeRatio) {
-        // Too busy (grass, gravel): smooth the texture away before looking for edges.
-        cv::Mat smooth;
-        cv::medianBlur(grey, smooth, 7);
-        binary = binaryEdges(smooth, mode);
-    }
-
-    std::vector<Segment> hough;
-    for (int threshold = 5, minLength = 10;; threshold += 5, minLength += 10) {
-        hough.clear();
-        cv::HoughLinesP(binary, hough, 1, CV_PI / 180, threshold, minLength, 0);
-        if (hough.size() <= size_t(kMaxHoughSegments))
-            break;
-    }
+    const cv::Mat binary = straightSearchEdges(grey, mode);
+    const std::vector<Segment> hough = straightHoughSearch(binary).segments;
 
     const double cols = binary.cols;
     const double rows = binary.rows;
@@ -226,10 +267,7 @@ std::vector<Line> curveLineIn(const cv::Mat& grey, const std::vector<Line>& base
     const int mode = orientationMode(w, h);
 
     // Only edges within a wide band around the stroke count.
-    cv::Mat guide(grey.size(), CV_8UC1, cv::Scalar(0));
-    for (const Line& line : baseLines)
-        cv::line(guide, cv::Point(int(line.begin.x()), int(line.begin.y())), cv::Point(int(line.end.x()), int(line.end.y())),
-                 cv::Scalar(255), 160, cv::LINE_8, 0);
+    const cv::Mat guide = curveGuideBand(grey.size(), baseLines);
     // The whole crop's edges choose the filter below; only the band's are searched.
     double edgeCount = 0;
     cv::Mat masked = binaryEdgesCounted(grey, guide, mode, edgeCount);
@@ -261,12 +299,7 @@ std::vector<Line> curveLineIn(const cv::Mat& grey, const std::vector<Line>& base
         binaryEdgesWhereNeeded(filtered, guide, mode, masked);
     }
 
-    std::vector<Segment> hough;
-    for (double minLength = std::clamp(std::max(w, h) / 5.0, 3.0, 60.0); minLength >= 2.0; minLength /= 2.0) {
-        cv::HoughLinesP(masked, hough, 1, CV_PI / 180, int(minLength / 3.0), minLength, 10);
-        if (!hough.empty())
-            break;
-    }
+    const std::vector<Segment> hough = curveHoughSearch(masked, w, h).segments;
 
     std::vector<Segment> kept;
     for (const Segment& s : hough)

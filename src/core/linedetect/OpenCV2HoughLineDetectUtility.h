@@ -3,6 +3,7 @@
 #include "core/imaging/Line.h"
 
 #include <QImage>
+#include <QSize>
 #include <QSizeF>
 
 #include <vector>
@@ -18,6 +19,9 @@ public:
     // with the truncated width and then dilated by one pixel on every side, 0 elsewhere.
     // Segment points are pixel coordinates of that image. Null below 1 x 1 or a width below 1.
     static QImage getMaskImageWithSize(QSizeF size, const std::vector<Line>& lines, float lineWidth);
+    // The same mask with a width of its own for each segment (widths[i] for lines[i]): a wire
+    // seen in perspective is thinner at its far end. Null unless there is one width per segment.
+    static QImage lineMask(QSize size, const std::vector<Line>& lines, const std::vector<float>& widths);
 
     // The straight line in the crop that the guide stroke (baseLines, crop pixels) was drawn
     // along: agreeing Hough segments, the largest group on one line, in order and bridged where

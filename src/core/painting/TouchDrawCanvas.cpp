@@ -1,8 +1,6 @@
 #include "core/painting/TouchDrawCanvas.h"
 
-#include "core/linedetect/LineTracing.h"
-#include "core/imaging/ImageConversion.h"
-#include "core/linedetect/OpenCV2HoughLineDetectUtility.h"
+#include "core/linedetect/LineRemoval.h"
 #include "core/platform/ImageFiles.h"
 
 #include <QPainter>
@@ -68,9 +66,11 @@ void TouchDrawCanvas::setTool(Tool tool)
 
 double TouchDrawCanvas::guideLineWidth(float removeLineWidth, double zoomScale)
 {
+    // The automatic width shows as the middle one.
     const double base = removeLineWidth == 1.0f   ? 3.0
                         : removeLineWidth == 4.0f ? 6.0
                         : removeLineWidth == 8.0f ? 12.0
+                        : removeLineWidth <= 0.0f ? 6.0
                                                   : double(removeLineWidth) * 3.0;
     return base / (zoomScale <= 1.5 ? 1.0 : zoomScale * 0.5);
 }
@@ -273,6 +273,11 @@ QImage TouchDrawCanvas::getImageWithSize(int width, int height)
     return mask;
 }
 
+imaging::RepairMask TouchDrawCanvas::repairMask(int width, int height)
+{
+    return imaging::RepairMask::fromCoverage(getImageWithSize(width, height));
+}
+
 void TouchDrawCanvas::drawMarks(QPainter& painter, QSizeF canvasSize, QSizeF imageSize, double zoomScale,
                                 QPointF previewCentre)
 {
@@ -386,82 +391,38 @@ QRectF TouchDrawCanvas::getCropRectFrom(const std::vector<Line>& lines, QSizeF i
 
 void TouchDrawCanvas::findLineOnSourceImage(const QImage& sourceImage, QSizeF frame, const QuickRepairRequest& quickRepair)
 {
+    // The guide in photo pixels; from there on the road is the command line's (linedetect).
     const double W = sourceImage.width();
     const double H = sourceImage.height();
-    const QRectF r1 = getCropRectFrom(findLines, QSizeF(W, H), 3.0f);
-    const QImage c1 = r1.isEmpty() || !r1.isValid() ? QImage() : platform::cropImage(sourceImage, r1);
-    if (c1.isNull()) {
-        findLines.clear();
-        return;
-    }
-
-    // The guide stroke moves into the crop's pixels, in place.
-    float guideLength = 0;
-    for (Line& l : findLines) {
+    std::vector<QPointF> guide;
+    for (const Line& l : findLines) {
+        if (l.eraseModeOn || !hasFrame(l))
+            continue;
         const double sx = W / l.frameSize.width();
         const double sy = H / l.frameSize.height();
-        l.begin = QPointF(std::max(0.0, l.begin.x() * sx - r1.x()), std::max(0.0, l.begin.y() * sy - r1.y()));
-        l.end = QPointF(std::max(0.0, l.end.x() * sx - r1.x()), std::max(0.0, l.end.y() * sy - r1.y()));
-        guideLength += float(std::hypot(l.end.x() - l.begin.x(), l.end.y() - l.begin.y()));
+        if (guide.empty())
+            guide.emplace_back(l.begin.x() * sx, l.begin.y() * sy);
+        guide.emplace_back(l.end.x() * sx, l.end.y() * sy);
     }
-
-    const std::vector<Line> guide = findLines;  // the straight detection rewrites findLines
-    std::vector<Line> detected;
-    if (removeLineType == 0)
-        detected = OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfStraightLineInPhoto(c1, findLines, guideLength);
-    else if (removeLineType == 1)
-        detected = OpenCV2HoughLineDetectUtility::getHoughLineSegmentsOfCurveLineInPhoto(c1, findLines);
-    if (detected.empty()) {
-        lastLineSearch = {};
-        findLines.clear();
+    findLines.clear();
+    if (removeLineType > 1)
         return;
-    }
-    // The detection stops where the wire loses contrast; the line is carried on along the guide,
-    // and the mask follows the wire's own width up to the width chosen.
-    const float chosenWidth = removeLineWidth * 3.0f;
-    lastLineSearch = linedetect::traceAlongGuide(imaging::greyMat(c1), detected, guide,
-                                                 removeLineType == 0, chosenWidth);
-    detected = lastLineSearch.lines;
-    const float maskWidth = lastLineSearch.maskWidth(chosenWidth);
+    const linedetect::LineRemoval removal = linedetect::findLineAlongGuide(
+        sourceImage, guide, removeLineType == 1 ? linedetect::LineTool::Curve : linedetect::LineTool::Straight,
+        removeLineWidth);
+    lastLineSearch = removal.search;
+    if (removal.lines.empty())
+        return;
+    if (!removal.mask.isNull() && quickRepair)
+        quickRepair(removal.crop, removal.mask, QRectF(removal.repairRect));
 
-    double minX = r1.width() + 1, minY = r1.height() + 1, maxX = 0, maxY = 0;
-    for (const Line& l : detected) {
-        for (const QPointF& p : {l.begin, l.end}) {
-            minX = std::min(minX, p.x());
-            minY = std::min(minY, p.y());
-            maxX = std::max(maxX, p.x());
-            maxY = std::max(maxY, p.y());
-        }
-    }
-    // The detected line with a 25-pixel margin, in image pixels.
-    const double x0 = std::max(0.0, r1.x() + minX - 25);
-    const double x1 = std::min(W, r1.x() + maxX + 25);
-    const double y0 = std::max(0.0, r1.y() + minY - 25);
-    const double y1 = std::min(H, r1.y() + maxY + 25);
-    const QRectF r2(x0, y0, x1 - x0, y1 - y0);
-    const QImage c2 = r2.isEmpty() || !r2.isValid() ? QImage() : platform::cropImage(sourceImage, r2);
-    if (!c2.isNull()) {
-        std::vector<Line> inCrop;
-        for (const Line& l : detected) {
-            Line copy;
-            copy.begin = QPointF(std::max(0.0, r1.x() + l.begin.x() - x0), std::max(0.0, r1.y() + l.begin.y() - y0));
-            copy.end = QPointF(std::max(0.0, r1.x() + l.end.x() - x0), std::max(0.0, r1.y() + l.end.y() - y0));
-            inCrop.push_back(copy);
-        }
-        const QImage mask =
-            OpenCV2HoughLineDetectUtility::getMaskImageWithSize(QSizeF(c2.size()), inCrop, maskWidth);
-        if (!mask.isNull() && quickRepair)
-            quickRepair(c2, mask, QRectF(x0, y0, c2.width(), c2.height()));
-    }
-
-    // The detected line shows on the canvas.
-    for (const Line& l : detected) {
+    // The line shows on the canvas.
+    for (const Line& l : removal.lines) {
         TouchDrawViewMaskObject entry;
         entry.maskType = TouchDrawViewMaskObject::MaskType::Segment;
-        entry.line.begin = QPointF((r1.x() + l.begin.x()) * frame.width() / W, (r1.y() + l.begin.y()) * frame.height() / H);
-        entry.line.end = QPointF((r1.x() + l.end.x()) * frame.width() / W, (r1.y() + l.end.y()) * frame.height() / H);
+        entry.line.begin = QPointF(l.begin.x() * frame.width() / W, l.begin.y() * frame.height() / H);
+        entry.line.end = QPointF(l.end.x() * frame.width() / W, l.end.y() * frame.height() / H);
         entry.line.frameSize = frame;
         appendEntry(std::move(entry));
     }
-    findLines.clear();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/linedetect/LineTracing.h"
+#include "core/linedetect/LineRemoval.h"
 #include "core/imaging/Line.h"
+#include "core/imaging/RepairMask.h"
 
 #include <QColor>
 #include <QImage>
@@ -59,7 +60,7 @@ public:
     std::uint64_t type = 0;
     bool drawCircle = false;
     std::vector<Line> findLines;
-    float removeLineWidth = 1.0f;
+    float removeLineWidth = linedetect::kAutomaticLineWidth;  // the panel's 1, 4 or 8; 0 automatic
     std::uint64_t lineNumber = 0;
     std::vector<Line> smartMarkLines;
     bool eraseModeOn = false;
@@ -110,22 +111,24 @@ public:
     // The mask image: opaque RGB of exactly width x height, black = keep, white = repair,
     // anti-aliased. Sets cropRect to the bounding rectangle of what was drawn.
     QImage getImageWithSize(int width, int height);
+    // What a repair of the marks replaces: the mask image read as a repair mask, the one place
+    // where drawn marks become one. Sets cropRect as getImageWithSize does.
+    imaging::RepairMask repairMask(int width, int height);
 
     // Draws the visible marks over the photo: cyan at 60 %, eraser segments cut out.
     // canvasSize: the canvas's size; imageSize: the working image's pixel size; zoomScale: the
     // photo's zoom; previewCentre: where the brush preview circle goes.
     void drawMarks(QPainter& painter, QSizeF canvasSize, QSizeF imageSize, double zoomScale, QPointF previewCentre);
 
-    // The line-removal driver at the end of a guide stroke: crops the photo around findLines,
-    // detects the line (straight or curved by removeLineType), asks quickRepair to repair the crop
-    // around it (crop, line mask as wide as the line measures, at most removeLineWidth x 3,
-    // rectangle in image pixels), and shows the detected line as entries. The detected line is
-    // carried on along the guide where the detection stopped short. findLines is emptied.
-    // frame: the canvas's size.
+    // The line-removal driver at the end of a guide stroke: the stroke in photo pixels goes the
+    // command line's road (linedetect::findLineAlongGuide: the wire along the guide, straight or
+    // curved by removeLineType, masked as wide as it measures up to what removeLineWidth allows);
+    // quickRepair is asked to repair the crop around it (crop, line mask, rectangle in image
+    // pixels), and the line shows as entries. findLines is emptied. frame: the canvas's size.
     using QuickRepairRequest = std::function<void(const QImage& crop, const QImage& mask, QRectF rect)>;
     void findLineOnSourceImage(const QImage& sourceImage, QSizeF frame, const QuickRepairRequest& quickRepair);
     // What the last guide stroke found: the line, its measured width and how much of the guide
-    // it covers (crop pixels of that stroke).
+    // it covers (pixels of the part of the photo searched).
     linedetect::TracedLine lastLineSearch;
 
     // Stroke crop rectangle in image pixels for segments recorded on the canvas: their box,

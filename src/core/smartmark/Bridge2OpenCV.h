@@ -12,12 +12,22 @@
 
 #include <vector>
 
+// What a smart-mark stroke came to.
+enum class SmartMarkOutcome {
+    Found,  // an outline was delivered
+    NoStroke,  // nothing to run: no crop, or a stroke without points inside it
+    NothingFound,  // the segmentation found no region around the stroke
+    NoContrast,  // the whole crop came back as the object: nothing in it stands apart
+};
+
 class Bridge2OpenCVDelegate
 {
 public:
     virtual ~Bridge2OpenCVDelegate() = default;
     // The outline of the found object, in working-image pixels.
     virtual void grabcutMaskReady(const std::vector<QPointF>& points) { (void)points; }
+    // The stroke gave no outline, and why (never Found): so that the window can say so.
+    virtual void grabcutFoundNothing(SmartMarkOutcome outcome) { (void)outcome; }
 };
 
 // Turns one smart-mark stroke over a crop of the working image into the outline of the object
@@ -29,20 +39,24 @@ class Bridge2OpenCV
 public:
     // Crops above this many pixels are reduced before segmentation.
     static constexpr float kMaximumPixels = 2097152.0f;  // 2048 x 1024
-    // A widened crop is reduced above this many pixels, and each widening grows the margin
-    // around the stroke by this factor.
+    // A crop of the working image is reduced above this many pixels unless told otherwise.
     static constexpr float kMaximumWidenedPixels = 1048576.0f;
-    static constexpr double kWideningFactor = 4.0;
+    // The seeded search segments at no more than this many pixels, with at most this many
+    // iterations, and widens at most this many times.
+    static constexpr float kSeededPixels = 60000.0f;
+    static constexpr int kSeededIterations = 3;
+    static constexpr int kSeededWidenings = 3;
 
     // Prepares the engine for one stroke on crop, which lies at cropRectOrigPoint in a working
     // image of origImageSize pixels.
     void setCalculateImage(const QImage& crop, QSizeF origImageSize, QPointF cropRectOrigPoint);
-    // Runs the stroke (segments in crop pixels, width in crop pixels) and reports the outline.
-    // With a working image set, a region that reaches a border of the crop (one that is not the
-    // working image's own border) is searched again in a crop around the stroke with a margin
-    // kWideningFactor times as wide,
-    // up to the whole working image, until it lies inside. The region found in the narrower crop
-    // seeds the wider search as object candidates.
+    // Runs the stroke (segments in crop pixels, width in crop pixels) and reports the outline,
+    // or tells the delegate why there is none. One pass seeded by the stroke alone comes first.
+    // With a working image set, when that leaves a sliver (hardly more than the stroke), reaches
+    // a border of the crop beyond which the image goes on, or the stroke is long (perhaps along
+    // a thin object), the object is searched again around the stroke: seeded with the stroke's
+    // surroundings as object candidates and the crop's border as certain background, iterated,
+    // and widened (the region found seeding the wider search) while it reaches the border.
     void setCreatPoint(const std::vector<Line>& lines, int lineWidth, bool isSaveMask);
 
     // The whole image the crops are cut from (origImageSize pixels), which lets the search widen
@@ -59,11 +73,14 @@ public:
         QRect crop;
         int regionPixels = 0;  // in the engine's pixels
         bool touchesBorder = false;
+        bool sliver = false;  // of the seeded search: hardly more than the stroke
         double milliseconds = 0;  // preparing the crop and segmenting it
     };
     const std::vector<Attempt>& attempts() const { return m_attempts; }
     // Pixels of the reported region in working-image pixels (0 when none was reported).
     double regionArea() const { return m_regionArea; }
+    // What the last stroke came to.
+    SmartMarkOutcome outcome() const { return m_outcome; }
 
     // 8-bit red, green, blue, padding matrix of the image.
     static cv::Mat CVMat(const QImage& image);
@@ -94,7 +111,21 @@ private:
     void prepare(const QImage& crop, QPointF cropRectOrigPoint);
     // rgbx: 8-bit, 4 channels, red first (or blue first); sharpened, then handed to the engine.
     void prepareSendImage(const cv::Mat& rgbx, bool blueFirst = false);
-    void prepareRegion(const QRect& region);
+    void prepareRegion(const QRect& region, float maximumPixels = kMaximumWidenedPixels);
+    // Whether the region found (engine pixels) is a sliver of what the stroke lies in: hardly
+    // more than the stroke itself, or cut off at the crop's border.
+    bool isSliver(const cv::Mat& region, const std::vector<Line>& lines, int lineWidth) const;
+    // Whether the stroke is much longer than wide: drawn along a thin object, perhaps.
+    static bool isLongStroke(const std::vector<Line>& lines, int lineWidth);
+    // The seeded, iterated search around a stroke (working-image pixels) that begins with the
+    // stroke's box and a margin and widens while the object reaches the border. Leaves the engine
+    // and the mapping on the last region tried; the region found there, or an empty matrix.
+    cv::Mat seededSearch(const std::vector<Line>& lines, int lineWidth, const QRect& atLeast);
+    // One seeded segmentation of region, as a thin object the stroke runs along or a larger one
+    // it lies inside (stroke in working-image pixels, extent: its box's longer side); recorded
+    // as an attempt.
+    cv::Mat seededAttempt(const std::vector<Line>& lines, int lineWidth, const QRect& region, bool thin, double extent,
+                          const cv::Mat& previous, const QRect& previousRegion);
     QImage m_workingBitmap;  // the working image as RGBX, made when a crop is first widened
     double m_prepareMilliseconds = 0;
     cv::Mat runOnce(const std::vector<Line>& lines, int lineWidth, bool isSaveMask, const QRect& crop,
@@ -103,6 +134,8 @@ private:
     QImage m_workingImage;
     std::vector<Attempt> m_attempts;
     double m_regionArea = 0;
+    SmartMarkOutcome m_outcome = SmartMarkOutcome::NoStroke;
+    void reportNothing(SmartMarkOutcome outcome);
     float m_srcImgWidth = 0;
     float m_srcImgHeight = 0;
     float m_cutImgWidth = 0;

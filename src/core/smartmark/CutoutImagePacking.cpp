@@ -41,3 +41,15 @@ cv::Mat CutoutImagePacking::runStroke(const std::vector<cv::Point>& points, int 
     }
     return result;
 }
+
+cv::Mat CutoutImagePacking::runSeeded(const cv::Mat& seed, int maximumIterations)
+{
+    if (m_aMatStore.empty())
+        return {};
+    try {
+        return m_segmenter.runSeeded(seed, maximumIterations);
+    } catch (const cv::Exception& e) {
+        qCWarning(lcSmartMark) << "seeded segmentation failed:" << e.what();
+        return cv::Mat::zeros(m_imgMat.size(), CV_8UC1);
+    }
+}

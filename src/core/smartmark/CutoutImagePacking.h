@@ -22,6 +22,10 @@ public:
     cv::Mat runStroke(const std::vector<cv::Point>& points, int lineWidth, bool save,
                       const cv::Mat& likelyObject = cv::Mat());
 
+    // The seeded, iterated search (cutout::CutoutSegmenter::runSeeded) on the image set; the
+    // store is not touched. Empty matrix when no image was set; all zero when nothing is found.
+    cv::Mat runSeeded(const cv::Mat& seed, int maximumIterations);
+
     const cv::Mat& imgMat() const { return m_imgMat; }
     const std::vector<cv::Mat>& aMatStore() const { return m_aMatStore; }
     int currentIndex() const { return m_currentIndex; }

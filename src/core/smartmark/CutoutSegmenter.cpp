@@ -171,4 +171,25 @@ cv::Mat CutoutSegmenter::run(const cv::Mat& seed, const cv::Mat& base) const
     return result;
 }
 
+cv::Mat CutoutSegmenter::runSeeded(const cv::Mat& seed, int maximumIterations) const
+{
+    const cv::Mat empty = cv::Mat::zeros(seed.size(), CV_8UC1);
+    if (m_image.empty() || seed.size() != m_image.size() || cv::countNonZero(seed == kObject) == 0)
+        return empty;
+    cv::Mat labels = seed.clone();
+    cv::Mat backgroundModel;
+    cv::Mat foregroundModel;
+    cv::grabCut(m_image, labels, cv::Rect(), backgroundModel, foregroundModel, 1, cv::GC_INIT_WITH_MASK);
+    int objectPixels = cv::countNonZero(labels & 1);
+    for (int i = 1; i < maximumIterations; ++i) {
+        cv::grabCut(m_image, labels, cv::Rect(), backgroundModel, foregroundModel, 1, cv::GC_EVAL);
+        const int now = cv::countNonZero(labels & 1);
+        const bool settled = std::abs(now - objectPixels) * 100 < std::max(objectPixels, 1);
+        objectPixels = now;
+        if (settled)
+            break;
+    }
+    return mergeMat(cleanUpLabels(labels), empty, seed);
+}
+
 }  // namespace cutout

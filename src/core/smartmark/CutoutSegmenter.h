@@ -35,6 +35,11 @@ public:
     // The object mask of the stroke given by seed, merged into base. base unchanged (copied)
     // when nothing is found or the image is too small.
     cv::Mat run(const cv::Mat& seed, const cv::Mat& base) const;
+    // GrabCut at the image's own size from a seed of all four labels (an object candidate
+    // around the stroke, certain background at the crop's border), iterated while the object
+    // still changes by more than a hundredth (at most maximumIterations), then cleaned up and
+    // merged into an empty mask like run(). The region around the stroke: where seed holds 1.
+    cv::Mat runSeeded(const cv::Mat& seed, int maximumIterations) const;
 
 private:
     cv::Mat m_image;

@@ -3,6 +3,7 @@
 #include "ui/painting/TouchDrawView.h"
 #include "ui/painting/ViewTags.h"
 #include "core/platform/Localization.h"
+#include "core/platform/UserDefaults.h"
 #include "ui/platform/Artwork.h"
 
 #include <QButtonGroup>
@@ -134,6 +135,12 @@ void DeepFillSetBrushSizeView::resizeEvent(QResizeEvent*)
     m_label->setGeometry(QStyle::visualRect(layoutDirection(), rect(), QRect(x - 5 - 50, (height() - 20) / 2, 50, 20)));
 }
 
+float DeepFillSetRemoveLineWidthView::widthAt(int index)
+{
+    static const float widths[kSegments] = {0.0f, 1.0f, 4.0f, 8.0f};
+    return index >= 0 && index < kSegments ? widths[index] : 0.0f;
+}
+
 DeepFillSetRemoveLineWidthView::DeepFillSetRemoveLineWidthView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground);
@@ -146,23 +153,43 @@ DeepFillSetRemoveLineWidthView::DeepFillSetRemoveLineWidthView(QWidget* parent) 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
-    const int widths[] = {1, 4, 8};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kSegments; ++i) {
         auto* button = new QToolButton(this);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         layout->addWidget(button);
         button->setCheckable(true);
-        button->setText(QString::number(widths[i]));
-        static const char* const images[] = {"setLineWidth_thin.png", "setLineWidth_middle.png",
-                                             "setLineWidth_thick.png"};
-        button->setIcon(artwork::image(QString::fromLatin1(images[i])));
-        button->setIconSize(QSize(60, 30));
-        button->setToolTip(platform::localizedString("lineWidth").arg(widths[i]));
+        if (i == 0) {
+            // Automatic: the width the wire measures. Its face is the word, no stroke picture.
+            button->setText(platform::localizedString("lineWidthAutomaticShort"));
+            button->setToolTip(platform::localizedString("lineWidthAutomatic"));
+        } else {
+            const int width = int(widthAt(i));
+            button->setText(QString::number(width));
+            static const char* const images[] = {"setLineWidth_thin.png", "setLineWidth_middle.png",
+                                                 "setLineWidth_thick.png"};
+            button->setIcon(artwork::image(QString::fromLatin1(images[i - 1])));
+            button->setIconSize(QSize(60, 30));
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            button->setToolTip(platform::localizedString("lineWidth").arg(width));
+        }
         button->setAccessibleName(button->toolTip());
         m_group->addButton(button, i);
     }
-    m_group->button(0)->setChecked(true);
+    // The kept choice; anything unknown in the setting is automatic.
+    const qint64 kept = platform::UserDefaults::integerForKey(QString::fromLatin1(kSettingKey));
+    m_selectedIndex = 0;
+    for (int i = 1; i < kSegments; ++i)
+        if (qint64(widthAt(i)) == kept)
+            m_selectedIndex = i;
+    m_group->button(int(m_selectedIndex))->setChecked(true);
     connect(m_group, &QButtonGroup::idClicked, this, &DeepFillSetRemoveLineWidthView::changeSegmentValue);
+}
+
+void DeepFillSetRemoveLineWidthView::setDelegate(DeepFillSetRemoveLineWidthDelegate* delegate)
+{
+    m_delegate = delegate;
+    if (m_delegate)
+        m_delegate->changeRemoveLineWidth(selectedWidth());
 }
 
 QToolButton* DeepFillSetRemoveLineWidthView::segment(int index) const
@@ -172,12 +199,14 @@ QToolButton* DeepFillSetRemoveLineWidthView::segment(int index) const
 
 void DeepFillSetRemoveLineWidthView::changeSegmentValue(int index)
 {
+    if (index < 0 || index >= kSegments)
+        return;
     m_selectedIndex = index;
     if (QAbstractButton* button = m_group->button(index))
         button->setChecked(true);
-    static const float widths[] = {1.0f, 4.0f, 8.0f};
-    if (index >= 0 && index < 3 && m_delegate)
-        m_delegate->changeRemoveLineWidth(widths[index]);
+    platform::UserDefaults::setInteger(QString::fromLatin1(kSettingKey), qint64(widthAt(index)));
+    if (m_delegate)
+        m_delegate->changeRemoveLineWidth(widthAt(index));
 }
 
 DeepFillAssitanceFunctionView::DeepFillAssitanceFunctionView(QWidget* parent) : QWidget(parent)

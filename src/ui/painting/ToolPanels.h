@@ -77,17 +77,26 @@ public:
     virtual void changeRemoveLineWidth(float width) = 0;
 };
 
-// The line width choice for the line tools: 1, 4 or 8.
+// The line width choice for the line tools: automatic (the wire's own width), 1, 4 or 8. The
+// choice is kept as a setting, across photos and starts; automatic until one is made.
 class DeepFillSetRemoveLineWidthView : public QWidget
 {
     Q_OBJECT
 
 public:
+    // The setting that keeps the choice: the width, 0 for automatic.
+    static constexpr const char* kSettingKey = "RemoveLineWidth";
+    static constexpr int kSegments = 4;
+    // The width of each segment, 0 for automatic.
+    static float widthAt(int index);
+
     explicit DeepFillSetRemoveLineWidthView(QWidget* parent = nullptr);
 
     qint64 selectedIndex() const { return m_selectedIndex; }
+    float selectedWidth() const { return widthAt(int(m_selectedIndex)); }
     DeepFillSetRemoveLineWidthDelegate* delegate() const { return m_delegate; }
-    void setDelegate(DeepFillSetRemoveLineWidthDelegate* delegate) { m_delegate = delegate; }
+    // The delegate receives the kept width at once: a new canvas starts with the last choice.
+    void setDelegate(DeepFillSetRemoveLineWidthDelegate* delegate);
     QToolButton* segment(int index) const;
 
     void changeSegmentValue(int index);

@@ -3,6 +3,7 @@
 #include "ui/painting/MagnifierView.h"
 #include "ui/painting/ViewTags.h"
 #include "core/platform/ImageFiles.h"
+#include "core/platform/Localization.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -169,8 +170,9 @@ void TouchDrawView::addSmartMarkRegion(const std::vector<QPointF>& outline)
 void TouchDrawView::findLineOnSourceImage()
 {
     m_canvas.findLineOnSourceImage(m_sourceImage, QSizeF(size()), [this](const QImage& crop, const QImage& mask, QRectF rect) {
+        // The drawn line becomes the repair mask every engine takes.
         if (m_delegate)
-            m_delegate->performQuickRepairImageComplete(crop, mask, rect);
+            m_delegate->performQuickRepairImageComplete(crop, imaging::RepairMask::fromCoverage(mask), rect);
     });
     update();
 }
@@ -220,6 +222,22 @@ void TouchDrawView::paintEvent(QPaintEvent* event)
             painter.setPen(pen);
             painter.drawEllipse(circle);
         }
+        if (m_canvas.findLineModeOn) {
+            // The line tools' active width beside the outline, as the panel's segment shows it:
+            // automatic (whose outline is the middle width's), else 1, 4 or 8.
+            const float width = m_canvas.removeLineWidth;
+            const QString label =
+                width > 0 ? QString::number(double(width)) : platform::localizedString("lineWidthAutomaticShort");
+            QFont font = painter.font();
+            font.setPointSizeF(9.0 * pixel);
+            font.setBold(true);
+            painter.setFont(font);
+            const QPointF at = circle.topRight() + QPointF(3 * pixel, 0);
+            painter.setPen(dark);
+            painter.drawText(at + QPointF(pixel, pixel), label);
+            painter.setPen(QPen(Qt::white, pixel));
+            painter.drawText(at, label);
+        }
     }
 }
 
@@ -232,11 +250,13 @@ QRectF TouchDrawView::outlineRect(QPointF centre) const
 void TouchDrawView::setHover(std::optional<QPointF> position)
 {
     const double margin = 4.0 / std::max(0.01, zoomScale());
+    // The line tools' width label sits beside the outline, up and to the right.
+    const double label = m_canvas.findLineModeOn ? 24.0 / std::max(0.01, zoomScale()) : 0.0;
     if (m_hover)
-        update(outlineRect(*m_hover).adjusted(-margin, -margin, margin, margin).toAlignedRect());
+        update(outlineRect(*m_hover).adjusted(-margin, -margin - label, margin + label, margin).toAlignedRect());
     m_hover = position;
     if (m_hover)
-        update(outlineRect(*m_hover).adjusted(-margin, -margin, margin, margin).toAlignedRect());
+        update(outlineRect(*m_hover).adjusted(-margin, -margin - label, margin + label, margin).toAlignedRect());
 }
 
 void TouchDrawView::leaveEvent(QEvent* event)

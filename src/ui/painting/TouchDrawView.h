@@ -18,8 +18,8 @@ class TouchDrawViewDelegate
 {
 public:
     virtual ~TouchDrawViewDelegate() = default;
-    // crop: the working image's pixels inside rect; mask: the line mask of crop's size.
-    virtual void performQuickRepairImageComplete(const QImage& crop, const QImage& mask, QRectF rect)
+    // crop: the working image's pixels inside rect; mask: the line's, of crop's size.
+    virtual void performQuickRepairImageComplete(const QImage& crop, const imaging::RepairMask& mask, QRectF rect)
     {
         (void)crop, (void)mask, (void)rect;
     }
@@ -64,6 +64,7 @@ public:
     void clearAllMaskItem();
     void addSmartMarkRegion(const std::vector<QPointF>& outline);
     QImage getImageWithSize(int width, int height) { return m_canvas.getImageWithSize(width, height); }
+    imaging::RepairMask repairMask(QSize size) { return m_canvas.repairMask(size.width(), size.height()); }
 
     // The loupe while a finger is down; created on first use.
     MagnifierView* magnifierView();

@@ -348,19 +348,18 @@ void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const
     if (m_introduction)
         backToMainViewController();
     auto* editor = new DeepFillEditPhotoViewController;
-    editor->sourceImage = image;
-    editor->openedPhotoPath = openedPath;
-    editor->sourceTransparency = transparency;
-    if (!transparency.isNull())
-        editor->openedImageOverWhite = image;
-    editor->libraryFolder = PhotoLibraryModel::libraryFolder();
+    EditorOpening opening;
+    opening.photo = image;
+    opening.photoPath = openedPath;
+    opening.transparency = transparency;
+    opening.libraryFolder = PhotoLibraryModel::libraryFolder();
+    opening.maxResolution = m_tier.maxResolution;
+    opening.restoreHistory = restore;
     if (m_alerts)
         editor->setAlertPresenter(m_alerts);
-    editor->maxResolution = m_tier.maxResolution;
-    editor->isInitUndoQueueFromDisk = restore;
-    editor->delegate = this;
+    editor->setDelegate(this);
     editor->resize(m_window->topViewController()->size());
-    editor->viewDidLoad();
+    editor->viewDidLoad(opening);
     m_window->pushViewController(editor);
     m_window->setNavigationItems(editor, editor->leftItems(), editor->rightItems());
     editor->setFocus();

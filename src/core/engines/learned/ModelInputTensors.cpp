@@ -1,11 +1,13 @@
 #include "core/engines/learned/ModelInputTensors.h"
 
+#include "core/imaging/RepairMask.h"
 #include "core/platform/Logging.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace tensors {
 
@@ -21,6 +23,12 @@ bool scaleARGB8888Buffer(const cv::Mat& source, cv::Mat& destination)
         return true;
     } catch (const cv::Exception& e) {
         qCWarning(lcEngines).noquote() << QString::asprintf("scale ARGB8888 failed!,error code:%zd", ssize_t(e.code));
+        return false;
+    } catch (const std::bad_alloc&) {
+        // The resampler's own buffers did not fit in memory: an elongated crop brought up to the
+        // networks' shorter side can ask for gigabytes.
+        qCWarning(lcEngines).noquote() << QString::asprintf("scale ARGB8888 failed!,error code:%zd",
+                                                            ssize_t(cv::Error::StsNoMem));
         return false;
     }
 }
@@ -43,9 +51,18 @@ std::unique_ptr<MLMultiArray> convertUIImageToMLMultiArray(const QImage& image, 
     const int H = int(getAlignmentOnfourBytes(std::uint64_t(std::max(0.0, wanted.height()))));
     if (W < 1 || H < 1)
         return nullptr;
+    if (std::int64_t(W) * H > kMaximumInputPixels) {
+        qCWarning(lcEngines).noquote() << "malloc memory failed for sourceBuffer!";
+        return nullptr;
+    }
     cv::Mat working = source;
     if (W != source.cols || H != source.rows) {
-        working = cv::Mat::zeros(H, W, CV_8UC4);
+        try {
+            working = cv::Mat::zeros(H, W, CV_8UC4);
+        } catch (const std::exception&) {
+            qCWarning(lcEngines).noquote() << "malloc memory failed for sourceBuffer!";
+            return nullptr;
+        }
         if (!scaleARGB8888Buffer(source, working))
             return nullptr;
         if (scaledSize)
@@ -53,13 +70,19 @@ std::unique_ptr<MLMultiArray> convertUIImageToMLMultiArray(const QImage& image, 
     }
 
     if (isMaskImage) {
-        // Hole where red is above 99: anti-aliased edges count from 100 up.
+        // Hole where red marks a repair: a resampled mask's soft edges read as a drawn mask's do.
         cv::Mat table(1, 256, CV_8UC4);
-        for (int v = 0; v < 256; ++v)
-            table.at<cv::Vec4b>(0, v) = cv::Vec4b(v >= 100 ? 255 : 0, v >= 100 ? 255 : 0, v >= 100 ? 255 : 0, uchar(v));
+        for (int v = 0; v < 256; ++v) {
+            const uchar hole = imaging::RepairMask::marks(v) ? 255 : 0;
+            table.at<cv::Vec4b>(0, v) = cv::Vec4b(hole, hole, hole, uchar(v));
+        }
         cv::Mat binary;
-        cv::LUT(working, table, binary);
-        working = binary;
+        try {
+            cv::LUT(working, table, binary);
+            working = binary;
+        } catch (const std::exception&) {
+            // A binarisation that fails leaves the mask as it is, silently.
+        }
     }
 
     // Planes back to back in one block the tensor owns: red (then green, blue for an image).
