@@ -5,8 +5,8 @@
 //   vellumo_blind_compare make --cases FILE --photos DIR --out DIR --a NAME=CLI --b NAME=CLI
 //                              [--set heldout|tuning|all] [--reuse NAME]
 //     Cuts every hole of the set into its photo (DIR/NAME.png), repairs it with each road
-//     (`CLI repair in.png mask.png -o out.png --engine patchmatch`, or G'MIC's inpaint_matchpatch
-//     for the road named gmic), and writes OUT/sheets/sheet-NN.png in a shuffled order, the key
+//     (`CLI repair in.png mask.png -o out.png --engine patchmatch` and the options after CLI in
+//     "NAME=CLI --structure", or G'MIC's inpaint_matchpatch for the road named gmic), and writes OUT/sheets/sheet-NN.png in a shuffled order, the key
 //     OUT/key/key.csv, the wall times OUT/times.csv and every input and output in OUT/work.
 //     --reuse NAME keeps that road's outputs from an earlier run of the same cases (a fixed baseline).
 //   vellumo_blind_compare photos --list photos.txt --from DIR --out DIR
@@ -106,14 +106,18 @@ struct Road
 {
     QString name;
     QString cli;  // empty for G'MIC
+    QStringList options;  // given to `repair` after the engine, such as --structure
 };
 
+// NAME=CLI, then the repair's own options separated by spaces: "structure=build/src/vellumo-cli --structure".
 Road parseRoad(const QString& spec)
 {
     const int eq = spec.indexOf('=');
     if (eq < 0)
-        return {spec, {}};
-    return {spec.left(eq), spec.mid(eq + 1)};
+        return {spec, {}, {}};
+    QStringList words = spec.mid(eq + 1).split(' ', Qt::SkipEmptyParts);
+    const QString cli = words.isEmpty() ? QString() : words.takeFirst();
+    return {spec.left(eq), cli, words};
 }
 
 bool runRoad(const Road& road, const QString& in, const QString& mask, const QString& out)
@@ -128,7 +132,7 @@ bool runRoad(const Road& road, const QString& in, const QString& mask, const QSt
         }
         process.start(gmic, {"-v", "-", in, mask, "-inpaint_matchpatch[0]", "[1]", "-o[0]", out});
     } else {
-        process.start(road.cli, {"repair", in, mask, "-o", out, "--engine", "patchmatch"});
+        process.start(road.cli, QStringList{"repair", in, mask, "-o", out, "--engine", "patchmatch"} + road.options);
     }
     process.waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {

@@ -1,21 +1,25 @@
 #!/bin/sh
-# The blind comparison: the GO road as it was (BEFORE, a commit) against the GO road of this tree,
-# on the photos and holes of bench/blind-set/.
+# The blind comparison of two GO roads on the photos and holes of bench/blind-set/: by default this
+# tree's plain fill (the window's) against this tree's structure-first fill (`repair --structure`).
 #   sh bench/blind-compare.sh [OUT_DIR] [SET]
 # SET is heldout (the default: the holes never tuned on), tuning or all. Writes OUT_DIR/sheets/
 # (the sheets a grader sees, with README.txt: the grading rule), OUT_DIR/key/key.csv (which road is
 # A and which B on each sheet: keep it from the grader), OUT_DIR/times.csv and OUT_DIR/work/.
 # The grader writes OUT_DIR/grades.csv (sheet,A,B,preferred); then
 #   build/bench/vellumo_blind_compare tally --key OUT_DIR/key/key.csv --grades OUT_DIR/grades.csv
-# prints the tally per family. BEFORE defaults to the last commit before the structure-first fill;
-# ROAD_B=gmic compares with G'MIC's inpaint_matchpatch (Debian's gmic) instead of BEFORE; REUSE=1
-# keeps the first road's outputs from an earlier run into the same OUT_DIR (the baseline is fixed).
+# prints the tally per family (add --work OUT_DIR/work for how often the no-reference score's first
+# is the one preferred). OPTIONS (default --structure) are the second road's options of `repair`,
+# for instance OPTIONS="--structure --one-vote-finish". BEFORE=COMMIT compares the GO road of that
+# commit (built in a folder of its own) with this tree's; ROAD_B=gmic compares this tree's road with
+# G'MIC's inpaint_matchpatch (Debian's gmic). REUSE=1 keeps the first road's outputs from an earlier
+# run into the same OUT_DIR (the baseline is fixed).
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build}
 OUT=${1:-$BUILD/blind-compare}
 SET=${2:-heldout}
-BEFORE=${BEFORE:-260d259afbf3398062a75673540e4459e016f4da}
+BEFORE=${BEFORE:-}
+OPTIONS=${OPTIONS:---structure}
 PHOTOS=$BUILD/blind-photos
 BASE=$BUILD/blind-before
 
@@ -36,6 +40,9 @@ if [ "${ROAD_B:-}" = gmic ]; then
   command -v gmic >/dev/null 2>&1 || apt-get install -y --no-install-recommends gmic >/dev/null
   ROAD_A="after=$BUILD/src/vellumo-cli"
   ROAD_OTHER=gmic
+elif [ -z "$BEFORE" ]; then
+  ROAD_A="plain=$BUILD/src/vellumo-cli"
+  ROAD_OTHER="$(printf '%s' "$OPTIONS" | sed 's/--//g; s/ \+/+/g')=$BUILD/src/vellumo-cli $OPTIONS"
 else
   # The road before, built from its commit's files in a folder of its own.
   if [ ! -x "$BASE/build/src/vellumo-cli" ] || [ "$(cat "$BASE/commit" 2>/dev/null)" != "$BEFORE" ]; then

@@ -1,6 +1,7 @@
 #include "core/engines/patchmatch/FillGuide.h"
 #include "core/engines/patchmatch/PatchMatch.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
@@ -26,11 +27,18 @@ cv::Mat twoRegions(cv::Size size, Inside inside, cv::Vec3b insideColour, cv::Vec
     return image;
 }
 
+PatchMatch::Parameters guided()
+{
+    PatchMatch::Parameters parameters;
+    parameters.guideStructure = true;
+    return parameters;
+}
+
 cv::Mat completed(const cv::Mat& truth, const cv::Mat& hole)
 {
     cv::Mat input = truth.clone();
     input.setTo(cv::Scalar(128, 128, 128), hole);
-    return PatchMatch::completeMat(input, hole, {});
+    return PatchMatch::completeMat(input, hole, guided());
 }
 
 // Whether a filled pixel looks like the inside colour rather than the outside one.
@@ -91,6 +99,34 @@ TEST(PatchMatchStructure, AStraightEdgeContinuesThroughTheHole)
                                    [](double x, double y) { return (y - 0.4 * x - 50) / std::sqrt(1 + 0.16); }, &found);
     EXPECT_GT(found, 40);  // the edge is there, all the way across
     EXPECT_LT(error, 2.0);
+}
+
+// The guide is asked for: the default fill is the plain one, and the guided fill differs from it
+// only inside the hole and is the same at any thread count.
+TEST(PatchMatchStructure, OnlyWhenAskedForAndTheSameWhateverTheThreads)
+{
+    const cv::Mat truth = twoRegions({240, 200}, [](double x, double y) { return y > 0.4 * x + 50; }, kDark, kLight, 8);
+    cv::Mat hole = cv::Mat::zeros(truth.size(), CV_8UC1);
+    cv::circle(hole, {120, 98}, 34, cv::Scalar(255), cv::FILLED);
+    cv::Mat input = truth.clone();
+    input.setTo(cv::Scalar(128, 128, 128), hole);
+
+    PatchMatch::Parameters plain;
+    plain.guideStructure = false;
+    plain.oneVoteLargeFinish = false;
+    const cv::Mat byDefault = PatchMatch::completeMat(input, hole, {});
+    EXPECT_EQ(cv::norm(byDefault, PatchMatch::completeMat(input, hole, plain), cv::NORM_INF), 0);
+
+    const cv::Mat withGuide = PatchMatch::completeMat(input, hole, guided());
+    EXPECT_GT(cv::norm(withGuide, byDefault, cv::NORM_L1, hole), 0);
+    cv::Mat outside;
+    cv::bitwise_not(hole, outside);
+    EXPECT_EQ(cv::norm(withGuide, input, cv::NORM_INF, outside), 0);
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    const cv::Mat single = PatchMatch::completeMat(input, hole, guided());
+    cv::setNumThreads(threads);
+    EXPECT_EQ(cv::norm(withGuide, single, cv::NORM_INF), 0);
 }
 
 // A circle's rim cut by the hole comes back as the same circle.

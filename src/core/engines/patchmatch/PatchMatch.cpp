@@ -1051,9 +1051,9 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
     const cv::Size work = ownSize ? cv::Size() : cv::Size(parameters.workWidth, parameters.workHeight);
     const bool hasWork = work.width > 0 && work.height > 0 && work.width <= image.cols && work.height <= image.rows
                          && work.area() < image.size().area();
-    // A large image is solved at the work size alone and finished by one vote at its own size: the
-    // levels between, each a search over millions of pixels, cost ten times the rest.
-    const bool direct = hasWork && image.total() > size_t(kDirectFinishPixels)
+    // Asked for, a large image is solved at the work size alone and finished by one vote at its own
+    // size: the levels between, each a search over millions of pixels, cost ten times the rest.
+    const bool direct = parameters.oneVoteLargeFinish && hasWork && image.total() > size_t(kDirectFinishPixels)
                         && std::min(work.width, work.height) >= kMinLevelPatches * (2 * r + 1);
     std::vector<Level> levels;
     if (direct)

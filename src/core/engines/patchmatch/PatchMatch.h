@@ -11,9 +11,9 @@
 // Exemplar-based image completion: the hole is filled with patches copied and blended from the
 // rest of the image. Multi-scale expectation-maximisation (Wexler, Shechtman and Irani, "Space-Time
 // Completion of Video", 2007) over PatchMatch nearest-neighbour fields (Barnes, Shechtman,
-// Finkelstein and Goldman, SIGGRAPH 2009). A wide hole's strong edges are continued across it and
-// painted first, and each part of it takes sources only from the regions of the border it is near
-// (FillGuide).
+// Finkelstein and Goldman, SIGGRAPH 2009). On request a wide hole's strong edges are continued
+// across it and painted first, and each part of it takes sources only from the regions of the
+// border it is near (FillGuide).
 //
 // Promises: the result has the input's size; every pixel outside the hole is the input's; any
 // hole has a result (one touching the border, one covering most of the image, an empty one);
@@ -49,7 +49,6 @@ public:
         // finishingSteps expectation-maximisation steps vote from full-resolution source patches,
         // so the fill keeps the photo's grain while the work stays bounded by this size. One
         // step gives the same fills as two on the benchmark's photos for two thirds of the time.
-        // Above 4 MP the levels between are skipped: the work size's field votes once at full size.
         int workWidth = 0;
         int workHeight = 0;
         int finishingSteps = 1;
@@ -58,7 +57,14 @@ public:
         bool blendSeams = true;
         // A wide hole's fill first continues the strong edges that cross it and keeps each part of
         // the hole to the regions of the border it is near (FillGuide); off copies from anywhere.
-        bool guideStructure = true;
+        // Off by default: graded blind on real photos it was not preferred to the plain fill
+        // (docs/blind-compare/README.md), and it costs half as much time again.
+        bool guideStructure = false;
+        // An image of more than 4 MP with a work size is solved at the work size alone and finished
+        // by one vote at full size, skipping the levels between: a 24 MP photo in a third of the
+        // time and under half the memory, but the full-size finish is not searched, so the fill
+        // keeps less of the photo's grain. Off by default.
+        bool oneVoteLargeFinish = false;
 
         static constexpr int kMinPatchRadius = 1;
         static constexpr int kMaxPatchRadius = 8;

@@ -12,6 +12,10 @@ namespace {
 constexpr int kEngineMaskThreshold = 100;
 constexpr int kLineMaskThreshold = 127;
 
+// Read by runs on the engine's threads, set by the program before any.
+std::atomic<bool> g_guideStructure{false};
+std::atomic<bool> g_oneVoteLargeFinish{false};
+
 
 // threshold: the mask's luminance above which a pixel is hole.
 QImage complete(const QImage& crop, const QImage& mask, int threshold, Road road, std::atomic<double>* progress,
@@ -24,6 +28,9 @@ QImage complete(const QImage& crop, const QImage& mask, int threshold, Road road
     const QSize work = engineSize(crop.size(), road);
     PatchMatch::Parameters parameters;
     parameters.seed = seed;
+    const FillOptions options = fillOptions();
+    parameters.guideStructure = options.guideStructure;
+    parameters.oneVoteLargeFinish = options.oneVoteLargeFinish;
     if (work != crop.size()) {
         parameters.workWidth = work.width();
         parameters.workHeight = work.height();
@@ -40,6 +47,17 @@ QImage complete(const QImage& crop, const QImage& mask, int threshold, Road road
 }
 
 }  // namespace
+
+void setFillOptions(FillOptions options)
+{
+    g_guideStructure.store(options.guideStructure);
+    g_oneVoteLargeFinish.store(options.oneVoteLargeFinish);
+}
+
+FillOptions fillOptions()
+{
+    return {g_guideStructure.load(), g_oneVoteLargeFinish.load()};
+}
 
 QSize engineSize(QSize crop, Road road)
 {
