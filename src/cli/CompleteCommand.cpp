@@ -1,5 +1,6 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "cli/RepairJob.h"
 #include "core/editor/RepairRegion.h"
 #include "core/engines/patchmatch/PatchMatch.h"
 #include "core/imaging/RepairMask.h"
@@ -87,6 +88,7 @@ ExitStatus run(const QStringList& arguments)
                                           .arg(Limits::kMaxPatchRadius)
                                           .arg(defaults.patchRadius),
                                       QStringLiteral("r")));
+    addFillOptions(line, false);
     line.addOption(QCommandLineOption(QStringLiteral("progress"), QStringLiteral("Reports the progress on standard error.")));
     line.addPositional(QStringLiteral("photo"), QStringLiteral("The photo to complete."));
     line.addPositional(QStringLiteral("mask"), QStringLiteral("The holes: white (luminance 100 or more) = hole."));
@@ -106,6 +108,7 @@ ExitStatus run(const QStringList& arguments)
     parameters.imageCompletionSteps = *steps;
     parameters.patchMatchingSteps = *passes;
     parameters.patchRadius = *radius;
+    parameters.guideStructure = line.isSet(QStringLiteral("structure"));
     if (line.isSet(QStringLiteral("seed"))) {
         bool ok = false;
         parameters.seed = line.value(QStringLiteral("seed")).toULongLong(&ok);

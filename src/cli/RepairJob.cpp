@@ -24,6 +24,26 @@ void addRepairOptions(CommandLine& line)
                                       QStringLiteral("The largest side a network is given, 512, 768 or 1024 (default: "
                                                      "512)."),
                                       QStringLiteral("pixels")));
+    addFillOptions(line);
+}
+
+void addFillOptions(CommandLine& line, bool withOneVoteFinish)
+{
+    line.addOption(QCommandLineOption(QStringLiteral("structure"),
+                                      QStringLiteral("PatchMatch continues the strong edges that cross a wide hole and "
+                                                     "fills each part of it from the regions it borders (off: the "
+                                                     "window's fill).")));
+    if (!withOneVoteFinish)
+        return;
+    line.addOption(QCommandLineOption(QStringLiteral("one-vote-finish"),
+                                      QStringLiteral("PatchMatch solves a photo of over 4 MP at its work size alone and "
+                                                     "finishes it by one vote at full size: faster, less of the "
+                                                     "photo's grain (off: the window's fill).")));
+}
+
+patchmatchrepair::FillOptions fillOptions(const CommandLine& line)
+{
+    return {line.isSet(QStringLiteral("structure")), line.isSet(QStringLiteral("one-vote-finish"))};
 }
 
 std::optional<RepairOptions> repairOptions(const CommandLine& line, QString* error)
@@ -48,6 +68,7 @@ std::optional<RepairOptions> repairOptions(const CommandLine& line, QString* err
         return std::nullopt;
     }
     options.scaleFactor = factor.toInt();
+    patchmatchrepair::setFillOptions(fillOptions(line));
     return options;
 }
 

@@ -2,6 +2,7 @@
 
 #include "cli/CliSupport.h"
 #include "core/engines/RepairEngines.h"
+#include "core/engines/patchmatch/PatchMatchRepair.h"
 #include "core/imaging/RepairMask.h"
 
 #include <QImage>
@@ -25,10 +26,18 @@ struct RepairOptions
 };
 
 // Adds --engine deepfill|aotgan|patchmatch (default patchmatch), --factor 2|1|0 (default 2) and
-// --max-resolution 512|768|1024 (default 512).
+// --max-resolution 512|768|1024 (default 512), and the switches --structure and --one-vote-finish.
 void addRepairOptions(CommandLine& line);
-// Their values; nothing, with a message, for a value that is not one of theirs.
+// Their values; nothing, with a message, for a value that is not one of theirs. PatchMatch's runs in
+// this process take the two switches from here on.
 std::optional<RepairOptions> repairOptions(const CommandLine& line, QString* error);
+// The two switches alone: --structure continues the edges that cross a wide hole and keeps each part
+// of it to the regions it borders; --one-vote-finish solves a photo of over 4 MP at the work size
+// alone and finishes it by one vote at full size. `complete` has no work size and takes only the first.
+void addFillOptions(CommandLine& line, bool withOneVoteFinish = true);
+// Their values, for a line with both.
+patchmatchrepair::FillOptions fillOptions(const CommandLine& line);
+
 // Whether the engine can run: false, with a message, for a network whose model file is not installed.
 bool engineInstalled(const RepairOptions& options, QString* error);
 

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QPainter>
+#include <QPolygon>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -143,7 +144,7 @@ TEST_P(CliCommandLineTest, HelpAndUsageErrors)
 INSTANTIATE_TEST_SUITE_P(
     Commands, CliCommandLineTest,
     ::testing::Values(
-        CommandCase{"complete", {"--output", "--seed", "--steps", "--passes", "--patch-radius", "--progress"},
+        CommandCase{"complete", {"--output", "--seed", "--steps", "--passes", "--patch-radius", "--structure", "--progress"},
                     {"-o", "none.png", "photo.png"}, "missing the argument 'mask'",
                     {"-o", "none.png", "--steps", "0", "photo.png", "mask.png"}, "--steps, --passes and --patch-radius"},
         CommandCase{"line", {"--stroke", "--output", "--type", "--width", "--json"},
@@ -152,10 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"smartmark", {"--stroke", "--output", "--width", "--crop", "--json"},
                     {"--stroke", "1,1", "photo.png"}, "missing the option -o",
                     {"--stroke", "1,1", "--crop", "nan,0,5,5", "-o", "none.png", "photo.png"}, "--crop takes"},
-        CommandCase{"repair", {"--output", "--engine", "--factor", "--max-resolution"},
+        CommandCase{"repair", {"--output", "--engine", "--factor", "--max-resolution", "--structure", "--one-vote-finish"},
                     {"--output", "none.png", "photo.png"}, "missing the argument 'mask'",
                     {"-o", "none.png", "--engine", "gimp", "photo.png", "mask.png"}, "--engine is deepfill, aotgan or"},
-        CommandCase{"batch", {"--masks", "--output", "--list", "--overwrite", "--jobs", "--engine", "--factor"},
+        CommandCase{"batch", {"--masks", "--output", "--list", "--overwrite", "--jobs", "--engine", "--factor", "--structure"},
                     {"--masks", "masks", "-o", "none"}, "no photos given",
                     {"--masks", "masks", "-o", "none", "--jobs", "0", "photo.png"}, "--jobs is a number from 1 to 256"},
         CommandCase{"models", {"--as"}, {"import"}, "missing the argument 'checkpoint'",
@@ -339,6 +340,55 @@ TEST(CliRepair, RepairsTheMarkedPixelsOnly)
     const CliRun nothing = runCli({"repair", home.filePath("photo.png"), home.filePath("empty.png"), "-o", home.filePath("x.png")});
     EXPECT_EQ(nothing.exitCode, 1);
     EXPECT_TRUE(nothing.err.contains("marks nothing"));
+}
+
+// --structure reaches the fill of `repair` and of `complete`: on an edge that crosses a round hole it
+// gives another fill than the plain one, and still changes nothing beyond the hole and its feather.
+TEST(CliRepair, TheStructureSwitchChangesOnlyTheFill)
+{
+    testsupport::TempHome home;
+    QImage photo = testsupport::noiseImage(320, 240, 7);
+    QPainter(&photo).fillRect(photo.rect(), QColor(200, 190, 170, 170));
+    {
+        QPainter painter(&photo);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(40, 60, 50, 200));
+        painter.drawPolygon(QPolygon({QPoint(0, 90), QPoint(320, 150), QPoint(320, 240), QPoint(0, 240)}));
+    }
+    photo = photo.convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(photo.save(home.filePath("photo.png")));
+    QImage mask(photo.size(), QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    const QRect disc(124, 84, 72, 72);
+    {
+        QPainter painter(&mask);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(disc);
+    }
+    ASSERT_TRUE(mask.save(home.filePath("mask.png")));
+    for (const char* command : {"repair", "complete"}) {
+        SCOPED_TRACE(command);
+        QImage outs[2];
+        for (int structure = 0; structure < 2; ++structure) {
+            const QString out = home.filePath(QStringLiteral("out%1.png").arg(structure));
+            QStringList arguments{command, home.filePath("photo.png"), home.filePath("mask.png"), "-o", out};
+            if (structure)
+                arguments << "--structure";
+            const CliRun run = runCli(arguments);
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            outs[structure] = QImage(out).convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(outs[structure].size(), photo.size());
+        }
+        EXPECT_NE(outs[0], outs[1]);
+        const int reach = repaircomposition::kPasteReach;
+        const QRect near = disc.adjusted(-reach, -reach, reach, reach);
+        int changedFar = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                changedFar += !near.contains(x, y) && outs[1].pixel(x, y) != photo.pixel(x, y);
+        EXPECT_EQ(changedFar, 0);
+    }
 }
 
 // `complete` works on a crop around each group of holes: two small holes at opposite corners of

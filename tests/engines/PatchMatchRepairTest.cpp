@@ -1,7 +1,9 @@
+#include "core/engines/patchmatch/PatchMatch.h"
 #include "core/engines/patchmatch/PatchMatchRepair.h"
 #include "support/TestSupport.h"
 
 #include <QPainter>
+#include <QPolygon>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,48 @@ TEST(PatchMatchRepair, ARaisedCancelFlagGivesNothingOnBothRoads)
                   patchmatchrepair::performPatchmatchAlgorithm(crop, mask, nullptr))
             << size.width();
     }
+}
+
+// The window's runs give PatchMatch's plain fill; a program that asks for the structure-first fill
+// (the command line's --structure) gets it in its later runs, the crop outside the hole unchanged.
+TEST(PatchMatchRepair, StructureFirstOnlyWhenTheProgramAsksForIt)
+{
+    // A grainy dark field under a light one, the edge between them crossing a round hole.
+    QImage crop = testsupport::noiseImage(320, 240, 7);
+    QPainter(&crop).fillRect(QRect(0, 0, 320, 240), QColor(200, 190, 170, 170));
+    {
+        QPainter painter(&crop);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(40, 60, 50, 200));
+        painter.drawPolygon(QPolygon({QPoint(0, 90), QPoint(320, 150), QPoint(320, 240), QPoint(0, 240)}));
+    }
+    QImage mask(crop.size(), QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    {
+        QPainter painter(&mask);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QPoint(160, 120), 36, 36);
+    }
+    ASSERT_FALSE(patchmatchrepair::fillOptions().guideStructure);
+    ASSERT_FALSE(patchmatchrepair::fillOptions().oneVoteLargeFinish);
+    const QImage plain = patchmatchrepair::performPatchmatchAlgorithm(crop, mask, nullptr);
+    PatchMatch::Parameters parameters;
+    parameters.seed = patchmatchrepair::seedForAlternative(0);
+    EXPECT_EQ(plain, PatchMatch::completeLuminance(crop, mask, 100, parameters).convertToFormat(plain.format()));
+
+    patchmatchrepair::setFillOptions({true, false});
+    const QImage guided = patchmatchrepair::performPatchmatchAlgorithm(crop, mask, nullptr);
+    patchmatchrepair::setFillOptions({});
+    ASSERT_EQ(guided.size(), crop.size());
+    EXPECT_NE(guided, plain);
+    const QImage before = crop.convertToFormat(QImage::Format_RGB32);
+    const QImage after = guided.convertToFormat(QImage::Format_RGB32);
+    int changedOutside = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            changedOutside += qGray(mask.pixel(x, y)) <= 100 && after.pixel(x, y) != before.pixel(x, y);
+    EXPECT_EQ(changedOutside, 0);
 }
 
 }  // namespace

@@ -389,4 +389,31 @@ TEST(PatchMatch, AThinHoleIsSolvedAtTheImagesOwnSize)
         testsupport::sameMat(PatchMatch::completeMat(input, wide, {}), PatchMatch::completeMat(input, wide, halved)));
 }
 
+
+// Above 4 MP the levels between the work size and the image's own size are kept unless the one-vote
+// finish is asked for; asked for, it too changes only the hole and is the same at any thread count.
+TEST(PatchMatch, ALargeImagesOneVoteFinishOnlyWhenAskedFor)
+{
+    cv::Mat input(2000, 2100, CV_8UC3);
+    cv::RNG(21).fill(input, cv::RNG::NORMAL, cv::Scalar(90, 120, 150), cv::Scalar::all(12));
+    input(cv::Rect(0, 900, 2100, 400)) += cv::Scalar(60, 30, 0);
+    const cv::Mat hole = holeMask(input.size(), {900, 1000, 260, 200});
+    input.setTo(cv::Scalar(128, 128, 128), hole);
+    PatchMatch::Parameters parameters;
+    parameters.workWidth = 700;
+    parameters.workHeight = 666;
+    const cv::Mat levelled = PatchMatch::completeMat(input, hole, parameters);
+    parameters.oneVoteLargeFinish = true;
+    const cv::Mat oneVote = PatchMatch::completeMat(input, hole, parameters);
+    ASSERT_EQ(oneVote.size(), input.size());
+    EXPECT_GT(cv::norm(levelled, oneVote, cv::NORM_L1, hole), 0);
+    EXPECT_TRUE(unchangedOutside(levelled, input, hole));
+    EXPECT_TRUE(unchangedOutside(oneVote, input, hole));
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    const cv::Mat single = PatchMatch::completeMat(input, hole, parameters);
+    cv::setNumThreads(threads);
+    EXPECT_TRUE(testsupport::sameMat(oneVote, single));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/engines/patchmatch/PatchMatch.h"
 
+#include "core/engines/patchmatch/FillGuide.h"
 #include "core/engines/patchmatch/GridSolver.h"
 
 #include "core/imaging/ImageConversion.h"
@@ -64,6 +65,10 @@ constexpr int kThinWeightPercentile = 95;
 constexpr int kThinPatchMatchingSteps = 3;
 // Up to this size a thin hole is solved at the image's own size.
 constexpr int kThinOwnSizePixels = 2'000'000;
+// Above this size an image with a work size is finished by one vote at its own size.
+constexpr int kDirectFinishPixels = 4'000'000;
+// The fill's guide is found on the photo brought to the work size, and to at most this size.
+constexpr int kGuidePixels = 2'500'000;
 
 // In the first match of the coarsest level the hole holds only a smooth guess. Ignoring it lets a
 // window deep in the hole match anything and a distinctive neighbour on the hole's edge (a head of
@@ -234,6 +239,46 @@ Level downsample(const Level& fine, cv::Size half)
     return coarse;
 }
 
+// The known pixels' average colour at `size` (the weights of cv::INTER_AREA), and the hole where less
+// than half a pixel is known: a large image's work level made at once, without its finer levels.
+Level knownAverage(const cv::Mat& bgr, const cv::Mat& hole, cv::Size size)
+{
+    const std::vector<AreaSpan> columns = areaSpans(bgr.cols, size.width);
+    const std::vector<AreaSpan> rows = areaSpans(bgr.rows, size.height);
+    cv::Mat colour(size, CV_8UC3);
+    Level level;
+    level.hole.create(size, CV_8UC1);
+    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& range) {
+        for (int y = range.start; y < range.end; ++y) {
+            const AreaSpan& row = rows[size_t(y)];
+            auto* d = colour.ptr<cv::Vec3b>(y);
+            uchar* h = level.hole.ptr<uchar>(y);
+            for (int x = 0; x < size.width; ++x) {
+                const AreaSpan& column = columns[size_t(x)];
+                float sum[3] = {};
+                float known = 0;
+                for (size_t i = 0; i < row.weight.size(); ++i) {
+                    const cv::Vec3b* p = bgr.ptr<cv::Vec3b>(row.first + int(i)) + column.first;
+                    const uchar* k = hole.ptr<uchar>(row.first + int(i)) + column.first;
+                    for (size_t j = 0; j < column.weight.size(); ++j) {
+                        if (k[j])
+                            continue;
+                        const float w = row.weight[i] * column.weight[j];
+                        for (int c = 0; c < 3; ++c)
+                            sum[c] += w * p[j][c];
+                        known += w;
+                    }
+                }
+                for (int c = 0; c < 3; ++c)
+                    d[x][c] = known > 1e-6f ? cv::saturate_cast<uchar>(sum[c] / known) : 0;
+                h[x] = known < 0.5f ? 255 : 0;
+            }
+        }
+    });
+    level.image = withFeatures(colour, level.hole);
+    return level;
+}
+
 // The coarser level's estimate carried into this level's hole, bilinearly (the sampling of
 // cv::INTER_LINEAR); known pixels are left alone.
 void upsampleInto(const Level& coarse, Level& fine)
@@ -264,8 +309,14 @@ void upsampleInto(const Level& coarse, Level& fine)
     }
 }
 
-double holeRadius(const cv::Mat& hole)
+double holeRadius(const cv::Mat& wholeHole)
 {
+    // Only the hole's box with a pixel of photo around it: the rest is photo too.
+    const cv::Rect box = cv::boundingRect(wholeHole);
+    if (box.empty())
+        return 0;
+    const cv::Rect grown = cv::Rect(box.x - 1, box.y - 1, box.width + 2, box.height + 2) & cv::Rect(cv::Point(), wholeHole.size());
+    const cv::Mat hole = wholeHole(grown);
     cv::Mat distance;
     cv::distanceTransform(hole, distance, cv::DIST_L2, 3);
     double maximum = 0;
@@ -277,6 +328,13 @@ int countSources(const cv::Mat& hole, int r)
 {
     if (hole.cols < 2 * r + 1 || hole.rows < 2 * r + 1)
         return 0;
+    // A band of photo a patch wide beside the hole's box holds at least its own length of sources.
+    const cv::Rect box = cv::boundingRect(hole);
+    const int side = 2 * r + 1;
+    const int band = std::max({box.x - side + 1, hole.cols - box.br().x - side + 1}) * (hole.rows - side + 1);
+    const int strip = std::max({box.y - side + 1, hole.rows - box.br().y - side + 1}) * (hole.cols - side + 1);
+    if (std::max(band, strip) >= kMinimumSources)
+        return std::max(band, strip);
     cv::Mat known = hole == 0;
     cv::Mat whole;
     cv::erode(known, whole, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * r + 1, 2 * r + 1)), cv::Point(-1, -1),
@@ -288,7 +346,10 @@ int countSources(const cv::Mat& hole, int r)
 class LevelSolver
 {
 public:
-    LevelSolver(Level& level, int r, std::uint64_t seed, int levelIndex, int weightPercentile)
+    // labels and allowed (FillGuide's maps at this level's size, or empty): where the sources of each
+    // target may come from.
+    LevelSolver(Level& level, int r, std::uint64_t seed, int levelIndex, int weightPercentile,
+                const cv::Mat& labels = {}, const cv::Mat& allowed = {})
         : m_level(level), m_r(r), m_seed(seed), m_levelIndex(levelIndex), m_weightPercentile(weightPercentile)
     {
         m_w = level.image.cols;
@@ -316,6 +377,11 @@ public:
                 }
             }
         }
+        if (!labels.empty() && !allowed.empty()) {
+            m_pixelLabels = labels;
+            m_pixelAllowed = allowed;
+            constrain(labels, allowed);
+        }
     }
 
 
@@ -325,7 +391,7 @@ public:
         Random random{seedFor(m_seed, m_levelIndex, 0xfeed, 0)};
         for (int p = 0; p < m_w * m_h; ++p) {
             if (m_isTarget[p])
-                m_nnf[p] = m_sources[random.below(int(m_sources.size()))];
+                m_nnf[p] = randomSource(p, random);
         }
         computeDistances();
     }
@@ -355,7 +421,7 @@ public:
                 } else if (m_isSource[p]) {
                     q = p;
                 }
-                m_nnf[p] = q >= 0 ? q : m_sources[random.below(int(m_sources.size()))];
+                m_nnf[p] = q >= 0 && permits(p, q) ? q : randomSource(p, random);
             }
         }
         computeDistances();
@@ -409,8 +475,12 @@ public:
                 for (int x = 0; x < m_w; ++x) {
                     if (!holeRow[x])
                         continue;
-                    float sum[kChannels] = {};
-                    float total = 0;
+                    // A guided pixel counts only the votes of source pixels from its own regions
+                    // (the others only when there are none): a patch centred in the right region
+                    // may still carry another region's pixels along.
+                    const std::uint16_t regions = m_pixelAllowed.empty() ? 0 : m_pixelAllowed.at<std::uint16_t>(y, x);
+                    float sum[kChannels] = {}, other[kChannels] = {};
+                    float total = 0, otherTotal = 0;
                     for (int dy = -r; dy <= r; ++dy) {
                         const int py = y - dy;
                         if (py < r || py >= m_h - r)
@@ -424,11 +494,25 @@ public:
                             if (q < 0)
                                 continue;
                             const float w = m_weight[p];
-                            const Pixel& c = before.at<Pixel>(q / m_w + dy, q % m_w + dx);
+                            const int sy = q / m_w + dy, sx = q % m_w + dx;
+                            const Pixel& c = before.at<Pixel>(sy, sx);
+                            if (regions) {
+                                const uchar region = m_pixelLabels.at<uchar>(sy, sx);
+                                if (region < fillguide::kMaxRegions && !(regions >> region & 1u)) {
+                                    for (int k = 0; k < kChannels; ++k)
+                                        other[k] += w * c[k];
+                                    otherTotal += w;
+                                    continue;
+                                }
+                            }
                             for (int k = 0; k < kChannels; ++k)
                                 sum[k] += w * c[k];
                             total += w;
                         }
+                    }
+                    if (total <= 0) {
+                        std::copy(other, other + kChannels, sum);
+                        total = otherTotal;
                     }
                     if (total <= 0)
                         continue;
@@ -566,6 +650,70 @@ public:
         }
     }
 
+    // A large image's fill at its own size from this level's field: every hole pixel of `image` takes
+    // the weighted mean of the full-size pixels the patches over it point to, each patch's offset
+    // scaled up, so that the fill has the photo's own grain; `correction` (this level's size, float)
+    // is added, carried up bilinearly. Pixels with no known source keep the correction's base.
+    void voteAtScale(const cv::Mat& image, const cv::Mat& hole, const cv::Mat& correction, const cv::Mat& base,
+                     cv::Mat& out) const
+    {
+        const double sx = double(image.cols) / m_w, sy = double(image.rows) / m_h;
+        const int r = m_r;
+        cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& range) {
+            for (int Y = range.start; Y < range.end; ++Y) {
+                const uchar* h = hole.ptr<uchar>(Y);
+                auto* o = out.ptr<cv::Vec3b>(Y);
+                const float fy = std::clamp(float((Y + 0.5) / sy - 0.5), 0.0f, float(m_h - 1));
+                const int y = std::min(m_h - 1, int(std::floor(fy + 0.5f)));
+                const int y0 = int(fy), y1 = std::min(y0 + 1, m_h - 1);
+                const float wy = fy - float(y0);
+                for (int X = 0; X < image.cols; ++X) {
+                    if (!h[X])
+                        continue;
+                    const float fx = std::clamp(float((X + 0.5) / sx - 0.5), 0.0f, float(m_w - 1));
+                    const int x = std::min(m_w - 1, int(std::floor(fx + 0.5f)));
+                    float sum[3] = {};
+                    float total = 0;
+                    // Every other patch over the pixel: neighbouring patches mostly point the same way.
+                    for (int dy = -r; dy <= r; dy += 2) {
+                        const int py = y - dy;
+                        if (py < r || py >= m_h - r)
+                            continue;
+                        for (int dx = -r; dx <= r; dx += 2) {
+                            const int px = x - dx;
+                            if (px < r || px >= m_w - r)
+                                continue;
+                            const int p = py * m_w + px;
+                            const int q = m_nnf[size_t(p)];
+                            if (q < 0 || !m_isTarget[size_t(p)])
+                                continue;
+                            const int SX = X + int(std::lround((q % m_w - px) * sx));
+                            const int SY = Y + int(std::lround((q / m_w - py) * sy));
+                            if (SX < 0 || SY < 0 || SX >= image.cols || SY >= image.rows || hole.at<uchar>(SY, SX))
+                                continue;
+                            const cv::Vec3b& c = image.at<cv::Vec3b>(SY, SX);
+                            const float w = m_weight[size_t(p)];
+                            for (int k = 0; k < 3; ++k)
+                                sum[k] += w * c[k];
+                            total += w;
+                        }
+                    }
+                    const int x0 = int(fx), x1 = std::min(x0 + 1, m_w - 1);
+                    const float wx = fx - float(x0);
+                    const auto at = [&](const cv::Mat& m, int yy, int xx) { return m.at<cv::Vec3f>(yy, xx); };
+                    const cv::Vec3f shift = (at(correction, y0, x0) * (1 - wx) + at(correction, y0, x1) * wx) * (1 - wy)
+                                            + (at(correction, y1, x0) * (1 - wx) + at(correction, y1, x1) * wx) * wy;
+                    cv::Vec3f v;
+                    if (total > 0)
+                        v = cv::Vec3f(sum[0], sum[1], sum[2]) * (1.0f / total) + shift;
+                    else
+                        v = cv::Vec3f(base.at<cv::Vec3b>(y, x)) ;
+                    o[X] = cv::Vec3b(cv::saturate_cast<uchar>(v[0]), cv::saturate_cast<uchar>(v[1]), cv::saturate_cast<uchar>(v[2]));
+                }
+            }
+        });
+    }
+
     // Weigh the hole pixels of target windows down to a quarter; for the first match on a level
     // whose hole holds nothing but a smooth guess.
     void setGuessWeighted(bool weighted)
@@ -575,6 +723,66 @@ public:
     }
 
 private:
+    // Keeps each target to the sources of the regions it may take; a target whose regions hold too
+    // few whole patches at this level takes any.
+    void constrain(const cv::Mat& labels, const cv::Mat& allowed)
+    {
+        m_sourceRegion.assign(size_t(m_w) * size_t(m_h), fillguide::kNoRegion);
+        m_regionSources.assign(fillguide::kMaxRegions, {});
+        for (int p : m_sources) {
+            const uchar region = labels.at<uchar>(p / m_w, p % m_w);
+            m_sourceRegion[size_t(p)] = region;
+            if (region < fillguide::kMaxRegions)
+                m_regionSources[region].push_back(p);
+        }
+        m_allowed.assign(size_t(m_w) * size_t(m_h), 0);
+        bool any = false;
+        for (int p = 0; p < m_w * m_h; ++p) {
+            if (!m_isTarget[p])
+                continue;
+            const std::uint16_t bits = allowed.at<std::uint16_t>(p / m_w, p % m_w);
+            size_t count = 0;
+            for (int region = 0; region < fillguide::kMaxRegions; ++region)
+                if (bits >> region & 1u)
+                    count += m_regionSources[size_t(region)].size();
+            if (bits && count >= size_t(kMinimumSources)) {
+                m_allowed[size_t(p)] = bits;
+                any = true;
+            }
+        }
+        if (!any)
+            m_allowed.clear();
+    }
+
+    bool permits(int p, int q) const
+    {
+        if (m_allowed.empty() || !m_allowed[size_t(p)])
+            return true;
+        const uchar region = m_sourceRegion[size_t(q)];
+        return region < fillguide::kMaxRegions && (m_allowed[size_t(p)] >> region & 1u);
+    }
+
+    int randomSource(int p, Random& random) const
+    {
+        if (m_allowed.empty() || !m_allowed[size_t(p)])
+            return m_sources[size_t(random.below(int(m_sources.size())))];
+        const std::uint16_t bits = m_allowed[size_t(p)];
+        size_t total = 0;
+        for (int region = 0; region < fillguide::kMaxRegions; ++region)
+            if (bits >> region & 1u)
+                total += m_regionSources[size_t(region)].size();
+        size_t pick = size_t(random.below(int(total)));
+        for (int region = 0; region < fillguide::kMaxRegions; ++region) {
+            if (!(bits >> region & 1u))
+                continue;
+            const std::vector<int>& sources = m_regionSources[size_t(region)];
+            if (pick < sources.size())
+                return sources[pick];
+            pick -= sources.size();
+        }
+        return m_sources.front();
+    }
+
     bool isSource(int x, int y) const
     {
         return x >= m_r && y >= m_r && x < m_w - m_r && y < m_h - m_r && m_isSource[y * m_w + x];
@@ -648,7 +856,7 @@ private:
         if (!isSource(qx, qy))
             return;
         const int q = qy * m_w + qx;
-        if (q == m_nnf[p])
+        if (q == m_nnf[p] || !permits(p, q))
             return;
         const int d = distance(px, py, qx, qy, m_dist[p]);
         if (d < m_dist[p]) {
@@ -726,6 +934,12 @@ private:
     std::vector<uchar> m_isTarget;
     std::vector<uchar> m_isSource;
     std::vector<int> m_sources;
+    // Set when the fill is guided: each source's region, the sources of each region, and each
+    // target's regions (0: any).
+    std::vector<uchar> m_sourceRegion;
+    std::vector<std::vector<int>> m_regionSources;
+    std::vector<std::uint16_t> m_allowed;
+    cv::Mat m_pixelLabels, m_pixelAllowed;
     std::vector<int> m_nnf;
     std::vector<int> m_dist;
     std::vector<float> m_weight;
@@ -739,6 +953,33 @@ cv::Mat fillByDiffusion(const cv::Mat& image, const cv::Mat& hole, int radius)
     cv::Mat filled;
     cv::inpaint(image, hole, filled, std::max(1, radius), cv::INPAINT_TELEA);
     return filled;
+}
+
+// The colours of an opaque image of the formats photos come in read straight from its pixels: on a
+// photo of tens of megapixels each copy on the way (RGBX, then BGR) costs a second. The same values
+// as imaging::cvMatFromUIImage.
+cv::Mat bgrOf(const QImage& image)
+{
+    const auto pixels = [&image](int type) {
+        return cv::Mat(image.height(), image.width(), type, const_cast<uchar*>(image.constBits()),
+                       static_cast<size_t>(image.bytesPerLine()));
+    };
+    cv::Mat bgr;
+    switch (image.format()) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    case QImage::Format_RGB32:  // 0xffRRGGBB words: blue, green, red, 255 in memory
+        cv::cvtColor(pixels(CV_8UC4), bgr, cv::COLOR_BGRA2BGR);
+        return bgr;
+#endif
+    case QImage::Format_RGBX8888:
+        cv::cvtColor(pixels(CV_8UC4), bgr, cv::COLOR_RGBA2BGR);
+        return bgr;
+    case QImage::Format_RGB888:
+        cv::cvtColor(pixels(CV_8UC3), bgr, cv::COLOR_RGB2BGR);
+        return bgr;
+    default:
+        return imaging::cvMatFromUIImage(image);
+    }
 }
 
 }  // namespace
@@ -779,18 +1020,54 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
         report(100, filled);
         return filled;
     }
-    std::vector<Level> levels{{withFeatures(image, hole), hole}};
-    const auto halfOf = [](const Level& level) { return cv::Size((level.image.cols + 1) / 2, (level.image.rows + 1) / 2); };
-    // Levels above the work size only finish the fill: halvings down to it, then the work size
-    // itself, from which the solution is carried back up level by level.
-    int firstWorkLevel = 0;
+    // Structure first: the edges that cross a wide hole are found on the photo brought to about the
+    // work size, continued and painted along their way through the hole; the fill then meets
+    // finished edges, and the regions found with them keep each part of the hole to its sources.
+    fillguide::Guide guide;
+    // The result from the start: the photo, then the painted edges, then the fill.
+    cv::Mat working = image.clone(), workingHole = hole;
+    if (parameters.guideStructure && !thin) {
+        double scale = std::min(1.0, std::sqrt(double(kGuidePixels) / double(image.total())));
+        if (parameters.workWidth > 0 && parameters.workHeight > 0)
+            scale = std::min({scale, double(parameters.workWidth) / image.cols, double(parameters.workHeight) / image.rows});
+        cv::Mat small = image, smallHole = hole;
+        if (scale < 1.0) {
+            const cv::Size size(std::max(1, int(std::lround(image.cols * scale))), std::max(1, int(std::lround(image.rows * scale))));
+            cv::resize(image, small, size, 0, 0, cv::INTER_AREA);
+            cv::resize(hole, smallHole, size, 0, 0, cv::INTER_AREA);
+            smallHole = smallHole > 0;
+            scale = double(size.width) / image.cols;
+        }
+        guide = fillguide::analyse(small, smallHole);
+        if (!guide.curves.empty()) {
+            workingHole = hole.clone();
+            fillguide::paintStructure(guide, scale, working, workingHole);
+        }
+    }
     // A thin hole has few pixels to solve at any size, and the work size would make it thinner still;
     // on a large image the full search there costs more than it gains (a wire across 6 MP: 2.2 s
     // to 4.8 s), so it keeps the work size.
     const bool ownSize = thin && image.total() <= size_t(kThinOwnSizePixels);
     const cv::Size work = ownSize ? cv::Size() : cv::Size(parameters.workWidth, parameters.workHeight);
-    if (work.width > 0 && work.height > 0 && work.width <= image.cols && work.height <= image.rows
-        && work.area() < image.size().area()) {
+    const bool hasWork = work.width > 0 && work.height > 0 && work.width <= image.cols && work.height <= image.rows
+                         && work.area() < image.size().area();
+    // Asked for, a large image is solved at the work size alone and finished by one vote at its own
+    // size: the levels between, each a search over millions of pixels, cost ten times the rest.
+    const bool direct = parameters.oneVoteLargeFinish && hasWork && image.total() > size_t(kDirectFinishPixels)
+                        && std::min(work.width, work.height) >= kMinLevelPatches * (2 * r + 1);
+    std::vector<Level> levels;
+    if (direct)
+        levels.push_back(knownAverage(working, workingHole, work));
+    if (direct && countSources(levels.back().hole, r) < kMinimumSources)
+        levels.clear();
+    const bool directFinish = !levels.empty();
+    if (!directFinish)
+        levels.push_back({withFeatures(working, workingHole), workingHole});
+    const auto halfOf = [](const Level& level) { return cv::Size((level.image.cols + 1) / 2, (level.image.rows + 1) / 2); };
+    // Levels above the work size only finish the fill: halvings down to it, then the work size
+    // itself, from which the solution is carried back up level by level.
+    int firstWorkLevel = 0;
+    if (hasWork && !directFinish) {
         while (int(levels.size()) < kMaxLevels / 2) {
             const cv::Size half = halfOf(levels.back());
             if (half.width <= work.width || half.height <= work.height)
@@ -810,7 +1087,7 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
     // source patches remain.
     // The full-size hole's radius is known already; a distance transform of a large image is not free.
     while (int(levels.size()) < kMaxLevels
-           && (levels.size() == 1 ? radius : holeRadius(levels.back().hole)) > r + 1) {
+           && (levels.size() == 1 && !directFinish ? radius : holeRadius(levels.back().hole)) > r + 1) {
         Level next = downsample(levels.back(), halfOf(levels.back()));
         if (std::min(next.image.cols, next.image.rows) < kMinLevelPatches * (2 * r + 1)
             || countSources(next.hole, r) < kMinimumSources)
@@ -836,16 +1113,22 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
     Level& top = levels[coarsest];
     top.image = diffuseInto(top.image, top.hole, r);
 
+
     double finishedWork = 0;  // planned work of the finished levels
     std::unique_ptr<LevelSolver> previous;
+    cv::Mat workVote;  // the work level's fill before its seams were blended
     for (int l = coarsest; l >= 0; --l) {
         if (cancelled())
             return {};
         Level& level = levels[l];
         if (l < coarsest)
             upsampleInto(levels[l + 1], level);
+        cv::Mat labels, allowed;
+        // The regions keep the layout from the work size down; the levels above only finish it.
+        if (!guide.empty() && l >= firstWorkLevel)
+            fillguide::resample(guide, level.image.size(), &labels, &allowed);
         auto solver = std::make_unique<LevelSolver>(level, r, parameters.seed, l,
-                                                    thin ? kThinWeightPercentile : kWeightPercentile);
+                                                    thin ? kThinWeightPercentile : kWeightPercentile, labels, allowed);
         if (previous) {
             // The coarse fill only guides the first match; the fine estimate is then rebuilt from
             // fine source pixels, which keeps their detail.
@@ -875,6 +1158,8 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
             if (change < kSettled)
                 break;
         }
+        if (l == 0 && directFinish)
+            workVote = colourOf(level.image);
         if (l == 0 && parameters.blendSeams)
             solver->blendSeams(kSeamScreen, thin);
         finishedWork += double(stepsAt(l)) * double(level.image.total());
@@ -884,8 +1169,17 @@ cv::Mat PatchMatch::completeMat(const cv::Mat& image, const cv::Mat& holeIn, con
     if (cancelled())
         return {};
 
-    cv::Mat result = image.clone();
-    colourOf(levels[0].image).copyTo(result, hole);
+    cv::Mat& result = working;
+    if (directFinish) {
+        // The seam blending's change at the work size is smooth: carried up, it blends the fill at
+        // the image's own size too. The vote reads only known pixels and writes only hole pixels.
+        const cv::Mat workFinal = colourOf(levels[0].image);
+        cv::Mat correction;
+        cv::subtract(workFinal, workVote, correction, cv::noArray(), CV_32FC3);
+        previous->voteAtScale(working, workingHole, correction, workFinal, result);
+    } else {
+        colourOf(levels[0].image).copyTo(result, workingHole);
+    }
     report(100, result);
     return result;
 }
@@ -895,11 +1189,18 @@ QImage PatchMatch::complete(const QImage& original, const QImage& mask, const Pa
 {
     if (original.isNull() || mask.isNull() || original.size() != mask.size())
         return {};
+    return completeLuminance(original, mask, 127, parameters, callback, isNeededImageOnProgress, cancel);
+}
+
+QImage PatchMatch::completeLuminance(const QImage& original, const QImage& mask, int threshold,
+                                     const Parameters& parameters, const Callback& callback,
+                                     bool isNeededImageOnProgress, const std::atomic<bool>* cancel)
+{
+    if (original.isNull() || mask.isNull() || original.size() != mask.size())
+        return {};
     try {
-        const cv::Mat image = imaging::cvMatFromUIImage(original);
-        cv::Mat grey;
-        cv::cvtColor(imaging::cvMatFromUIImage(mask), grey, cv::COLOR_BGR2GRAY);
-        const cv::Mat hole = grey > 127;
+        const cv::Mat image = bgrOf(original);
+        const cv::Mat hole = imaging::greyMat(mask) > threshold;
         MatProgress progress;
         if (callback) {
             progress = [&](const cv::Mat& estimate, int percent) {

@@ -11,7 +11,9 @@
 // Exemplar-based image completion: the hole is filled with patches copied and blended from the
 // rest of the image. Multi-scale expectation-maximisation (Wexler, Shechtman and Irani, "Space-Time
 // Completion of Video", 2007) over PatchMatch nearest-neighbour fields (Barnes, Shechtman,
-// Finkelstein and Goldman, SIGGRAPH 2009).
+// Finkelstein and Goldman, SIGGRAPH 2009). On request a wide hole's strong edges are continued
+// across it and painted first, and each part of it takes sources only from the regions of the
+// border it is near (FillGuide).
 //
 // Promises: the result has the input's size; every pixel outside the hole is the input's; any
 // hole has a result (one touching the border, one covering most of the image, an empty one);
@@ -53,6 +55,16 @@ public:
         // The final fill integrated from the sources' own gradients, so that no step in level
         // shows where two source regions meet (a smooth sky); off leaves the plain colour vote.
         bool blendSeams = true;
+        // A wide hole's fill first continues the strong edges that cross it and keeps each part of
+        // the hole to the regions of the border it is near (FillGuide); off copies from anywhere.
+        // Off by default: graded blind on real photos it was not preferred to the plain fill
+        // (docs/blind-compare/README.md), and it costs half as much time again.
+        bool guideStructure = false;
+        // An image of more than 4 MP with a work size is solved at the work size alone and finished
+        // by one vote at full size, skipping the levels between: a 24 MP photo in a third of the
+        // time and under half the memory, but the full-size finish is not searched, so the fill
+        // keeps less of the photo's grain. Off by default.
+        bool oneVoteLargeFinish = false;
 
         static constexpr int kMinPatchRadius = 1;
         static constexpr int kMaxPatchRadius = 8;
@@ -71,6 +83,10 @@ public:
     static QImage complete(const QImage& original, const QImage& mask, const Parameters& parameters,
                            const Callback& callback = {}, bool isNeededImageOnProgress = false,
                            const std::atomic<bool>* cancel = nullptr);
+    // The same with the hole where the mask's luminance is above threshold (complete: 127).
+    static QImage completeLuminance(const QImage& original, const QImage& mask, int threshold,
+                                    const Parameters& parameters, const Callback& callback = {},
+                                    bool isNeededImageOnProgress = false, const std::atomic<bool>* cancel = nullptr);
 
     // The same on matrices: image 8-bit BGR, hole 8-bit with non-zero = hole. The progress function
     // may be empty; its image argument is the current estimate (BGR) or empty when not wanted.

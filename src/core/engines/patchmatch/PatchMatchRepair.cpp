@@ -1,7 +1,6 @@
 #include "core/engines/patchmatch/PatchMatchRepair.h"
 
 #include "core/engines/patchmatch/PatchMatch.h"
-#include "core/imaging/ImageConversion.h"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +8,17 @@
 namespace patchmatchrepair {
 namespace {
 
+// An engine run's mask is binarised at luminance 100; a line mask is read as the engine reads any.
+constexpr int kEngineMaskThreshold = 100;
+constexpr int kLineMaskThreshold = 127;
 
-QImage complete(const QImage& crop, const QImage& mask, Road road, std::atomic<double>* progress,
+// Read by runs on the engine's threads, set by the program before any.
+std::atomic<bool> g_guideStructure{false};
+std::atomic<bool> g_oneVoteLargeFinish{false};
+
+
+// threshold: the mask's luminance above which a pixel is hole.
+QImage complete(const QImage& crop, const QImage& mask, int threshold, Road road, std::atomic<double>* progress,
                 const std::atomic<bool>* cancel, std::uint64_t seed)
 {
     if (crop.isNull() || mask.isNull() || crop.size() != mask.size())
@@ -20,12 +28,17 @@ QImage complete(const QImage& crop, const QImage& mask, Road road, std::atomic<d
     const QSize work = engineSize(crop.size(), road);
     PatchMatch::Parameters parameters;
     parameters.seed = seed;
+    const FillOptions options = fillOptions();
+    parameters.guideStructure = options.guideStructure;
+    parameters.oneVoteLargeFinish = options.oneVoteLargeFinish;
     if (work != crop.size()) {
         parameters.workWidth = work.width();
         parameters.workHeight = work.height();
     }
-    return PatchMatch::complete(
-        imaging::transferImageToRGB(crop), imaging::transferImageToRGB(mask), parameters,
+    // The engine reads the crop's and the mask's pixels as they come: an RGB copy of each first
+    // (and a binarised mask) cost seconds on a crop of tens of megapixels and changed no value.
+    return PatchMatch::completeLuminance(
+        crop, mask, threshold, parameters,
         [progress](const QImage&, std::int64_t percent) {
             if (progress)
                 progress->store(progressFraction(percent));
@@ -34,6 +47,17 @@ QImage complete(const QImage& crop, const QImage& mask, Road road, std::atomic<d
 }
 
 }  // namespace
+
+void setFillOptions(FillOptions options)
+{
+    g_guideStructure.store(options.guideStructure);
+    g_oneVoteLargeFinish.store(options.oneVoteLargeFinish);
+}
+
+FillOptions fillOptions()
+{
+    return {g_guideStructure.load(), g_oneVoteLargeFinish.load()};
+}
 
 QSize engineSize(QSize crop, Road road)
 {
@@ -86,16 +110,14 @@ double progressFraction(std::int64_t percent)
 QImage performPatchmatchAlgorithm(const QImage& crop, const QImage& mask, std::atomic<double>* progress,
                                   const std::atomic<bool>* cancel, std::uint64_t seed)
 {
-    QImage binary = imaging::getThreshedMaskImage(mask);
-    if (binary.isNull())
-        binary = mask;
-    return complete(crop, binary, Road::EngineRun, progress, cancel, seed);
+    // Binarised at luminance 100, as getThreshedMaskImage would.
+    return complete(crop, mask, kEngineMaskThreshold, Road::EngineRun, progress, cancel, seed);
 }
 
 QImage performQuickRepair(const QImage& crop, const QImage& lineMask, std::atomic<double>* progress,
                           const std::atomic<bool>* cancel)
 {
-    return complete(crop, lineMask, Road::QuickRepair, progress, cancel, PatchMatch::Parameters{}.seed);
+    return complete(crop, lineMask, kLineMaskThreshold, Road::QuickRepair, progress, cancel, PatchMatch::Parameters{}.seed);
 }
 
 }  // namespace patchmatchrepair

@@ -29,6 +29,17 @@ double progressFraction(std::int64_t percent);
 // The seed of the PatchMatch run at a position (0 to 8) of a repair request's alternatives.
 std::uint64_t seedForAlternative(int position);
 
+// What PatchMatch adds to its plain fill in this process's runs (PatchMatch::Parameters has the
+// meaning of each). Both off unless a program asks for them before its first run, as the command
+// line does for --structure and --one-vote-finish; the window keeps the plain fill.
+struct FillOptions
+{
+    bool guideStructure = false;
+    bool oneVoteLargeFinish = false;
+};
+void setFillOptions(FillOptions options);
+FillOptions fillOptions();
+
 // Repairs the white part of mask in crop (an engine run: the mask is binarised at luminance 100)
 // and returns the result at the crop's size, or null when the engine gives nothing. The fill is
 // solved at engineSize() and finished at the crop's own resolution. progress receives the
