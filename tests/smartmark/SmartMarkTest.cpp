@@ -605,7 +605,7 @@ struct SeededCase
 {
     const char* name;
     QPainterPath shape;
-    int fill;  // 0: red and white stripes 20 pixels wide; 1: blue above yellow
+    int fill;  // 0: red and white stripes 20 pixels wide; 1: blue above yellow; 2: brushed metal
     std::vector<QPointF> stroke;  // working-image pixels
 };
 
@@ -620,12 +620,21 @@ TEST_P(SmartMarkSeededTest, TakesTheObjectTheStrokeLiesIn)
     const SeededCase& c = GetParam();
     const QSize size(1200, 900);
     const QImage truth = shapeMask(size, c.shape);
-    QImage photo = texturedScene(QImage(size, QImage::Format_RGB32), 31);
+    QImage background(size, QImage::Format_RGB32);
+    background.fill(Qt::black);
+    QImage photo = texturedScene(background, 31);
     {
         QPainter painter(&photo);
         painter.setClipPath(c.shape);
         const QRectF box = c.shape.boundingRect();
-        if (c.fill == 0) {
+        if (c.fill == 2) {
+            // Light at the edges, darker along the middle, as a spoon's metal.
+            QLinearGradient metal(box.topLeft(), box.bottomLeft());
+            metal.setColorAt(0, QColor(230, 232, 236));
+            metal.setColorAt(0.5, QColor(150, 155, 165));
+            metal.setColorAt(1, QColor(200, 204, 210));
+            painter.fillRect(box, metal);
+        } else if (c.fill == 0) {
             for (double x = box.left(); x < box.right(); x += 40) {
                 painter.fillRect(QRectF(x, box.top(), 20, box.height()), QColor(200, 40, 40));
                 painter.fillRect(QRectF(x + 20, box.top(), 20, box.height()), QColor(235, 230, 220));
@@ -674,6 +683,34 @@ QPainterPath ellipseAt(QPointF centre, double rx, double ry)
     return p;
 }
 
+// A spoon lying left to right around centre: an oval head 100 x 66 and a handle 270 x 16.
+QPainterPath spoonAt(QPointF centre)
+{
+    QPainterPath p;
+    p.addEllipse(centre + QPointF(-135, 0), 50, 33);
+    p.addRoundedRect(QRectF(centre + QPointF(-95, -8), QSizeF(270, 16)), 7, 7);
+    p.setFillRule(Qt::WindingFill);
+    return p.simplified();
+}
+
+QPainterPath roundedBar(const QRectF& box)
+{
+    QPainterPath p;
+    p.addRoundedRect(box, 4, 4);
+    return p;
+}
+
+// A hand's stroke from top to bottom, wobbling sideways.
+std::vector<QPointF> upAlong(QPointF from, QPointF to, int points, double wobble)
+{
+    std::vector<QPointF> out;
+    for (int i = 0; i <= points; ++i) {
+        const double t = double(i) / points;
+        out.push_back(from + t * (to - from) + QPointF(wobble * std::sin(t * 8.0), 0));
+    }
+    return out;
+}
+
 std::vector<QPointF> across(QPointF from, QPointF to, int points, double wobble)
 {
     std::vector<QPointF> out;
@@ -689,5 +726,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A stroke inside the object half its width, across its middle.
         SeededCase{"StripedDiscHalfItsWidth", ellipseAt({600, 450}, 160, 160), 0, across({520, 450}, {680, 450}, 12, 5)},
-        SeededCase{"TwoColouredHalfItsWidth", ellipseAt({600, 450}, 200, 140), 1, across({500, 420}, {700, 420}, 12, 5)}),
+        SeededCase{"TwoColouredHalfItsWidth", ellipseAt({600, 450}, 200, 140), 1, across({500, 420}, {700, 420}, 12, 5)},
+        // Along a thin object: a stroke from the middle of a spoon's head to near the end of its
+        // handle (a band of one width around the stroke took the handle and left the head out),
+        // and one down a pole past neither end.
+        SeededCase{"SpoonAlongItsLength", spoonAt({600, 450}), 2, across({430, 450}, {760, 452}, 24, 2)},
+        SeededCase{"PoleAlongItsLength", roundedBar(QRectF(590, 60, 20, 780)), 2, upAlong({600, 120}, {601, 780}, 30, 2)}),
     [](const auto& info) { return std::string(info.param.name); });

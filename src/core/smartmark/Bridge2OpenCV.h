@@ -46,6 +46,11 @@ public:
     static constexpr float kSeededPixels = 60000.0f;
     static constexpr int kSeededIterations = 3;
     static constexpr int kSeededWidenings = 3;
+    // A crop along a thin object is segmented at no more than this many pixels: the object is a
+    // small part of it, and the cut is confined to a band around it.
+    static constexpr float kThinPixels = 250000.0f;
+    // and cut in no more than this many pixels around it.
+    static constexpr double kThinCutPixels = 90000.0;
 
     // Prepares the engine for one stroke on crop, which lies at cropRectOrigPoint in a working
     // image of origImageSize pixels.
@@ -119,8 +124,9 @@ private:
     static bool isLongStroke(const std::vector<Line>& lines, int lineWidth);
     // The seeded, iterated search around a stroke (working-image pixels) that begins with the
     // stroke's box and a margin and widens while the object reaches the border. Leaves the engine
-    // and the mapping on the last region tried; the region found there, or an empty matrix.
-    cv::Mat seededSearch(const std::vector<Line>& lines, int lineWidth, const QRect& atLeast);
+    // and the mapping on the last region tried; the region found there, or an empty matrix. A
+    // long stroke is first tried as along a thin object when mayBeThin.
+    cv::Mat seededSearch(const std::vector<Line>& lines, int lineWidth, const QRect& atLeast, bool mayBeThin);
     // One seeded segmentation of region, as a thin object the stroke runs along or a larger one
     // it lies inside (stroke in working-image pixels, extent: its box's longer side); recorded
     // as an attempt.
@@ -128,6 +134,8 @@ private:
                           const cv::Mat& previous, const QRect& previousRegion);
     QImage m_workingBitmap;  // the working image as RGBX, made when a crop is first widened
     double m_prepareMilliseconds = 0;
+    // Of the last attempt along a thin object: the band's width across the stroke over its length.
+    double m_bandWidthShare = 1.0;
     cv::Mat runOnce(const std::vector<Line>& lines, int lineWidth, bool isSaveMask, const QRect& crop,
                     const cv::Mat& likelyObject = cv::Mat());
 

@@ -42,12 +42,12 @@ cv::Mat CutoutImagePacking::runStroke(const std::vector<cv::Point>& points, int 
     return result;
 }
 
-cv::Mat CutoutImagePacking::runSeeded(const cv::Mat& seed, int maximumIterations)
+cv::Mat CutoutImagePacking::runSeeded(const cv::Mat& seed, int maximumIterations, const cv::Rect& area)
 {
     if (m_aMatStore.empty())
         return {};
     try {
-        return m_segmenter.runSeeded(seed, maximumIterations);
+        return m_segmenter.runSeeded(seed, maximumIterations, area);
     } catch (const cv::Exception& e) {
         qCWarning(lcSmartMark) << "seeded segmentation failed:" << e.what();
         return cv::Mat::zeros(m_imgMat.size(), CV_8UC1);

@@ -24,7 +24,8 @@ public:
 
     // The seeded, iterated search (cutout::CutoutSegmenter::runSeeded) on the image set; the
     // store is not touched. Empty matrix when no image was set; all zero when nothing is found.
-    cv::Mat runSeeded(const cv::Mat& seed, int maximumIterations);
+    // Only the part within area (the whole image when empty) is segmented; outside it, nothing.
+    cv::Mat runSeeded(const cv::Mat& seed, int maximumIterations, const cv::Rect& area = cv::Rect());
 
     const cv::Mat& imgMat() const { return m_imgMat; }
     const std::vector<cv::Mat>& aMatStore() const { return m_aMatStore; }

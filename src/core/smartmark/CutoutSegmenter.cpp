@@ -171,18 +171,20 @@ cv::Mat CutoutSegmenter::run(const cv::Mat& seed, const cv::Mat& base) const
     return result;
 }
 
-cv::Mat CutoutSegmenter::runSeeded(const cv::Mat& seed, int maximumIterations) const
+namespace {
+
+// GrabCut from a seed of all four labels, iterated while the object still changes by more than
+// a hundredth, cleaned up and merged into an empty mask.
+cv::Mat seededCut(const cv::Mat& image, const cv::Mat& seed, int maximumIterations)
 {
     const cv::Mat empty = cv::Mat::zeros(seed.size(), CV_8UC1);
-    if (m_image.empty() || seed.size() != m_image.size() || cv::countNonZero(seed == kObject) == 0)
-        return empty;
     cv::Mat labels = seed.clone();
     cv::Mat backgroundModel;
     cv::Mat foregroundModel;
-    cv::grabCut(m_image, labels, cv::Rect(), backgroundModel, foregroundModel, 1, cv::GC_INIT_WITH_MASK);
+    cv::grabCut(image, labels, cv::Rect(), backgroundModel, foregroundModel, 1, cv::GC_INIT_WITH_MASK);
     int objectPixels = cv::countNonZero(labels & 1);
     for (int i = 1; i < maximumIterations; ++i) {
-        cv::grabCut(m_image, labels, cv::Rect(), backgroundModel, foregroundModel, 1, cv::GC_EVAL);
+        cv::grabCut(image, labels, cv::Rect(), backgroundModel, foregroundModel, 1, cv::GC_EVAL);
         const int now = cv::countNonZero(labels & 1);
         const bool settled = std::abs(now - objectPixels) * 100 < std::max(objectPixels, 1);
         objectPixels = now;
@@ -190,6 +192,24 @@ cv::Mat CutoutSegmenter::runSeeded(const cv::Mat& seed, int maximumIterations) c
             break;
     }
     return mergeMat(cleanUpLabels(labels), empty, seed);
+}
+
+}  // namespace
+
+cv::Mat CutoutSegmenter::runSeeded(const cv::Mat& seed, int maximumIterations, const cv::Rect& area) const
+{
+    const cv::Mat empty = cv::Mat::zeros(seed.size(), CV_8UC1);
+    if (m_image.empty() || seed.size() != m_image.size())
+        return empty;
+    const cv::Rect part = area.empty() ? cv::Rect(0, 0, seed.cols, seed.rows) : area & cv::Rect(0, 0, seed.cols, seed.rows);
+    if (part.width < 4 || part.height < 4 || cv::countNonZero(seed(part) == kObject) == 0)
+        return empty;
+    if (part.size() != seed.size()) {
+        cv::Mat found = empty.clone();
+        seededCut(m_image(part), seed(part).clone(), maximumIterations).copyTo(found(part));
+        return found;
+    }
+    return seededCut(m_image, seed, maximumIterations);
 }
 
 }  // namespace cutout

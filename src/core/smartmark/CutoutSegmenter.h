@@ -39,7 +39,10 @@ public:
     // around the stroke, certain background at the crop's border), iterated while the object
     // still changes by more than a hundredth (at most maximumIterations), then cleaned up and
     // merged into an empty mask like run(). The region around the stroke: where seed holds 1.
-    cv::Mat runSeeded(const cv::Mat& seed, int maximumIterations) const;
+    // Only the part within area is segmented when it is not empty (GrabCut's colour models
+    // learn from every pixel it is given, so a small object in a large crop is best cut in the
+    // part of the crop around it); outside it, nothing.
+    cv::Mat runSeeded(const cv::Mat& seed, int maximumIterations, const cv::Rect& area = cv::Rect()) const;
 
 private:
     cv::Mat m_image;
