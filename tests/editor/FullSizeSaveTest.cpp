@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 
 #include <exiv2/exiv2.hpp>
 
@@ -63,13 +64,6 @@ std::string cameraModel(const QString& path)
     file->readMetadata();
     auto it = file->exifData().findKey(Exiv2::ExifKey("Exif.Image.Model"));
     return it == file->exifData().end() ? std::string() : it->toString();
-}
-
-cv::Mat matOf(const QImage& image)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    return cv::Mat(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()), std::size_t(rgb.bytesPerLine()))
-        .clone();
 }
 
 // Mean absolute difference per channel of two images of one size inside rect, or outside it.
@@ -154,8 +148,9 @@ TEST(FullSizeSave, ChangedCellsStaySmallAndCoverEveryChange)
     ASSERT_EQ(united.size(), scattered.size());
     for (int y = 0; y < scattered.height(); ++y)
         for (int x = 0; x < scattered.width(); ++x)
-            if (qGray(scattered.pixel(x, y)) != 0)
+            if (qGray(scattered.pixel(x, y)) != 0) {
                 ASSERT_NE(qGray(united.pixel(x, y)), 0) << x << "," << y;
+            }
 }
 
 PhotoOrigin someOrigin(const QString& path)

@@ -206,9 +206,8 @@ QImage composeAtFullSize(QImage original, const QImage& current, const QImage& o
         // One cell more all round: a change at a cell's edge is feathered into its neighbour.
         cv::dilate(matOf(cells), grid, cv::Mat());
         cv::resize(grid, grid, cv::Size(grid.cols * cell, grid.rows * cell), 0, 0, cv::INTER_NEAREST);
-        changed = grid(cv::Rect(0, 0, std::min(W, grid.cols), std::min(H, grid.rows))).clone();
-        if (changed.cols != W || changed.rows != H)
-            cv::copyMakeBorder(changed, changed, 0, H - changed.rows, 0, W - changed.cols, cv::BORDER_CONSTANT, 0);
+        const cv::Mat covered = grid(cv::Rect(0, 0, std::min(W, grid.cols), std::min(H, grid.rows)));
+        cv::copyMakeBorder(covered, changed, 0, H - covered.rows, 0, W - covered.cols, cv::BORDER_CONSTANT, 0);
     }
     if (!opened.isNull() && opened.size() == working.size()) {
         // The photo as taken in is known exactly: only the pixels that differ, and a few around.
