@@ -328,6 +328,7 @@ QString noteShown(const Desktop& d)
 // the reopened edit is saved the same way with the photo's name and EXIF.
 TEST(FullSizeSaveWindow, ALargePhotoIsSavedAtItsOwnSizeAlsoWhenReopened)
 {
+    platform::setImageDecodingLimits();  // as the program does at its start
     Desktop d(testsupport::uniformImage(8, 8, Qt::gray));
     putInLibrary(d, "IMG_4200.jpg", texturedPhoto(12000, 8000));
     openCell(d, 0);
