@@ -245,19 +245,8 @@ private:
     int m_failed = 0;
 };
 
-ExitStatus run(const QStringList& arguments)
+void describeOptions(CommandLine& line)
 {
-    CommandLine line(kName, QStringLiteral(
-        "Repairs many photos with their masks, each as 'vellumo-cli repair' does,\n"
-        "several at a time (--jobs, default: one per core).\n"
-        "\n"
-        "The mask of a photo is the one image file in the --masks folder whose name\n"
-        "without its last extension is the photo's (IMG_1.jpg takes IMG_1.png);\n"
-        "white = repair. The result goes to the --output folder under the photo's\n"
-        "name (a photo that is neither JPEG nor PNG gives a PNG). An existing file\n"
-        "there is left alone and the photo skipped, unless --overwrite. Standard\n"
-        "output: one line per photo (done, failed or skipped), then the counts; a\n"
-        "progress bar goes to standard error when it is a terminal."));
     line.addRequiredOption(QCommandLineOption(QStringLiteral("masks"), QStringLiteral("The folder of the masks."),
                                               QStringLiteral("folder")));
     line.addRequiredOption(outputOption(QStringLiteral("The folder the repaired photos go to (made when missing)."),
@@ -284,66 +273,45 @@ ExitStatus run(const QStringList& arguments)
     line.setFailureMeaning(QStringLiteral("a photo failed (its line says why), or refused input: a masks folder that "
                                           "does not exist, an output folder that cannot be made, a list that cannot "
                                           "be read"));
-    if (const auto status = line.parse(arguments))
-        return *status;
-    QString error;
-    const auto options = repairOptions(line, &error);
-    if (!options)
-        return line.usageError(error);
-    const auto jobCount = line.number(QStringLiteral("jobs"), 1, 256, QThread::idealThreadCount());
-    if (!jobCount)
-        return line.usageError(QStringLiteral("--jobs is a number from 1 to 256"));
-    const int parallel = *jobCount;
-    if (line.positionals().isEmpty() && !line.isSet(QStringLiteral("list")))
-        return line.usageError(QStringLiteral("no photos given"));
-    std::optional<Shard> shard;
-    if (line.isSet(QStringLiteral("shard"))) {
-        shard = parseShard(line.value(QStringLiteral("shard")));
-        if (!shard)
-            return line.usageError(QStringLiteral("--shard takes K/N with N at least 1 and K from 0 to N - 1, not \"%1\"")
-                                       .arg(line.value(QStringLiteral("shard"))));
-    }
-    if (!engineInstalled(*options, &error))
-        return refuse(kName, error);
+}
 
+// The photos named on the command line, then those of --list; an error when the list cannot be read.
+std::optional<QStringList> photosToRepair(const CommandLine& line, QString* error)
+{
     QStringList photos = line.positionals();
-    if (line.isSet(QStringLiteral("list"))) {
-        const QString listPath = line.value(QStringLiteral("list"));
-        QFile list(listPath);
-        bool opened = false;
-        if (listPath == "-")
-            opened = list.open(stdin, QIODevice::ReadOnly | QIODevice::Text);
-        else
-            opened = list.open(QIODevice::ReadOnly | QIODevice::Text);
-        if (!opened)
-            return refuse(kName, QStringLiteral("cannot read the list '%1'").arg(listPath));
-        while (!list.atEnd()) {
-            const QString line = QString::fromUtf8(list.readLine()).trimmed();
-            if (!line.isEmpty())
-                photos << line;
-        }
+    if (!line.isSet(QStringLiteral("list")))
+        return photos;
+    const QString listPath = line.value(QStringLiteral("list"));
+    QFile list(listPath);
+    const bool opened = listPath == "-" ? list.open(stdin, QIODevice::ReadOnly | QIODevice::Text)
+                                        : list.open(QIODevice::ReadOnly | QIODevice::Text);
+    if (!opened) {
+        *error = QStringLiteral("cannot read the list '%1'").arg(listPath);
+        return std::nullopt;
     }
-    if (photos.isEmpty())
-        return refuse(kName, QStringLiteral("the list '%1' names no photos").arg(line.value(QStringLiteral("list"))));
-    const qsizetype allPhotos = photos.size();
-    if (shard) {
-        // A share may be empty (few photos, many shards): a run with nothing to do is done.
-        QStringList mine;
-        for (const QString& photo : std::as_const(photos)) {
-            if (shardOf(photo, shard->count) == shard->index)
-                mine << photo;
-        }
-        photos = mine;
+    while (!list.atEnd()) {
+        const QString name = QString::fromUtf8(list.readLine()).trimmed();
+        if (!name.isEmpty())
+            photos << name;
     }
-    const QString maskFolder = line.value(QStringLiteral("masks"));
-    if (!QFileInfo(maskFolder).isDir())
-        return refuse(kName, QStringLiteral("the masks folder '%1' does not exist").arg(maskFolder));
-    const QString outFolder = line.value(QStringLiteral("output"));
-    if (!QDir().mkpath(outFolder))
-        return refuse(kName, QStringLiteral("cannot make the output folder '%1'").arg(outFolder));
-    const bool overwrite = line.isSet(QStringLiteral("overwrite"));
+    return photos;
+}
 
-    // Everything that can be decided from names alone is decided before the first photo is read.
+QStringList shareOf(const QStringList& photos, const Shard& shard)
+{
+    // A share may be empty (few photos, many shards): a run with nothing to do is done.
+    QStringList mine;
+    for (const QString& photo : photos) {
+        if (shardOf(photo, shard.count) == shard.index)
+            mine << photo;
+    }
+    return mine;
+}
+
+// Everything that can be decided from names alone, decided before the first photo is read: each
+// photo's mask and result, or why it fails or is skipped.
+std::vector<Job> planJobs(const QStringList& photos, const QString& maskFolder, const QString& outFolder, bool overwrite)
+{
     const QHash<QString, QStringList> masks = masksByName(maskFolder);
     std::vector<Job> jobs;
     jobs.reserve(size_t(photos.size()));
@@ -376,20 +344,13 @@ ExitStatus run(const QStringList& arguments)
         outputs.insert(absoluteOut, photo);
         jobs.push_back(std::move(job));
     }
+    return jobs;
+}
 
-    // Each engine run spreads over OpenCV's threads as well; with several photos under way the
-    // cores are shared out between them instead of each run asking for all of them. (The
-    // engines' results do not depend on the number of threads.)
-    const int cores = QThread::idealThreadCount();
-    cv::setNumThreads(std::max(1, cores / parallel));
-
-    ProgressBar bar;
-    QElapsedTimer clock;
-    clock.start();
-    BatchRun(jobs, *options, parallel, bar).run();
-    const double seconds = double(clock.elapsed()) / 1000.0;
-    bar.clear();
-
+// One line per photo, then the counts; the exit status.
+ExitStatus report(const std::vector<Job>& jobs, const std::optional<Shard>& shard, qsizetype allPhotos,
+                  double seconds, int parallel)
+{
     int done = 0, failed = 0, skipped = 0;
     QTextStream out(stdout);
     for (const Job& job : jobs) {
@@ -418,6 +379,72 @@ ExitStatus run(const QStringList& arguments)
         out << " (" << QString::number(60.0 * done / seconds, 'f', 1) << " photos per minute)";
     out << "\n";
     return failed > 0 ? ExitStatus::Failed : ExitStatus::Done;
+}
+
+ExitStatus run(const QStringList& arguments)
+{
+    CommandLine line(kName, QStringLiteral(
+        "Repairs many photos with their masks, each as 'vellumo-cli repair' does,\n"
+        "several at a time (--jobs, default: one per core).\n"
+        "\n"
+        "The mask of a photo is the one image file in the --masks folder whose name\n"
+        "without its last extension is the photo's (IMG_1.jpg takes IMG_1.png);\n"
+        "white = repair. The result goes to the --output folder under the photo's\n"
+        "name (a photo that is neither JPEG nor PNG gives a PNG). An existing file\n"
+        "there is left alone and the photo skipped, unless --overwrite. Standard\n"
+        "output: one line per photo (done, failed or skipped), then the counts; a\n"
+        "progress bar goes to standard error when it is a terminal."));
+    describeOptions(line);
+    if (const auto status = line.parse(arguments))
+        return *status;
+    QString error;
+    const auto options = repairOptions(line, &error);
+    if (!options)
+        return line.usageError(error);
+    const auto jobCount = line.number(QStringLiteral("jobs"), 1, 256, QThread::idealThreadCount());
+    if (!jobCount)
+        return line.usageError(QStringLiteral("--jobs is a number from 1 to 256"));
+    const int parallel = *jobCount;
+    if (line.positionals().isEmpty() && !line.isSet(QStringLiteral("list")))
+        return line.usageError(QStringLiteral("no photos given"));
+    std::optional<Shard> shard;
+    if (line.isSet(QStringLiteral("shard"))) {
+        shard = parseShard(line.value(QStringLiteral("shard")));
+        if (!shard)
+            return line.usageError(QStringLiteral("--shard takes K/N with N at least 1 and K from 0 to N - 1, not \"%1\"")
+                                       .arg(line.value(QStringLiteral("shard"))));
+    }
+    if (!engineInstalled(*options, &error))
+        return refuse(kName, error);
+
+    std::optional<QStringList> photos = photosToRepair(line, &error);
+    if (!photos)
+        return refuse(kName, error);
+    if (photos->isEmpty())
+        return refuse(kName, QStringLiteral("the list '%1' names no photos").arg(line.value(QStringLiteral("list"))));
+    const qsizetype allPhotos = photos->size();
+    if (shard)
+        *photos = shareOf(*photos, *shard);
+    const QString maskFolder = line.value(QStringLiteral("masks"));
+    if (!QFileInfo(maskFolder).isDir())
+        return refuse(kName, QStringLiteral("the masks folder '%1' does not exist").arg(maskFolder));
+    const QString outFolder = line.value(QStringLiteral("output"));
+    if (!QDir().mkpath(outFolder))
+        return refuse(kName, QStringLiteral("cannot make the output folder '%1'").arg(outFolder));
+    std::vector<Job> jobs = planJobs(*photos, maskFolder, outFolder, line.isSet(QStringLiteral("overwrite")));
+
+    // Each engine run spreads over OpenCV's threads as well; with several photos under way the
+    // cores are shared out between them instead of each run asking for all of them. (The
+    // engines' results do not depend on the number of threads.)
+    cv::setNumThreads(std::max(1, QThread::idealThreadCount() / parallel));
+
+    ProgressBar bar;
+    QElapsedTimer clock;
+    clock.start();
+    BatchRun(jobs, *options, parallel, bar).run();
+    const double seconds = double(clock.elapsed()) / 1000.0;
+    bar.clear();
+    return report(jobs, shard, allPhotos, seconds, parallel);
 }
 
 }  // namespace

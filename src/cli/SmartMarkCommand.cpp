@@ -25,6 +25,60 @@ struct OutlineCollector : Bridge2OpenCVDelegate
     void grabcutMaskReady(const std::vector<QPointF>& points) override { outline = points; }
 };
 
+// The mask of the photo's size: the outline filled white.
+QImage outlineMask(QSize size, const std::vector<QPointF>& outline)
+{
+    QImage mask(size, QImage::Format_Grayscale8);
+    mask.fill(0);
+    if (!outline.empty()) {
+        QPainterPath path;
+        path.moveTo(outline.front());
+        for (const QPointF& p : outline)
+            path.lineTo(p);
+        path.closeSubpath();
+        QPainter painter(&mask);
+        painter.fillPath(path, Qt::white);
+    }
+    return mask;
+}
+
+QByteArray jsonReport(const Bridge2OpenCV& bridge, QRect finalCrop, int width, const std::vector<QPointF>& found)
+{
+    QJsonArray outline;
+    for (const QPointF& p : found)
+        outline.append(QJsonArray{p.x(), p.y()});
+    QJsonArray tried;
+    for (const Bridge2OpenCV::Attempt& attempt : bridge.attempts())
+        tried.append(QJsonObject{
+            {"crop", QJsonArray{attempt.crop.x(), attempt.crop.y(), attempt.crop.width(), attempt.crop.height()}},
+            {"touchesBorder", attempt.touchesBorder}});
+    const QJsonObject report{
+        {"crop", QJsonArray{finalCrop.x(), finalCrop.y(), finalCrop.width(), finalCrop.height()}},
+        {"strokeWidth", width},
+        {"zoomRatio", double(bridge.zoomRatio())},
+        {"cropsTried", tried},
+        {"regionArea", bridge.regionArea()},
+        {"outline", outline}};
+    return QJsonDocument(report).toJson();
+}
+
+void printSummary(const Bridge2OpenCV& bridge, QRect finalCrop, int width, const std::vector<QPointF>& outline,
+                  qint64 elapsed)
+{
+    QTextStream out(stdout);
+    out << "smartmark: crop " << finalCrop.x() << "," << finalCrop.y() << " " << finalCrop.width() << "x"
+        << finalCrop.height() << " (" << bridge.attempts().size() << (bridge.attempts().size() == 1 ? " crop" : " crops")
+        << " tried), stroke width " << width << ", ";
+    if (bridge.outcome() == SmartMarkOutcome::NoContrast)
+        out << "no object found (nothing in the crop stands apart from the rest)";
+    else if (outline.empty())
+        out << "no object found";
+    else
+        out << "outline of " << outline.size() << " points around " << qRound64(bridge.regionArea())
+            << " pixels";
+    out << ", " << elapsed << " ms\n";
+}
+
 ExitStatus run(const QStringList& arguments)
 {
     CommandLine line(kName, QStringLiteral("Finds the object under a rough stroke, as the editor's smart mark does, and\n"
@@ -104,52 +158,12 @@ ExitStatus run(const QStringList& arguments)
     const qint64 elapsed = timer.elapsed();
     const QRect finalCrop = bridge.attempts().empty() ? QRect(origin.toPoint(), crop.size()) : bridge.attempts().back().crop;
 
-    QImage mask(photo.size(), QImage::Format_Grayscale8);
-    mask.fill(0);
-    if (!collector.outline.empty()) {
-        QPainterPath path;
-        path.moveTo(collector.outline.front());
-        for (const QPointF& p : collector.outline)
-            path.lineTo(p);
-        path.closeSubpath();
-        QPainter painter(&mask);
-        painter.fillPath(path, Qt::white);
-    }
-    if (!platform::writeAtomically(output, platform::pngData(mask)))
+    if (!platform::writeAtomically(output, platform::pngData(outlineMask(photo.size(), collector.outline))))
         return refuse(kName, QStringLiteral("cannot write '%1'").arg(output));
 
-    if (!json.isEmpty()) {
-        QJsonArray outline;
-        for (const QPointF& p : collector.outline)
-            outline.append(QJsonArray{p.x(), p.y()});
-        QJsonArray tried;
-        for (const Bridge2OpenCV::Attempt& attempt : bridge.attempts())
-            tried.append(QJsonObject{
-                {"crop", QJsonArray{attempt.crop.x(), attempt.crop.y(), attempt.crop.width(), attempt.crop.height()}},
-                {"touchesBorder", attempt.touchesBorder}});
-        const QJsonObject report{
-            {"crop", QJsonArray{finalCrop.x(), finalCrop.y(), finalCrop.width(), finalCrop.height()}},
-            {"strokeWidth", width},
-            {"zoomRatio", double(bridge.zoomRatio())},
-            {"cropsTried", tried},
-            {"regionArea", bridge.regionArea()},
-            {"outline", outline}};
-        if (!platform::writeAtomically(json, QJsonDocument(report).toJson()))
-            return refuse(kName, QStringLiteral("cannot write '%1'").arg(json));
-    }
-
-    QTextStream out(stdout);
-    out << "smartmark: crop " << finalCrop.x() << "," << finalCrop.y() << " " << finalCrop.width() << "x"
-        << finalCrop.height() << " (" << bridge.attempts().size() << (bridge.attempts().size() == 1 ? " crop" : " crops")
-        << " tried), stroke width " << width << ", ";
-    if (bridge.outcome() == SmartMarkOutcome::NoContrast)
-        out << "no object found (nothing in the crop stands apart from the rest)";
-    else if (collector.outline.empty())
-        out << "no object found";
-    else
-        out << "outline of " << collector.outline.size() << " points around " << qRound64(bridge.regionArea())
-            << " pixels";
-    out << ", " << elapsed << " ms\n";
+    if (!json.isEmpty() && !platform::writeAtomically(json, jsonReport(bridge, finalCrop, width, collector.outline)))
+        return refuse(kName, QStringLiteral("cannot write '%1'").arg(json));
+    printSummary(bridge, finalCrop, width, collector.outline, elapsed);
     return collector.outline.empty() ? ExitStatus::Failed : ExitStatus::Done;
 }
 
