@@ -116,6 +116,11 @@ void DeepFillEditPhotoViewController::viewDidLoad(const EditorOpening& opening)
                           .arg(origin.size.height()));
 }
 
+QLabel* DeepFillEditPhotoViewController::photoNote() const
+{
+    return m_photoNote;
+}
+
 void DeepFillEditPhotoViewController::showPhotoNote(const QString& text)
 {
     if (!m_photoNote) {

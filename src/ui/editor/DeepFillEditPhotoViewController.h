@@ -85,7 +85,7 @@ public:
     QToolButton* contrastPhotoButton() const { return m_contrastPhotoButton; }
     // A short note over the top of the photo (how big it is edited and saved, a save that could
     // not use the photo's own file); it goes by itself. Null when none shows.
-    QLabel* photoNote() const { return m_photoNote; }
+    QLabel* photoNote() const;
     void showPhotoNote(const QString& text);
 
     // The photo the document holds: what shows (unless compared), what a repair starts from,
