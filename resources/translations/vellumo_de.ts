@@ -496,6 +496,16 @@
         <source>“%1” ends early, perhaps from a cut download or copy: its missing part shows grey.</source>
         <translation>„%1“ endet zu früh, vielleicht ein abgebrochener Download oder eine unvollständige Kopie: der fehlende Teil ist grau.</translation>
     </message>
+    <message id="editedReducedNote">
+        <extracomment>%1 × %2 the size edited at, %3 × %4 the photo's own size.</extracomment>
+        <source>Edited at %1 × %2; saved at %3 × %4</source>
+        <translation>Bearbeitet in %1 × %2; gesichert in %3 × %4</translation>
+    </message>
+    <message id="originalPhotoUnavailable">
+        <extracomment>%1 the photo's file name, %2 × %3 the size it was edited at.</extracomment>
+        <source>“%1” is no longer there or has changed: this edit is saved at %2 × %3, under a new name.</source>
+        <translation>„%1“ ist nicht mehr da oder wurde geändert: Diese Bearbeitung wird in %2 × %3 unter einem neuen Namen gesichert.</translation>
+    </message>
     <message id="historyNotSavedTitle">
         <extracomment>Title of the alert shown when the edit history could not be written.</extracomment>
         <source>History not saved</source>

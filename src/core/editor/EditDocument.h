@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/editor/FullSizeSave.h"
 #include "core/history/DeepFillUndoImagesQueue.h"
 
 #include <QImage>
@@ -29,8 +30,9 @@ public:
     ~EditDocument() override;
 
     // photo: the photo as it is opened, which is the current photo; restoreHistory: it is the
-    // reopened last edit, whose history is read back. Once, before anything else.
-    void open(const QImage& photo, bool restoreHistory);
+    // reopened last edit, whose history is read back (with the photo file it began from); origin:
+    // the photo's file, for a photo opened anew (none for a sample). Once, before anything else.
+    void open(const QImage& photo, bool restoreHistory, const PhotoOrigin& origin = {});
 
     const QImage& openedImage() const { return m_opened; }
     // The proposal while one shows, else the state the history's cursor is on.
@@ -61,6 +63,15 @@ public:
     // A save of state finished: that state counts as saved from now on.
     void markSaved(StateId state);
 
+    // The photo's file this edit began from (unknown for a sample or a list file of an older
+    // version), and whether the edit was reopened from the history.
+    const PhotoOrigin& photoOrigin() const { return m_origin; }
+    bool isReopened() const { return m_reopened; }
+    // The working image's cells the current photo differs in from the photo as opened.
+    QImage changedArea() const;
+    // What a save of the current photo needs to write it at the photo's own size.
+    fullsize::Source fullSizeSource() const;
+
     std::shared_ptr<DeepFillUndoImagesQueue> history() const { return m_history; }
     // Leaving: the history's list file, so that the next start reopens this edit.
     void saveHistoryToDisk();
@@ -90,8 +101,11 @@ private:
     };
     Snapshot snapshot() const;
     void announceChanges(const Snapshot& before);
-    // A new newest state with id after the cursor's: later states go, the oldest beyond the cap too.
-    void appendState(StateId id);
+    // A new newest state with id after the cursor's, changed from the opened photo in cells: later
+    // states go, the oldest beyond the cap too.
+    void appendState(StateId id, const QImage& cells);
+    // The cells of a step from the current state to after, and the history told of them.
+    QImage cellsOfStep(const QImage& after);
 
     std::shared_ptr<DeepFillUndoImagesQueue> m_history;
     QImage m_opened;
@@ -100,6 +114,10 @@ private:
     StateId m_proposalState = 0;
     // One id per state the history holds, oldest first, and the cursor's place among them.
     std::vector<StateId> m_states;
+    std::vector<QImage> m_cells;  // per state: where it differs from the photo as opened
+    PhotoOrigin m_origin;  // its changedCells: every cell changed in this edit, kept with the history
+    QImage m_everChanged;
+    bool m_reopened = false;
     std::size_t m_position = 0;
     StateId m_nextState = 1;
     StateId m_cleanState = 0;

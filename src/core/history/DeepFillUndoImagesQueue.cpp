@@ -132,10 +132,73 @@ void DeepFillUndoImagesQueue::setBeforeListCommitHook(std::function<void()> hook
     beforeListCommitHook() = std::move(hook);
 }
 
+namespace {
+
+const QString kOriginPath = QStringLiteral("originalPhoto");
+const QString kOriginBytes = QStringLiteral("originalBytes");
+const QString kOriginModified = QStringLiteral("originalModifiedMs");
+const QString kOriginWidth = QStringLiteral("originalWidth");
+const QString kOriginHeight = QStringLiteral("originalHeight");
+const QString kWorkingWidth = QStringLiteral("workingWidth");
+const QString kWorkingHeight = QStringLiteral("workingHeight");
+const QString kChangedCells = QStringLiteral("changedCells");
+
+QVariantMap originToDictionary(const PhotoOrigin& origin)
+{
+    if (!origin.isKnown())
+        return {};
+    return {{kOriginPath, origin.path},
+            {kOriginBytes, origin.bytes},
+            {kOriginModified, origin.modifiedMs},
+            {kOriginWidth, origin.size.width()},
+            {kOriginHeight, origin.size.height()},
+            {kWorkingWidth, origin.workingSize.width()},
+            {kWorkingHeight, origin.workingSize.height()},
+            {kChangedCells, origin.changedCells}};
+}
+
+}  // namespace
+
+PhotoOrigin DeepFillUndoImagesQueue::photoOriginFromData(const QByteArray& data)
+{
+    if (data.size() > kMaximumListFileBytes || history::nestingDepth(data) > kMaximumListDepth)
+        return {};
+    const QVariantMap values = history::dictionaryInPropertyListArray(data).value_or(QVariantMap());
+    PhotoOrigin origin;
+    origin.path = values.value(kOriginPath).toString();
+    origin.bytes = values.value(kOriginBytes, -1).toLongLong();
+    origin.modifiedMs = values.value(kOriginModified).toLongLong();
+    origin.size = QSize(values.value(kOriginWidth).toInt(), values.value(kOriginHeight).toInt());
+    origin.workingSize = QSize(values.value(kWorkingWidth).toInt(), values.value(kWorkingHeight).toInt());
+    origin.changedCells = values.value(kChangedCells).toByteArray();
+    // Only an absolute path to a photo is taken: a relative one would be read against whatever the
+    // current folder happens to be.
+    if (!origin.isKnown() || !QFileInfo(origin.path).isAbsolute() || origin.size.isEmpty() || origin.workingSize.isEmpty())
+        return {};
+    return origin;
+}
+
+void DeepFillUndoImagesQueue::setPhotoOrigin(const PhotoOrigin& origin)
+{
+    QMutexLocker state(&m_stateMutex);
+    m_origin = origin;
+}
+
+PhotoOrigin DeepFillUndoImagesQueue::photoOrigin() const
+{
+    return lockedCopy(m_origin);
+}
+
 void DeepFillUndoImagesQueue::initInfoFromDiskWithInitImage(const QImage& image)
 {
     QStringList restored;
+    PhotoOrigin origin;
     if (QFileInfo::exists(listFilePath())) {
+        if (platform::isPlainFile(listFilePath())) {
+            QFile file(listFilePath());
+            if (file.open(QIODevice::ReadOnly))
+                origin = photoOriginFromData(file.read(kMaximumListFileBytes + 1));
+        }
         const auto entries = readListFile();
         if (!entries)
             qCWarning(lcHistory) << "history list file is unreadable; starting an empty history";
@@ -158,6 +221,10 @@ void DeepFillUndoImagesQueue::initInfoFromDiskWithInitImage(const QImage& image)
     m_currentImageViewImage = image;
     if (restored.isEmpty())
         return;
+    // The photo the list's edit began from, when the list names it and the reopened image is its
+    // newest state (the working size tells).
+    if (origin.workingSize == image.size())
+        m_origin = origin;
     // The last entry is the reopened image itself: it is the newest state, not an earlier one as
     // well (listing it twice showed the same picture on the first undo).
     const QString newest = restored.takeLast();
@@ -399,9 +466,11 @@ void DeepFillUndoImagesQueue::writeList()
     }
 
     QStringList entries;
+    QVariantMap origin;
     {
         QMutexLocker state(&m_stateMutex);
         entries = listEntriesLocked();
+        origin = originToDictionary(m_origin);
     }
     if (entries.isEmpty())
         return;
@@ -411,7 +480,7 @@ void DeepFillUndoImagesQueue::writeList()
 
     // An atomic replace: a crash while writing leaves the previous list file, never half of one.
     // A link in the list's place is replaced, not written through.
-    const QByteArray data = history::arrayOfStringsToPropertyList(entries);
+    const QByteArray data = history::arrayOfStringsToPropertyList(entries, origin);
     if (QFileInfo(listFilePath()).isSymLink())
         QFile::remove(listFilePath());
     QSaveFile file(listFilePath());

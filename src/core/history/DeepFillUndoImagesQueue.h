@@ -4,12 +4,31 @@
 
 #include <QImage>
 #include <QMutex>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
 #include <optional>
+
+// The photo file an edit began from, kept with the history so that a reopened edit is saved with
+// the photo's name and metadata and at its own size. Written into the list file beside the
+// history's names; a list file of an older version has none.
+struct PhotoOrigin
+{
+    QString path;  // absolute; empty: none known (a sample, an older list file)
+    qint64 bytes = -1;  // the file's size and modification time when it was opened: a file
+    qint64 modifiedMs = 0;  // changed since is another photo
+    QSize size;  // upright, in pixels, as stored
+    QSize workingSize;  // what the editor works on (smaller than size when the photo was reduced)
+    // Where the edit has changed the working image: Format_Grayscale8 PNG, one pixel per cell of
+    // working pixels (non-zero = changed), the grid's width telling the cell's size; empty: nothing.
+    QByteArray changedCells;
+
+    bool isKnown() const { return !path.isEmpty() && bytes >= 0 && size.isValid() && workingSize.isValid(); }
+    bool operator==(const PhotoOrigin&) const = default;
+};
 
 class DeepFillUndoImagesQueueDelegate
 {
@@ -102,6 +121,13 @@ public:
     // that is not one of ours.
     static QString recentPathForListEntry(const QString& entry);
 
+    // The photo this edit began from: written with every list from now on.
+    void setPhotoOrigin(const PhotoOrigin& origin);
+    // What the list file restored (initInfoFromDiskWithInitImage) or setPhotoOrigin() gave.
+    PhotoOrigin photoOrigin() const;
+    // The photo origin a list file's contents name; none for an older list file or a damaged entry.
+    static PhotoOrigin photoOriginFromData(const QByteArray& data);
+
     // Returns once the background writer is idle and a write under way (and its delegate call)
     // has finished.
     void waitForWrites() const;
@@ -158,6 +184,7 @@ private:
     qint64 m_currentObjIndex = -1;
     qint64 m_subIndex = 0;
     QImage m_currentImageViewImage;
+    PhotoOrigin m_origin;
     QImage m_shownImage;  // the state last given by undo or redo while the cursor is inside m_images
 
     std::atomic<bool> m_writeFailureReported{false};

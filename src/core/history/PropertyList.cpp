@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 #include <memory>
@@ -147,9 +148,30 @@ int nestingDepth(const QByteArray& data, int limit)
 
 QByteArray arrayOfStringsToPropertyList(const QStringList& strings)
 {
+    return arrayOfStringsToPropertyList(strings, {});
+}
+
+QByteArray arrayOfStringsToPropertyList(const QStringList& strings, const QVariantMap& dictionary)
+{
     PlistPtr array(plist_new_array());
     for (const QString& s : strings)
         plist_array_append_item(array.get(), plist_new_string(s.toUtf8().constData()));
+    if (!dictionary.isEmpty()) {
+        plist_t dict = plist_new_dict();
+        for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
+            const QByteArray key = it.key().toUtf8();
+            const QVariant& value = it.value();
+            if (value.typeId() == QMetaType::QByteArray) {
+                const QByteArray bytes = value.toByteArray();
+                plist_dict_set_item(dict, key.constData(), plist_new_data(bytes.constData(), uint64_t(bytes.size())));
+            } else if (value.typeId() == QMetaType::QString) {
+                plist_dict_set_item(dict, key.constData(), plist_new_string(value.toString().toUtf8().constData()));
+            } else if (value.canConvert<qint64>()) {
+                plist_dict_set_item(dict, key.constData(), plist_new_uint(uint64_t(value.toLongLong())));
+            }
+        }
+        plist_array_append_item(array.get(), dict);
+    }
     char* xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(array.get(), &xml, &length);
@@ -181,6 +203,62 @@ std::optional<QStringList> arrayOfStringsFromPropertyList(const QByteArray& data
             strings << QString::fromUtf8(value, qsizetype(length));
     }
     return strings;
+}
+
+std::optional<QVariantMap> dictionaryInPropertyListArray(const QByteArray& data)
+{
+    if (data.isEmpty() || data.size() > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
+    plist_t raw = nullptr;
+    plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &raw);
+    PlistPtr root(raw);
+    if (!root || plist_get_node_type(root.get()) != PLIST_ARRAY)
+        return std::nullopt;
+    QVariantMap values;
+    const uint32_t count = plist_array_get_size(root.get());
+    for (uint32_t i = 0; i < count; ++i) {
+        plist_t dict = plist_array_get_item(root.get(), i);
+        if (!dict || plist_get_node_type(dict) != PLIST_DICT)
+            continue;
+        plist_dict_iter iter = nullptr;
+        plist_dict_new_iter(dict, &iter);
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(dict, iter, &key, &item);
+            if (!key)
+                break;
+            const QString name = QString::fromUtf8(key);
+            free(key);
+            if (!item)
+                continue;
+            uint64_t length = 0;
+            switch (plist_get_node_type(item)) {
+            case PLIST_STRING:
+                // By pointer and length, as above: a NUL inside must not abort.
+                if (const char* value = plist_get_string_ptr(item, &length);
+                    value && length < uint64_t(std::numeric_limits<qsizetype>::max()))
+                    values.insert(name, QString::fromUtf8(value, qsizetype(length)));
+                break;
+            case PLIST_UINT: {
+                uint64_t value = 0;
+                plist_get_uint_val(item, &value);
+                values.insert(name, qint64(value));
+                break;
+            }
+            case PLIST_DATA:
+                if (const char* value = plist_get_data_ptr(item, &length);
+                    value && length < uint64_t(std::numeric_limits<qsizetype>::max()))
+                    values.insert(name, QByteArray(value, qsizetype(length)));
+                break;
+            default:
+                break;
+            }
+        }
+        free(iter);
+        break;
+    }
+    return values;
 }
 
 }  // namespace history

@@ -42,7 +42,7 @@ Result takeInPhoto(const QString& path, int maxPixelSize)
     const QString shown = QFileInfo(path).fileName();
     if (const auto overrun = platform::pngChunkOverrun(path)) {
         const QString reason = platform::localizedString("imageChunkBeyondEnd").arg(overrun->declared).arg(overrun->left);
-        return {{}, platform::localizedString("cannotOpenFile").arg(shown, reason), {}, {}};
+        return {{}, platform::localizedString("cannotOpenFile").arg(shown, reason), {}, {}, {}};
     }
     // Read through a file with a time budget: a photo made to be slow ends with an error.
     platform::BudgetedImageFile file(path);
@@ -53,7 +53,7 @@ Result takeInPhoto(const QString& path, int maxPixelSize)
     const QSize stored = reader.size();
     if (platform::declaresOversizedImage(reader)) {
         const QString reason = platform::localizedString("imageTooLarge").arg(stored.width()).arg(stored.height());
-        return {{}, platform::localizedString("cannotOpenFile").arg(shown, reason), {}, {}};
+        return {{}, platform::localizedString("cannotOpenFile").arg(shown, reason), {}, {}, {}};
     }
     // Decoded at the reduced size by the reader itself, never whole first where the format allows.
     if (stored.isValid() && std::max(stored.width(), stored.height()) > maxPixelSize)
@@ -70,9 +70,17 @@ Result takeInPhoto(const QString& path, int maxPixelSize)
                          .arg(stored.width())
                          .arg(stored.height())
                          .arg(platform::kMaxWholeDecodeMegapixels);
-        return {{}, platform::localizedString("cannotOpenFile").arg(shown, reason), {}, {}};
+        return {{}, platform::localizedString("cannotOpenFile").arg(shown, reason), {}, {}, {}};
     }
     image.setDevicePixelRatio(1.0);
+    // Upright: the reader's size is the stored one, before any turn its metadata asks for.
+    QSize fullSize = image.size();
+    if (stored.isValid() && image.size() != stored) {
+        fullSize = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? stored.transposed() : stored;
+        // A header whose size is not the decoded one (see below) tells nothing about the photo's.
+        if (fullSize.width() < image.width() || fullSize.height() < image.height())
+            fullSize = image.size();
+    }
     // The header's size is not always the decoded one (a GIF's screen and its frame, a size the
     // header leaves out): the limit holds for what was decoded.
     if (std::max(image.width(), image.height()) > maxPixelSize)
@@ -80,7 +88,7 @@ Result takeInPhoto(const QString& path, int maxPixelSize)
     QImage transparency = platform::alphaPlane(image);
     image = platform::composedOverWhite(std::move(image)).convertToFormat(QImage::Format_RGB32);
     const QString warning = platform::isTruncatedJpeg(path) ? platform::localizedString("photoIsIncomplete").arg(shown) : QString();
-    return {image, {}, warning, transparency};
+    return {image, {}, warning, transparency, fullSize};
 }
 
 void saveCurrentOriginalImageToDisk(const QImage& image)

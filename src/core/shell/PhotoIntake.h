@@ -17,6 +17,7 @@ struct Result
     QString error;  // for the user, naming the file; empty on success
     QString warning;  // for the user when the photo opened damaged (a cut file); empty otherwise
     QImage transparency;  // the photo's alpha (Format_Grayscale8) at the image's size; null when opaque
+    QSize fullSize;  // the photo's own size, upright: larger than the image's when it was reduced
 };
 
 // Reads the photo upright and bounded, transparency composed over white. No image (and a

@@ -1,5 +1,6 @@
 #include "ui/editor/DeepFillEditPhotoViewController.h"
 
+#include "core/editor/FullSizeSave.h"
 #include "core/platform/AlertPresenter.h"
 #include "core/platform/Dispatch.h"
 #include "core/platform/ImageFiles.h"
@@ -16,12 +17,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -82,7 +86,7 @@ void DeepFillEditPhotoViewController::viewDidLoad(const EditorOpening& opening)
     m_opening = opening;
     m_opening.photo = QImage();
     createPhotoView(opening);
-    m_document->open(opening.photo, opening.restoreHistory);
+    m_document->open(opening.photo, opening.restoreHistory, opening.origin);
 
     const auto alertProvider = [this] { return alerts(); };
     m_tools = new ToolController(this, m_drawView, m_scrollView, m_document);
@@ -103,6 +107,60 @@ void DeepFillEditPhotoViewController::viewDidLoad(const EditorOpening& opening)
     connectParts();
     updateHistoryActions();
     prepareComparison();
+
+    // The one place the reduced size is said: edits are made on fewer pixels than the photo has.
+    const PhotoOrigin& origin = m_document->photoOrigin();
+    if (origin.isKnown() && m_document->isReopened() && !fullsize::unchangedSince(origin))
+        showPhotoNote(platform::localizedString("originalPhotoUnavailable")
+                          .arg(QFileInfo(origin.path).fileName())
+                          .arg(origin.workingSize.width())
+                          .arg(origin.workingSize.height()));
+    else if (origin.isKnown() && origin.size != origin.workingSize)
+        showPhotoNote(platform::localizedString("editedReducedNote")
+                          .arg(origin.workingSize.width())
+                          .arg(origin.workingSize.height())
+                          .arg(origin.size.width())
+                          .arg(origin.size.height()));
+}
+
+QLabel* DeepFillEditPhotoViewController::photoNote() const
+{
+    return m_photoNote;
+}
+
+void DeepFillEditPhotoViewController::showPhotoNote(const QString& text)
+{
+    if (!m_photoNote) {
+        m_photoNote = new QLabel(this);
+        m_photoNote->setObjectName(QStringLiteral("photoNote"));
+        m_photoNote->setTextFormat(Qt::PlainText);
+        m_photoNote->setWordWrap(true);
+        m_photoNote->setAlignment(Qt::AlignCenter);
+        m_photoNote->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_photoNote->setStyleSheet(QStringLiteral(
+            "background: rgba(0, 0, 0, 190); color: white; font-size: 12px; border-radius: 6px; padding: 4px 10px;"));
+    }
+    m_photoNote->setText(text);
+    m_photoNote->setAccessibleName(text);
+    placePhotoNote();
+    m_photoNote->show();
+    m_photoNote->raise();
+    // Long enough to read; a later note starts its own time.
+    QTimer::singleShot(8000, m_photoNote, [note = m_photoNote.data(), text] {
+        if (note->text() == text)
+            note->deleteLater();
+    });
+}
+
+void DeepFillEditPhotoViewController::placePhotoNote()
+{
+    if (!m_photoNote)
+        return;
+    // Between the compare button's corners, under the top bar.
+    const int room = std::max(120, width() - 160);
+    m_photoNote->setMaximumWidth(room);
+    m_photoNote->adjustSize();
+    m_photoNote->move((width() - m_photoNote->width()) / 2, 20);
 }
 
 void DeepFillEditPhotoViewController::createPhotoView(const EditorOpening& opening)
@@ -255,6 +313,7 @@ void DeepFillEditPhotoViewController::connectParts()
             &DeepFillEditPhotoViewController::setBarsHidden);
     connect(m_repairs, &RepairController::runFinished, this, &DeepFillEditPhotoViewController::repairRunFinished);
     connect(m_saveShare, &SaveShareController::saveFinished, this, &DeepFillEditPhotoViewController::saveFinished);
+    connect(m_saveShare, &SaveShareController::saveNotice, this, &DeepFillEditPhotoViewController::showPhotoNote);
     connect(m_saveShare, &SaveShareController::reviewRequested, this,
             &DeepFillEditPhotoViewController::reviewRequested);
 }
@@ -325,6 +384,7 @@ void DeepFillEditPhotoViewController::resizeEvent(QResizeEvent* event)
     m_scrollView->setGeometry(rect());
     arrangeImageViewAndDrawView(focus);
     placeContrastButton();
+    placePhotoNote();
     m_tools->placeIn(size());
     m_repairs->placeIn(size());
 }

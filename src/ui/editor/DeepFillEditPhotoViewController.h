@@ -22,6 +22,7 @@ class RepairController;
 class SaveShareController;
 class ToolBarButton;
 class QGraphicsProxyWidget;
+class QLabel;
 class QShortcut;
 class QToolButton;
 namespace platform {
@@ -45,6 +46,7 @@ struct EditorOpening
     QString libraryFolder;  // where saving writes
     std::uint64_t maxResolution = 512;  // the device's DeepFill input cap
     bool restoreHistory = false;  // the reopened last edit: its history is read back
+    PhotoOrigin origin;  // the photo's file as opened (none for a sample or a reopened edit)
 };
 
 // The editing screen of one photo. It lays out the parts and passes input on to them: the edit
@@ -82,6 +84,10 @@ public:
     PhotoImageView* imageView() const { return m_imageView; }
     TouchDrawView* drawView() const { return m_drawView; }
     QToolButton* contrastPhotoButton() const { return m_contrastPhotoButton; }
+    // A short note over the top of the photo (how big it is edited and saved, a save that could
+    // not use the photo's own file); it goes by itself. Null when none shows.
+    QLabel* photoNote() const;
+    void showPhotoNote(const QString& text);
 
     // The photo the document holds: what shows (unless compared), what a repair starts from,
     // what Save and Share write.
@@ -190,6 +196,7 @@ private:
     void showActualSize();
     void scrollViewDidZoomOrEndDragging();
     void placeContrastButton();
+    void placePhotoNote();
     void setBarsHidden(bool hidden);
     // Undo, redo and their faces follow the document, and wait while a repair is busy.
     void updateHistoryActions();
@@ -216,6 +223,7 @@ private:
     PhotoImageView* m_imageView = nullptr;
     TouchDrawView* m_drawView = nullptr;
     QToolButton* m_contrastPhotoButton = nullptr;
+    QPointer<QLabel> m_photoNote;
     QAction* m_closeAction = nullptr;
     QAction* m_saveAction = nullptr;
     QAction* m_shareAction = nullptr;

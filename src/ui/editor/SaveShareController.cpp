@@ -1,5 +1,6 @@
 #include "ui/editor/SaveShareController.h"
 
+#include "core/editor/FullSizeSave.h"
 #include "core/editor/RepairComposition.h"
 #include "core/editor/ReviewRule.h"
 #include "core/platform/AlertPresenter.h"
@@ -47,15 +48,22 @@ void SaveShareController::save(Purpose purpose, std::function<void(bool saved)> 
     const QString folder = m_opening.libraryFolder;
     const QImage shown = m_opening.openedOverWhite;
     const QImage transparency = platform::savesAsPng(opened) ? m_opening.transparency : QImage();
+    const fullsize::Source fullSize = m_document->fullSizeSource();
     const QPointer<QObject> guard(this);
     auto* self = this;
     QPointer<QWidget> shownIn = m_screen->window();
     m_saving = true;
     platform::dispatchGlobal([=, done = std::move(done)] {
-        const QImage saved = repaircomposition::withTransparency(image, shown, transparency);
-        const platform::SaveResult result = platform::saveToPhotoLibrary(saved, opened, folder);
+        // A photo edited reduced (or reopened) is written at its own size from its own file.
+        const fullsize::Outcome full = fullsize::imageToSave(fullSize);
+        const QImage saved = !full.image.isNull() ? full.image
+                                                  : repaircomposition::withTransparency(image, shown, transparency);
+        const QString like = !full.image.isNull() ? full.photoPath : opened;
+        const platform::SaveResult result = platform::saveToPhotoLibrary(saved, like, folder);
         platform::dispatchMain(QCoreApplication::instance(), [=] {
             if (guard) {
+                if (!full.notice.isEmpty())
+                    emit self->saveNotice(full.notice);
                 self->m_saving = false;
                 self->imageDidFinishSaving(result, state, purpose);
                 if (done)

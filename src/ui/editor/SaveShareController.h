@@ -70,6 +70,9 @@ public:
 
 signals:
     void saveFinished(bool ok);
+    // Something the user should know about the save beyond its outcome (the photo's own file
+    // could not be used, so it was saved at the edited size); before saveFinished.
+    void saveNotice(const QString& text);
     void reviewRequested();
 
 private:

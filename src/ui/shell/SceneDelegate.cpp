@@ -1,5 +1,6 @@
 #include "ui/shell/SceneDelegate.h"
 
+#include "core/editor/FullSizeSave.h"
 #include "core/platform/AppInfo.h"
 #include "core/platform/Dispatch.h"
 #include "ui/platform/DialogAlertPresenter.h"
@@ -288,8 +289,9 @@ void SceneDelegate::openPhotoAtPath(const QString& path)
                 self->setWaitingPhotos(waiting);
             }
             // A bundled sample has no file whose metadata a saved copy could carry.
-            self->openEditorWithImage(result.image, false, path.startsWith(QLatin1String(":/")) ? QString() : path,
-                                      result.transparency);
+            const QString file = path.startsWith(QLatin1String(":/")) ? QString() : path;
+            self->openEditorWithImage(result.image, false, file, result.transparency,
+                                      fullsize::originOf(file, result.fullSize, result.image.size()));
             // Over the open editor, so the user sees the grey part the message speaks of.
             if (!result.warning.isEmpty())
                 self->alerts()->present({platform::localizedString("photoIncompleteTitle"), result.warning, {{platform::localizedString("confirm"), platform::AlertAction::Style::Default, {}}}});
@@ -349,7 +351,7 @@ void SceneDelegate::filesHandedOver(const QStringList& paths)
 }
 
 void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const QString& openedPath,
-                                        const QImage& transparency)
+                                        const QImage& transparency, const PhotoOrigin& origin)
 {
     // A photo given on the command line or dropped on the window ends the introduction: the
     // editor goes over the picker, where leaving it returns.
@@ -363,6 +365,7 @@ void SceneDelegate::openEditorWithImage(const QImage& image, bool restore, const
     opening.libraryFolder = PhotoLibraryModel::libraryFolder();
     opening.maxResolution = m_tier.maxResolution;
     opening.restoreHistory = restore;
+    opening.origin = origin;
     if (m_alerts)
         editor->setAlertPresenter(m_alerts);
     editor->setDelegate(this);

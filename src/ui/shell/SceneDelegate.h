@@ -53,8 +53,9 @@ public:
     void bringToFront();
     // A later start of the program handed these over: the window comes to the front and opens them.
     void filesHandedOver(const QStringList& paths);
+    // origin: the photo's file as it was opened, for saves at its own size with its metadata.
     void openEditorWithImage(const QImage& image, bool restore, const QString& openedPath = {},
-                             const QImage& transparency = {});
+                             const QImage& transparency = {}, const PhotoOrigin& origin = {});
     void initRecentEditedImage(const QString& path);
 
     void currentImageHasEditedByVellumo() override;
