@@ -75,6 +75,7 @@ void DeepFillEditPhotoViewController::viewDidLoad(const EditorOpening& opening)
     m_loaded = true;
     m_opening = opening;
     m_opening.photo = QImage();
+    m_reopenedEditUnsaved = opening.restoreHistory;
     createPhotoView(opening);
     m_document->open(opening.photo, opening.restoreHistory);
 
@@ -96,6 +97,7 @@ void DeepFillEditPhotoViewController::viewDidLoad(const EditorOpening& opening)
     createKeys();
     connectParts();
     updateHistoryActions();
+    updateSaveAction();
 }
 
 void DeepFillEditPhotoViewController::createPhotoView(const EditorOpening& opening)
@@ -247,7 +249,13 @@ void DeepFillEditPhotoViewController::connectParts()
     connect(m_repairs, &RepairController::resultsShownChanged, this,
             &DeepFillEditPhotoViewController::setBarsHidden);
     connect(m_repairs, &RepairController::runFinished, this, &DeepFillEditPhotoViewController::repairRunFinished);
-    connect(m_saveShare, &SaveShareController::saveFinished, this, &DeepFillEditPhotoViewController::saveFinished);
+    connect(m_document, &EditDocument::modifiedChanged, this, &DeepFillEditPhotoViewController::updateSaveAction);
+    connect(m_saveShare, &SaveShareController::saveFinished, this, [this](bool ok) {
+        if (ok)
+            m_reopenedEditUnsaved = false;
+        updateSaveAction();
+        emit saveFinished(ok);
+    });
     connect(m_saveShare, &SaveShareController::reviewRequested, this,
             &DeepFillEditPhotoViewController::reviewRequested);
 }
@@ -401,6 +409,17 @@ void DeepFillEditPhotoViewController::updateHistoryActions()
     m_redoAction->setIcon(artwork::image(redoButtonImage()));
 }
 
+void DeepFillEditPhotoViewController::updateSaveAction()
+{
+    // The photo as opened, or a state saved already, would only be written again as another
+    // copy ("-edited-2", "-3", ...) of the same picture. A reopened edit may never have been
+    // saved: it is offered until this screen saves it.
+    const bool somethingToSave = m_document->isModified() || m_reopenedEditUnsaved;
+    m_saveAction->setEnabled(somethingToSave);
+    // Disabled, it says why (an empty tip is the action's text).
+    m_saveAction->setToolTip(somethingToSave ? QString() : platform::localizedString("nothingToSave"));
+}
+
 void DeepFillEditPhotoViewController::setUndoLeftEnabled()
 {
     updateHistoryActions();
@@ -445,7 +464,10 @@ void DeepFillEditPhotoViewController::contrast_photoButtonTouchUpsideAction()
 
 void DeepFillEditPhotoViewController::checkBarItemAction()
 {
-    m_saveShare->askToSave();
+    // Saving never replaces a file (each save is a new one in the library) and says where it
+    // wrote: it goes at once, as Ctrl+S does in a desktop program.
+    if (m_saveAction->isEnabled() && !m_saveShare->isSaving())
+        m_saveShare->save();
 }
 
 void DeepFillEditPhotoViewController::shareBarItemAction()

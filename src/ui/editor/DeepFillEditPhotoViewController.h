@@ -192,6 +192,8 @@ private:
     void setBarsHidden(bool hidden);
     // Undo, redo and their faces follow the document, and wait while a repair is busy.
     void updateHistoryActions();
+    // Save is offered only when there is something new to save.
+    void updateSaveAction();
     void presentHistoryWriteFailure();
     platform::AlertPresenter* alerts();
 
@@ -224,4 +226,6 @@ private:
     QShortcut* m_cancelRunShortcut = nullptr;
     bool m_loaded = false;
     bool m_barsHidden = false;
+    // A reopened edit is an edit, saved or not, until this screen saves one state of it.
+    bool m_reopenedEditUnsaved = false;
 };
