@@ -95,15 +95,16 @@ TEST_P(LeaveAfterDroppedResults, NeitherAsksToSaveNorOffersSave)
     EXPECT_TRUE(libraryFiles(d).isEmpty());
 
     QSignalSpy left(d.editor, &DeepFillEditPhotoViewController::leaveRequested);
+    activate(d);
     switch (GetParam()) {
     case WayOut::CloseButton:
         d.click(d.navigationButton(d.editor->closeAction()));
         break;
     case WayOut::CtrlW:
-        QTest::keyClick(d.editor, Qt::Key_W, Qt::ControlModifier);
+        QTest::keyClick(d.editor->window(), Qt::Key_W, Qt::ControlModifier);
         break;
     case WayOut::CtrlQ:
-        QTest::keyClick(d.editor, Qt::Key_Q, Qt::ControlModifier);
+        QTest::keyClick(d.editor->window(), Qt::Key_Q, Qt::ControlModifier);
         break;
     }
     EXPECT_TRUE(d.alerts.alerts.empty());
@@ -343,7 +344,7 @@ TEST(FirstMinutes, SmartMarkSaysWhenItFoundNothing)
             << message->text().toStdString();
         EXPECT_NE(message->text(), QStringLiteral("smartMarkFoundNothing"));
         // Near the stroke's end, inside the screen.
-        const QPoint end = d.editor->mapFrom(d.viewport(), to);
+        const QPoint end = d.viewport()->mapTo(d.editor, to);
         const QRect box = message->geometry();
         EXPECT_TRUE(d.editor->rect().contains(box)) << each.code;
         EXPECT_LE(std::abs(box.center().x() - end.x()), box.width() / 2 + 20) << each.code;

@@ -44,7 +44,11 @@ DeepFillEditPhotoViewController::~DeepFillEditPhotoViewController()
 void DeepFillEditPhotoViewController::createBarActions()
 {
     m_closeAction = new QAction(artwork::image(QStringLiteral("close_white.png")), platform::localizedString("closeEditor"), this);
-    m_closeAction->setShortcut(QKeySequence::Close);
+    // Ctrl+W on every desktop: the standard close keys of some are Ctrl+F4 only.
+    QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    if (!closeKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+        closeKeys.prepend(QKeySequence(Qt::CTRL | Qt::Key_W));
+    m_closeAction->setShortcuts(closeKeys);
     m_saveAction = new QAction(artwork::image(QStringLiteral("check.png")), platform::localizedString("saveToLibrary"), this);
     m_saveAction->setShortcut(QKeySequence::Save);
     m_shareAction = new QAction(artwork::image(QStringLiteral("share.png")), platform::localizedString("share"), this);
