@@ -1,8 +1,9 @@
 # The two set-up commands of the README: `make run` and `make test`. Beside them: `make deb` (the
 # Debian package, in $(BUILD_DIR)) and `make install` (PREFIX, /usr/local by default), `make bench`
 # and `make tools` (the benchmarks, and the programs that make the pictures of docs/, which the
-# other targets leave out), and `make fuzz`: every fuzz target under libFuzzer for FUZZ_SECONDS
-# each, built with clang and the sanitizers in $(FUZZ_DIR).
+# other targets leave out), `make fuzz`: every fuzz target under libFuzzer for FUZZ_SECONDS
+# each, built with clang and the sanitizers in $(FUZZ_DIR), and `make test-sanitizers`: the whole
+# suite built with AddressSanitizer and UndefinedBehaviorSanitizer in $(SANITIZE_DIR) (CI runs it).
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -11,8 +12,11 @@ PREFIX ?= /usr/local
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= history_list photo_intake mask cli_stroke model_loader patchmatch
+SANITIZE_DIR ?= build-asan
+# Optimised, so that the engines' tests run in minutes under the sanitizers' checks.
+SANITIZE_BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: run test build deps configure clean deb install package-deps fuzz bench tools
+.PHONY: run test build deps configure clean deb install package-deps fuzz bench tools test-sanitizers
 
 run: build
 	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ] && [ -z "$${QT_QPA_PLATFORM:-}" ]; then \
@@ -23,6 +27,15 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Any fault the sanitizers find fails its test; leaks are reported only for our own code's
+# frames (tests/fuzz/lsan.supp names the libraries that keep memory until exit).
+test-sanitizers:
+	ASAN_OPTIONS=$${ASAN_OPTIONS:-detect_stack_use_after_return=0:check_initialization_order=1:strict_string_checks=1} \
+	UBSAN_OPTIONS=$${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+	LSAN_OPTIONS=$${LSAN_OPTIONS:-suppressions=$(CURDIR)/tests/fuzz/lsan.supp:print_suppressions=0} \
+	  $(MAKE) test BUILD_DIR=$(SANITIZE_DIR) BUILD_TYPE=$(SANITIZE_BUILD_TYPE) \
+	    CMAKE_FLAGS="$(CMAKE_FLAGS) -DVELLUMO_SANITIZE=ON"
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -67,4 +80,4 @@ install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(SANITIZE_DIR)

@@ -12,14 +12,16 @@ set -eu
 # qt6-translations-l10n: the toolkit's own texts (file dialogs) in German and Arabic.
 # python3, python3-torch, python3-onnx: `vellumo-cli models import` converts published checkpoints
 # with them (the program itself runs without Python); the tests import checkpoints.
+# python3-yaml: a test reads the Kubernetes Job of docs/cluster and runs its indices.
+# libjpeg-dev: a saved JPEG keeps the chroma subsampling and tables of the photo it came from.
 # libopenblas0-pthread: OpenCV's matrix products go through the system BLAS; Debian's reference
 # BLAS made the repair networks' attention layer 18 times slower.
 PACKAGES="
   g++ cmake make pkg-config
   qt6-base-dev qt6-svg-dev qt6-l10n-tools qt6-image-formats-plugins qt6-translations-l10n
-  libopencv-dev libopenblas0-pthread libplist-dev libexiv2-dev
+  libopencv-dev libopenblas0-pthread libplist-dev libexiv2-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-torch python3-onnx
+  python3 python3-torch python3-onnx python3-yaml
   xvfb xauth
   qt6-qpa-plugins python3-pyatspi at-spi2-core dbus-daemon xdotool
 "

@@ -476,6 +476,16 @@
         <source>at %1 × %2 pixels it is too large to open in this format (at most about %3 megapixels; as JPEG it can be opened reduced)</source>
         <translation>بحجم %1 × %2 بكسل هي أكبر من أن تُفتح بهذه الصيغة (بحد أقصى نحو %3 ميغابكسل؛ بصيغة JPEG يمكن فتحها مصغّرة)</translation>
     </message>
+    <message id="imageChunkBeyondEnd">
+        <extracomment>The reason in cannotOpenFile for a PNG whose chunk claims more bytes than the file holds. %1 the bytes claimed, %2 the bytes left.</extracomment>
+        <source>it is damaged: a part of it declares %1 bytes where the file has %2 left</source>
+        <translation>الملف تالف: جزء منه يعلن عن %1 بايت بينما بقي في الملف %2 فقط</translation>
+    </message>
+    <message id="imageDecodeTooSlow">
+        <extracomment>The reason in cannotOpenFile for a photo whose decoding ran over its time budget. %1 the seconds allowed.</extracomment>
+        <source>decoding it took longer than %1 seconds</source>
+        <translation>استغرق فك ترميزها أكثر من %1 ثانية</translation>
+    </message>
     <message id="photoIncompleteTitle">
         <extracomment>Title of the alert shown after opening a photo whose file ends early.</extracomment>
         <source>Photo incomplete</source>

@@ -4,6 +4,7 @@
 #include "core/editor/RepairSession.h"
 #include "core/platform/Dispatch.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -12,11 +13,14 @@
 #include <QHash>
 #include <QImageReader>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextStream>
 #include <QThread>
+#include <QtEndian>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <opencv2/core/utility.hpp>
@@ -54,6 +58,35 @@ QHash<QString, QStringList> masksByName(const QString& folder)
     return masks;
 }
 
+// The share of the photos one of N runs takes: K/N, K from 0 to N - 1.
+struct Shard
+{
+    quint64 index = 0;
+    quint64 count = 1;
+};
+
+std::optional<Shard> parseShard(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,9})/([0-9]{1,9})$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const Shard shard{match.captured(1).toULongLong(), match.captured(2).toULongLong()};
+    if (shard.count == 0 || shard.index >= shard.count)
+        return std::nullopt;
+    return shard;
+}
+
+// Which of count shards a photo belongs to: by its file name alone, so that every machine of a
+// cluster, whatever folder the collection is mounted at, cuts the same list the same way; and by a
+// hash that is the same in every build and on every machine (not qHash, which is seeded per run).
+quint64 shardOf(const QString& photo, quint64 count)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(QFileInfo(photo).fileName().toUtf8(), QCryptographicHash::Sha256);
+    return qFromBigEndian<quint64>(digest.constData()) % count;
+}
+
 QString outputName(const QFileInfo& photo)
 {
     const QString suffix = photo.suffix().toLower();
@@ -66,7 +99,7 @@ QString outputName(const QFileInfo& photo)
 class ProgressBar
 {
 public:
-    ProgressBar() : m_shown(isatty(STDERR_FILENO) == 1) {}
+    ProgressBar() : m_shown(isatty(fileno(errorOutput())) == 1) {}
 
     void show(int finished, int failed, int total)
     {
@@ -80,13 +113,13 @@ public:
                            .arg(total);
         if (failed > 0)
             line += QStringLiteral(", %1 failed").arg(failed);
-        QTextStream(stderr) << line << "\x1b[K" << Qt::flush;
+        QTextStream(errorOutput()) << line << "\x1b[K" << Qt::flush;
     }
 
     void clear()
     {
         if (m_shown)
-            QTextStream(stderr) << "\r\x1b[K" << Qt::flush;
+            QTextStream(errorOutput()) << "\r\x1b[K" << Qt::flush;
     }
 
 private:
@@ -159,8 +192,9 @@ private:
         const QString engine = m_options.engineName;
         const QImage shown = input.photo;
         const QImage transparency = input.transparency;
+        const QString photo = m_jobs[index].photo;
         connect(session, &RepairSession::resultReady, this,
-                [this, session, index, out, engine, timer, shown, transparency](const QImage& composed, bool stored) {
+                [this, session, index, out, engine, timer, shown, transparency, photo](const QImage& composed, bool stored) {
                     session->deleteLater();
                     if (!stored) {
                         finish(index, Outcome::Failed, QStringLiteral("the %1 engine gave no result").arg(engine),
@@ -169,9 +203,9 @@ private:
                     }
                     const QPointer<QObject> guard(this);
                     auto* self = this;
-                    platform::dispatchGlobal([self, guard, index, out, composed, timer, shown, transparency] {
+                    platform::dispatchGlobal([self, guard, index, out, composed, timer, shown, transparency, photo] {
                         QString error;
-                        const bool written = writePhoto(composed, out, &error, shown, transparency);
+                        const bool written = writePhoto(composed, out, &error, shown, transparency, photo);
                         platform::dispatchMainIfAlive(guard, [self, index, written, error, timer] {
                             self->finish(index, written ? Outcome::Done : Outcome::Failed, error, timer->elapsed());
                         });
@@ -237,6 +271,12 @@ ExitStatus run(const QStringList& arguments)
     line.addOption(QCommandLineOption(QStringLiteral("jobs"),
                                       QStringLiteral("Photos under way at once, 1 to 256 (default: one per core)."),
                                       QStringLiteral("n")));
+    line.addOption(QCommandLineOption(QStringLiteral("shard"),
+                                      QStringLiteral("Takes only share K of N (K from 0 to N - 1) of the photos, chosen "
+                                                     "by a hash of each file name: N runs with the same photos, K = 0 "
+                                                     "to N - 1, repair each photo exactly once (a cluster's array "
+                                                     "job)."),
+                                      QStringLiteral("K/N")));
     addRepairOptions(line);
     line.addPositional(QStringLiteral("photos"), QStringLiteral("The photos to repair (or none, with --list)."),
                        QStringLiteral("[photos...]"));
@@ -256,6 +296,13 @@ ExitStatus run(const QStringList& arguments)
     const int parallel = *jobCount;
     if (line.positionals().isEmpty() && !line.isSet(QStringLiteral("list")))
         return line.usageError(QStringLiteral("no photos given"));
+    std::optional<Shard> shard;
+    if (line.isSet(QStringLiteral("shard"))) {
+        shard = parseShard(line.value(QStringLiteral("shard")));
+        if (!shard)
+            return line.usageError(QStringLiteral("--shard takes K/N with N at least 1 and K from 0 to N - 1, not \"%1\"")
+                                       .arg(line.value(QStringLiteral("shard"))));
+    }
     if (!engineInstalled(*options, &error))
         return refuse(kName, error);
 
@@ -278,6 +325,16 @@ ExitStatus run(const QStringList& arguments)
     }
     if (photos.isEmpty())
         return refuse(kName, QStringLiteral("the list '%1' names no photos").arg(line.value(QStringLiteral("list"))));
+    const qsizetype allPhotos = photos.size();
+    if (shard) {
+        // A share may be empty (few photos, many shards): a run with nothing to do is done.
+        QStringList mine;
+        for (const QString& photo : std::as_const(photos)) {
+            if (shardOf(photo, shard->count) == shard->index)
+                mine << photo;
+        }
+        photos = mine;
+    }
     const QString maskFolder = line.value(QStringLiteral("masks"));
     if (!QFileInfo(maskFolder).isDir())
         return refuse(kName, QStringLiteral("the masks folder '%1' does not exist").arg(maskFolder));
@@ -353,7 +410,10 @@ ExitStatus run(const QStringList& arguments)
         }
     }
     out << "batch: " << done << " done, " << failed << " failed, " << skipped << " skipped of " << jobs.size()
-        << " photos in " << QString::number(seconds, 'f', 1) << " s, " << parallel << " at a time";
+        << " photos";
+    if (shard)
+        out << " (shard " << shard->index << "/" << shard->count << " of " << allPhotos << ")";
+    out << " in " << QString::number(seconds, 'f', 1) << " s, " << parallel << " at a time";
     if (done > 0 && seconds > 0)
         out << " (" << QString::number(60.0 * done / seconds, 'f', 1) << " photos per minute)";
     out << "\n";

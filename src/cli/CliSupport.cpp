@@ -1,7 +1,9 @@
 #include "cli/CliSupport.h"
 
 #include "core/editor/RepairComposition.h"
+#include "core/platform/DecodeBudget.h"
 #include "core/platform/ImageFiles.h"
+#include "core/platform/JpegEncoding.h"
 #include "core/platform/Logging.h"
 
 #include <QFile>
@@ -11,7 +13,20 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+
+#include <opencv2/core/utils/logger.hpp>
+
+#include <cstdint>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #include <sys/stat.h>
 
@@ -20,6 +35,34 @@ namespace cli {
 namespace {
 
 const QString kProgram = QStringLiteral("vellumo-cli");
+
+std::atomic<bool> g_verbose{false};
+QtMessageHandler g_nextHandler = nullptr;
+// The program's own standard error. Without --verbose the process's standard error (descriptor 2)
+// is sent nowhere: some libraries write there themselves (libpng's "libpng error: ..." never goes
+// through Qt), and only our lines are to be seen.
+std::FILE* g_ownErrors = nullptr;
+int g_ownErrorsFd = -1;
+
+// Without --verbose the log (the decoders' and the engines' lines, "tag2 < 0!!!") is dropped, so
+// a refusal is one line; what stops the program is still said.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (g_verbose.load()) {
+        if (g_nextHandler)
+            g_nextHandler(type, context, message);
+        return;
+    }
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        QTextStream(errorOutput()) << kProgram << ": " << message << "\n";
+}
+
+void setOpenCvLogLevel(cv::utils::logging::LogLevel level)
+{
+    // A level asked for in the environment stands.
+    if (qEnvironmentVariableIsEmpty("OPENCV_LOG_LEVEL"))
+        cv::utils::logging::setLogLevel(level);
+}
 
 // The option's name as a person types it: "-o" or "--stroke".
 QString shownName(const QCommandLineOption& option)
@@ -122,7 +165,7 @@ std::optional<ExitStatus> CommandLine::parse(const QStringList& arguments)
         return ExitStatus::Done;
     }
     if (m_parser.isSet(QStringLiteral("verbose")))
-        platform::setCutoutTraceOutput(stderr);
+        setVerbose();
     for (const QCommandLineOption& option : std::as_const(m_required)) {
         if (!m_parser.isSet(option.names().constFirst()))
             return usageError(QStringLiteral("missing the option %1").arg(shownName(option)));
@@ -197,7 +240,7 @@ QString CommandLine::helpText() const
 ExitStatus CommandLine::usageError(const QString& message) const
 {
     const QString name = m_command.isEmpty() ? kProgram : kProgram + QLatin1Char(' ') + m_command;
-    QTextStream(stderr) << name << ": " << message << "\nUsage: " << synopsis() << "\n'" << name
+    QTextStream(errorOutput()) << name << ": " << message << "\nUsage: " << synopsis() << "\n'" << name
                         << " --help' describes the options.\n";
     return ExitStatus::Usage;
 }
@@ -228,7 +271,22 @@ QImage readImage(const QString& path, const char* what, QString* error)
         *error = QStringLiteral("cannot read the %1 '%2': not a regular file").arg(QLatin1String(what), path);
         return {};
     }
-    QImageReader reader(path);
+    // A chunk declaring more than the file holds is refused before a decoder allocates for it.
+    if (const auto overrun = platform::pngChunkOverrun(path)) {
+        *error = QStringLiteral("cannot read the %1 '%2': it is damaged (a chunk declares %3 bytes where the file has %4 "
+                                "left)")
+                     .arg(QLatin1String(what), path)
+                     .arg(overrun->declared)
+                     .arg(overrun->left);
+        return {};
+    }
+    platform::BudgetedImageFile file(path);
+    if (!file.openForDecoding()) {
+        *error = QStringLiteral("cannot read the %1 '%2': %3").arg(QLatin1String(what), path, file.errorString());
+        return {};
+    }
+    // The name's suffix first, as a reader given the path does: some formats are known by it only.
+    QImageReader reader(&file, QFileInfo(path).suffix().toLatin1());
     reader.setAutoTransform(true);
     if (platform::declaresOversizedImage(reader)) {
         *error = QStringLiteral("cannot read the %1 '%2': it declares %3 x %4 pixels, more than any photo has")
@@ -247,6 +305,10 @@ QImage readImage(const QString& path, const char* what, QString* error)
                      .arg(declared.height())
                      .arg(platform::kImageAllocationLimitMiB)
                      .arg(platform::kMaxWholeDecodeMegapixels);
+    else if (image.isNull() && file.budgetUsedUp())
+        *error = QStringLiteral("cannot read the %1 '%2': decoding it took longer than %3 s")
+                     .arg(QLatin1String(what), path)
+                     .arg(file.budget().count() / 1000);
     else if (image.isNull())
         *error = QStringLiteral("cannot read the %1 '%2': %3").arg(QLatin1String(what), path, reader.errorString());
     return image;
@@ -256,22 +318,30 @@ QImage readImage(const QString& path, const char* what, QString* error)
 
 QImage loadPhoto(const QString& path, QString* error, QImage* transparency)
 {
+    // A photo cut short decodes with its missing part grey and no error: repaired, it would be
+    // written as a result that is mostly grey. Refused, as any photo that cannot be read whole.
+    // Before decoding: a cut PNG would fail with the decoder's own words, a cut JPEG not at all.
+    struct stat info {};
+    if (statOf(path, &info) && S_ISREG(info.st_mode) && !platform::pngChunkOverrun(path)
+        && platform::isTruncatedImage(path)) {
+        *error = QStringLiteral("cannot read the photo '%1': it ends early (a cut file?)").arg(path);
+        return {};
+    }
     QImage read = readImage(path, "photo", error);
     if (transparency)
         *transparency = platform::alphaPlane(read);
-    const QImage image = platform::composedOverWhite(std::move(read));
-    if (!image.isNull() && platform::isTruncatedJpeg(path))
-        QTextStream(stderr) << "vellumo-cli: warning: the photo '" << path
-                            << "' ends early (a cut file?); its missing part is grey\n";
-    return image;
+    return platform::composedOverWhite(std::move(read));
 }
 
 bool writePhoto(const QImage& image, const QString& path, QString* error, const QImage& shown,
-                const QImage& transparency)
+                const QImage& transparency, const QString& likePhoto)
 {
     const bool png = QFileInfo(path).suffix().compare("png", Qt::CaseInsensitive) == 0;
+    platform::JpegSettings like;
+    if (!png && !likePhoto.isEmpty())
+        like = platform::jpegSettingsOfFile(likePhoto);
     const QByteArray data = png ? platform::pngData(repaircomposition::withTransparency(image, shown, transparency))
-                                : platform::jpegData(image, 0.95);
+                                : platform::jpegDataWith(image, like);
     if (data.isEmpty() || !platform::writeAtomically(path, data)) {
         *error = QStringLiteral("cannot write '%1'").arg(path);
         return false;
@@ -389,9 +459,52 @@ std::vector<Line> strokeSegments(const std::vector<QPointF>& points, QSizeF fram
     return lines;
 }
 
+std::FILE* errorOutput()
+{
+    return g_ownErrors ? g_ownErrors : stderr;
+}
+
+void installQuietLogging()
+{
+    static const bool installed = [] {
+        g_nextHandler = qInstallMessageHandler(quietHandler);
+        const int own = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        std::FILE* stream = own >= 0 ? ::fdopen(own, "w") : nullptr;
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (stream && nowhere >= 0) {
+            std::setvbuf(stream, nullptr, _IONBF, 0);
+            std::fflush(stderr);
+            ::dup2(nowhere, STDERR_FILENO);
+            g_ownErrors = stream;
+            g_ownErrorsFd = own;
+#if defined(__SANITIZE_ADDRESS__)
+            // A sanitizer's report is never chatter.
+            __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(own)));
+#endif
+        } else if (own >= 0 && !stream) {
+            ::close(own);
+        }
+        if (nowhere >= 0)
+            ::close(nowhere);
+        return true;
+    }();
+    Q_UNUSED(installed)
+    setOpenCvLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+}
+
+void setVerbose()
+{
+    g_verbose = true;
+    if (g_ownErrorsFd >= 0)
+        ::dup2(g_ownErrorsFd, STDERR_FILENO);
+    platform::setCutoutTraceOutput(stderr);
+    // OpenCV's informational lines go to standard output, which carries only results.
+    setOpenCvLogLevel(cv::utils::logging::LOG_LEVEL_WARNING);
+}
+
 ExitStatus refuse(const QString& command, const QString& message)
 {
-    QTextStream(stderr) << kProgram << ' ' << command << ": " << message << "\n";
+    QTextStream(errorOutput()) << kProgram << ' ' << command << ": " << message << "\n";
     return ExitStatus::Failed;
 }
 

@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -85,14 +86,17 @@ QCommandLineOption jsonOption(const QString& what);
 // with a message. Only a regular file (or a link to one) is opened: a pipe or a device would block
 // the read or never end. Decoded at its full size (a mask must match it and the output keeps it)
 // within Qt's allocation budget; a file declaring more pixels than any photo has is refused before
-// decoding. A JPEG cut short still loads, with a warning on standard error. transparency, when
+// decoding, as is a PNG with a chunk that declares more than the file holds, and a photo that ends
+// early (a cut JPEG or PNG), which would decode with its missing part grey. transparency, when
 // given, receives the photo's alpha (null when it is opaque) for writePhoto().
 QImage loadPhoto(const QString& path, QString* error, QImage* transparency = nullptr);
-// Writes a result photo: PNG for a ".png" name, else JPEG at quality 0.95, atomically (a failed
-// write leaves no partial file). A PNG of a photo that had transparency gets it back (shown: the
-// photo as loaded, composed over white; transparency: its alpha from loadPhoto()).
+// Writes a result photo: PNG for a ".png" name, else JPEG with the subsampling and quantisation of
+// likePhoto when that is a JPEG (quality 0.95 otherwise), whole or not at all (written under a
+// temporary name, synced, renamed: a kill leaves no part of it). A PNG of a photo that had
+// transparency gets it back (shown: the photo as loaded, composed over white; transparency: its
+// alpha from loadPhoto()).
 bool writePhoto(const QImage& image, const QString& path, QString* error, const QImage& shown = {},
-                const QImage& transparency = {});
+                const QImage& transparency = {}, const QString& likePhoto = {});
 
 // A mask upright, as stored: its transparency is not composed over white, which would turn the
 // transparent (kept) parts into white (repaired) ones.
@@ -121,6 +125,14 @@ QRectF strokeCrop(const std::vector<QPointF>& points, QSize photoSize);
 
 // Segments joining consecutive stroke points, recorded against frameSize; one point is a tap.
 std::vector<Line> strokeSegments(const std::vector<QPointF>& points, QSizeF frameSize);
+
+// Keeps everything but the program's own lines off standard error (the decoders' warnings, the
+// engines' log and debug lines, OpenCV's log, what libraries write there themselves) until
+// setVerbose(); called once at the start. The program's own lines go to errorOutput().
+void installQuietLogging();
+std::FILE* errorOutput();
+// --verbose: the log, the cutout engine's trace and OpenCV's log on standard error.
+void setVerbose();
 
 // Prints "vellumo-cli <command>: message" on standard error and returns ExitStatus::Failed.
 ExitStatus refuse(const QString& command, const QString& message);

@@ -135,7 +135,7 @@ ExitStatus run(const QStringList& arguments)
     PatchMatch::Callback callback;
     if (line.isSet(QStringLiteral("progress")))
         callback = [](const QImage&, std::int64_t percent) {
-            QTextStream(stderr) << "progress " << percent << "%\n" << Qt::flush;
+            QTextStream(errorOutput()) << "progress " << percent << "%\n" << Qt::flush;
         };
     QElapsedTimer timer;
     timer.start();
@@ -173,7 +173,7 @@ ExitStatus run(const QStringList& arguments)
     }
     const qint64 elapsed = timer.elapsed();
 
-    if (!writePhoto(result, output, &error, image, transparency))
+    if (!writePhoto(result, output, &error, image, transparency, inputs[0]))
         return refuse(kName, error);
     QTextStream(stdout) << "complete: " << size.width() << "x" << size.height() << ", " << elapsed << " ms\n";
     return ExitStatus::Done;

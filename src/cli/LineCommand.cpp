@@ -84,7 +84,7 @@ ExitStatus run(const QStringList& arguments)
     const float maskWidth = removal.found ? removal.search.maskWidth(linedetect::maskCeiling(lineWidth))
                                           : linedetect::unmeasuredWidth(lineWidth);
 
-    if (!writePhoto(result, output, &error, photo, transparency))
+    if (!writePhoto(result, output, &error, photo, transparency, input))
         return refuse(kName, error);
 
     const linedetect::TracedLine& found = removal.search;

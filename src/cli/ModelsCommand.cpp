@@ -1,16 +1,24 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "core/engines/RepairEngines.h"
+#include "core/platform/Paths.h"
+#include "core/platform/SafeFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTextStream>
 
 #include <filesystem>
 #include <system_error>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace cli {
 namespace {
@@ -123,6 +131,12 @@ ExitStatus import(const QString& file, const QString& forced)
     const QFileInfo checkpoint(file);
     if (!checkpoint.isFile())
         return refuse(kName, QStringLiteral("%1 is not a file").arg(checkpoint.filePath()));
+    // Examined before the converter reads a byte of it (it reads the file whole).
+    if (checkpoint.size() > learned::kMaxCheckpointBytes)
+        return refuse(kName, QStringLiteral("%1: it has %2 MB, more than the %3 MB a checkpoint may have")
+                               .arg(checkpoint.filePath())
+                               .arg(checkpoint.size() / 1'000'000)
+                               .arg(learned::kMaxCheckpointBytes / 1'000'000));
 
     if (const QStringList missing = missingPackages(); !missing.isEmpty())
         return refuse(kName, QStringLiteral("converting a checkpoint needs the Debian packages %1; install them with: "
@@ -133,17 +147,33 @@ ExitStatus import(const QString& file, const QString& forced)
         return refuse(kName, QStringLiteral("the converter import_checkpoint.py is not installed"));
 
     const QString folder = learned::modelSearchFolders().first();
+    const QString documents = platform::documentsDirectory();
+    if (platform::isBelow(documents, folder) && !platform::noLinkBelow(documents, folder))
+        return refuse(kName, QStringLiteral("the model folder %1 is a link, which is not followed inside the documents "
+                                          "folder; replace it by a folder, or name the folder with %2")
+                               .arg(folder, QLatin1String(learned::kModelDirEnvironmentVariable)));
     if (!QDir().mkpath(folder))
         return refuse(kName, QStringLiteral("cannot create the model folder %1").arg(folder));
     // Converted under a temporary name in the same folder, then renamed over the real one: no
-    // half-written model ever sits where the program looks.
-    const QString temporary = QDir(folder).filePath(
-        QStringLiteral(".import-%1.onnx.part").arg(QCoreApplication::applicationPid()));
+    // half-written model ever sits where the program looks. The name carries this process's id, so
+    // that the next start removes it should this import be killed.
+    platform::removeAbandonedTemporaries(folder);
+    const QString temporary = QDir(folder).filePath(QStringLiteral(".import.onnx.%1-%2.part")
+                                                        .arg(QCoreApplication::applicationPid())
+                                                        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
     const auto discard = [&] { QFile::remove(temporary); };
 
     QElapsedTimer timer;
     timer.start();
     QProcess converter;
+    // The converter ends with this process, however that ends: a killed import leaves no
+    // converter running.
+    const pid_t parent = ::getpid();
+    converter.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
     QStringList converterArguments{script, QStringLiteral("convert"), checkpoint.absoluteFilePath(), temporary};
     if (!forced.isEmpty())
         converterArguments << QStringLiteral("--as") << forced;
@@ -168,6 +198,11 @@ ExitStatus import(const QString& file, const QString& forced)
                                .arg(checkpoint.filePath(), error));
     }
     const QString target = QDir(folder).filePath(QString::fromLatin1(description.name) + QStringLiteral(".onnx"));
+    // On disk before it takes the real name.
+    if (const int fd = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
     std::error_code renameError;
     std::filesystem::rename(QFile::encodeName(temporary).toStdString(), QFile::encodeName(target).toStdString(),
                             renameError);

@@ -79,7 +79,7 @@ ExitStatus run(const QStringList& arguments)
     const qint64 elapsed = timer.elapsed();
     const QSize crop = session.lastCropSize();
 
-    if (!writePhoto(result, output, &error, input->photo, input->transparency))
+    if (!writePhoto(result, output, &error, input->photo, input->transparency, inputs[0]))
         return refuse(kName, error);
     const QSize fed = repairengines::workSize(type, crop, maxResolution);
     QTextStream(stdout) << "repair: marks " << marked.x() << "," << marked.y() << " " << marked.width() << "x"

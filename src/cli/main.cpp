@@ -107,7 +107,9 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Vellumo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELLUMO_VERSION));
     platform::setImageDecodingLimits();
-    // Standard output carries only results; the engines' trace is asked for with --verbose.
+    // Standard output carries only results; the engines' trace and the log are asked for with
+    // --verbose.
     platform::setCutoutTraceOutput(nullptr);
+    cli::installQuietLogging();
     return int(run(QCoreApplication::arguments().mid(1)));
 }

@@ -9,11 +9,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -584,8 +588,9 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // Photo files that once went wrong quietly, through `complete`: a declared size no photo has is
-// refused naming the file, transparency is composed over white (not halved towards black), and a
-// cut JPEG is completed with a warning.
+// refused naming the file, as is a chunk declaring more than the file holds and a photo cut short
+// (which decoded with its missing part grey); transparency is composed over white (not halved
+// towards black). A refusal is one line.
 TEST(CliPhotoFiles, RefusedComposedOrWarned)
 {
     testsupport::TempHome home;
@@ -601,6 +606,10 @@ TEST(CliPhotoFiles, RefusedComposedOrWarned)
     const QByteArray jpeg = platform::jpegData(testsupport::noiseImage(40, 30, 3), 0.9);
     ASSERT_TRUE(platform::writeAtomically(home.filePath("cut.jpg"), jpeg.left(jpeg.size() * 2 / 3)));
     ASSERT_TRUE(platform::writeAtomically(home.filePath("whole.jpg"), jpeg));
+    // Cut between two chunks: every chunk whole, the end chunk missing.
+    const QByteArray png = platform::pngData(testsupport::noiseImage(40, 30, 3));
+    ASSERT_TRUE(platform::writeAtomically(home.filePath("cut.png"), png.left(png.size() - 12)));
+    ASSERT_TRUE(platform::writeAtomically(home.filePath("chunk.png"), testsupport::chunkBeyondEndPng("tEXt")));
     ASSERT_TRUE(platform::writeAtomically(home.filePath("bomb.png"), testsupport::declaredSizePng(60000, 60000)));
     // Under a gigapixel, but decoded whole it would not fit the image budget.
     ASSERT_TRUE(platform::writeAtomically(home.filePath("wide.png"), testsupport::declaredSizePng(24000, 6000)));
@@ -615,7 +624,9 @@ TEST(CliPhotoFiles, RefusedComposedOrWarned)
         {"bomb.png", 1, "60000 x 60000"},
         {"wide.png", 1, "at 24000 x 6000 pixels it does not fit the 512 MiB"},
         {"glass.png", 0, ""},
-        {"cut.jpg", 0, "ends early"},
+        {"cut.jpg", 1, "ends early"},
+        {"cut.png", 1, "ends early"},
+        {"chunk.png", 1, "a chunk declares 2147483632 bytes where the file has 3 left"},
         {"whole.jpg", 0, ""},
     };
     for (const Case& c : cases) {
@@ -626,6 +637,7 @@ TEST(CliPhotoFiles, RefusedComposedOrWarned)
         if (*c.inError) {
             EXPECT_TRUE(run.err.contains(c.inError)) << run.err.toStdString();
             EXPECT_TRUE(run.err.contains(c.photo)) << run.err.toStdString();
+            EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
         } else {
             EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
         }
@@ -768,5 +780,283 @@ INSTANTIATE_TEST_SUITE_P(
                  {"smartmark", "HOME/photo.png", "--stroke", "70,50", "--crop", "nan,0,50,50", "-o", "HOME/m.png"}, 2,
                  "--crop takes"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+QImage markedMask(QSize size, QRect hole)
+{
+    QImage mask(size, QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    QPainter(&mask).fillRect(hole, Qt::white);
+    return mask;
+}
+
+// Photos cut short in a batch (a JPEG and a PNG whose downloads stopped) fail with their reason
+// and leave no result; the whole ones are repaired; the run ends with status 1.
+TEST(CliBatch, ACutPhotoFailsAndTheOthersAreDone)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(QDir(home.path()).mkpath("masks"));
+    const QByteArray jpeg = platform::jpegData(testsupport::noiseImage(96, 64, 11), 0.9);
+    const QByteArray png = platform::pngData(testsupport::noiseImage(96, 64, 12));
+    const struct
+    {
+        const char* name;
+        QByteArray data;
+        bool whole;
+    } photos[] = {
+        {"a.jpg", jpeg, true},
+        {"b.jpg", jpeg.left(jpeg.size() / 2), false},
+        {"c.png", png, true},
+        {"d.png", png.left(png.size() * 2 / 3), false},
+    };
+    QStringList arguments{"batch", "--jobs", "1", "--masks", home.filePath("masks"), "-o", home.filePath("out")};
+    for (const auto& photo : photos) {
+        ASSERT_TRUE(platform::writeAtomically(home.filePath(photo.name), photo.data));
+        ASSERT_TRUE(markedMask({96, 64}, {30, 20, 12, 10}).save(home.filePath(QStringLiteral("masks/%1.png").arg(QFileInfo(photo.name).completeBaseName()))));
+        arguments << home.filePath(photo.name);
+    }
+    const CliRun run = runCli(arguments);
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("batch: 2 done, 2 failed, 0 skipped of 4 photos")) << run.out.toStdString();
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(photos[i].name);
+        EXPECT_TRUE(lines[i].startsWith(photos[i].whole ? "done" : "failed")) << lines[i].toStdString();
+        EXPECT_EQ(QFileInfo::exists(home.filePath(QStringLiteral("out/%1").arg(photos[i].name))), photos[i].whole);
+    }
+    EXPECT_TRUE(lines[1].contains("ends early")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[3].contains("ends early") || lines[3].contains("damaged")) << lines[3].toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+}
+
+// The photos of one folder cut into N shards by their names: N runs with the same command and
+// K = 0 to N - 1 repair every photo exactly once between them, whatever folder the photos are
+// reached through, and each run names its share in its summary. A shard that is not one of N is
+// a usage error.
+TEST(CliBatch, ShardsTogetherRepairEveryPhotoExactlyOnce)
+{
+    testsupport::TempHome home;
+    ASSERT_TRUE(QDir(home.path()).mkpath("photos"));
+    ASSERT_TRUE(QDir(home.path()).mkpath("masks"));
+    constexpr int kPhotos = 30;
+    constexpr int kShards = 4;
+    QStringList photos;
+    for (int i = 0; i < kPhotos; ++i) {
+        const QString name = QStringLiteral("IMG_%1.png").arg(1000 + i * 7);
+        ASSERT_TRUE(testsupport::noiseImage(48, 36, unsigned(i)).save(home.filePath("photos/" + name)));
+        ASSERT_TRUE(markedMask({48, 36}, {20, 14, 6, 6}).save(home.filePath("masks/" + QFileInfo(name).completeBaseName() + ".png")));
+        photos << home.filePath("photos/" + name);
+    }
+    // The same photos through another path: a link to the folder.
+    ASSERT_TRUE(QFile::link(home.filePath("photos"), home.filePath("mounted")));
+
+    QMap<QString, int> doneBy;  // photo name -> how many shards did it
+    QList<QStringList> shards;
+    for (int k = 0; k < kShards; ++k) {
+        const QString shard = QStringLiteral("%1/%2").arg(k).arg(kShards);
+        const CliRun run = runCli(QStringList{"batch", "--shard", shard, "--jobs", "1", "--masks", home.filePath("masks"),
+                                              "-o", home.filePath("out")} + photos);
+        ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("(shard %1 of %2)").arg(shard).arg(kPhotos))) << run.out.toStdString();
+        QStringList mine;
+        for (const QString& line : run.out.split('\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith("done")) {
+                const QString name = QFileInfo(line.section(' ', -3, -3)).fileName();
+                mine << name;
+                ++doneBy[name];
+            } else {
+                EXPECT_TRUE(line.startsWith("batch:")) << line.toStdString();
+            }
+        }
+        EXPECT_FALSE(mine.isEmpty()) << shard.toStdString();
+        shards << mine;
+    }
+    EXPECT_EQ(doneBy.size(), kPhotos);
+    for (auto it = doneBy.cbegin(); it != doneBy.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    EXPECT_EQ(QDir(home.filePath("out")).entryList(QDir::Files | QDir::Hidden).size(), kPhotos);
+
+    // Reached through the link and listed in a file, shard 2 is the same share of names.
+    QFile list(home.filePath("list.txt"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    for (const QString& photo : photos)
+        list.write(home.filePath("mounted/" + QFileInfo(photo).fileName()).toUtf8() + "\n");
+    list.close();
+    const CliRun mounted = runCli({"batch", "--shard", QStringLiteral("2/%1").arg(kShards), "--list", list.fileName(),
+                                   "--masks", home.filePath("masks"), "-o", home.filePath("out2")});
+    ASSERT_EQ(mounted.exitCode, 0) << mounted.out.toStdString() << mounted.err.toStdString();
+    QStringList again = QDir(home.filePath("out2")).entryList(QDir::Files);
+    QStringList expected = shards[2];
+    again.sort();
+    expected.sort();
+    EXPECT_EQ(again, expected);
+
+    for (const char* wrong : {"4/4", "1/0", "-1/4", "a/b", "1", "1/4/2"}) {
+        const CliRun run = runCli(QStringList{"batch", "--shard", wrong, "--masks", home.filePath("masks"), "-o",
+                                              home.filePath("out")} + photos);
+        EXPECT_EQ(run.exitCode, 2) << wrong;
+        EXPECT_TRUE(run.err.contains("--shard takes K/N")) << run.err.toStdString();
+    }
+}
+
+// Without --verbose standard error carries the program's own lines only: a refused photo whose
+// decoder complains is one line, and the engines' log lines stay off; --verbose shows them.
+TEST(CliOutput, OneLineRefusalsAndTheLogOnlyWithVerbose)
+{
+    testsupport::TempHome home;
+    QByteArray png = platform::pngData(testsupport::noiseImage(40, 30, 3));
+    png[29] = char(png[29] ^ 0x5A);  // the header chunk's checksum: the decoder's own error message
+    ASSERT_TRUE(platform::writeAtomically(home.filePath("bad.png"), png));
+    ASSERT_TRUE(markedMask({40, 30}, {10, 10, 5, 5}).save(home.filePath("mask.png")));
+    const CliRun refused = runCli({"complete", home.filePath("bad.png"), home.filePath("mask.png"), "-o", home.filePath("o.png")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err.count('\n'), 1) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.startsWith("vellumo-cli complete: cannot read the photo")) << refused.err.toStdString();
+
+    QImage photo = testsupport::noiseImage(160, 120, 5);
+    QPainter(&photo).fillRect(60, 40, 30, 30, QColor(210, 90, 40));
+    ASSERT_TRUE(photo.save(home.filePath("photo.png")));
+    const QStringList smartmark{"smartmark", home.filePath("photo.png"), "--stroke", "70,50 80,60", "-o", home.filePath("m.png")};
+    const CliRun quiet = runCli(smartmark);
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.err.toStdString();
+    EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.toStdString();
+    const CliRun verbose = runCli(QStringList(smartmark) << "--verbose");
+    EXPECT_EQ(verbose.exitCode, 0);
+    EXPECT_TRUE(verbose.err.contains("vellumo.smartmark")) << verbose.err.toStdString();
+}
+
+// The cluster recipes of the README (docs/cluster), run here as a cluster would run them: every
+// index of the Kubernetes Job, then every task of the Slurm array, each with the environment its
+// scheduler gives it, the program on the PATH and the shared data in a folder of the test's. Each
+// set of runs repairs every listed photo exactly once.
+TEST(CliBatch, TheClusterRecipesRunAsWritten)
+{
+    testsupport::TempHome home;
+    const QString recipes = QStringLiteral(VELLUMO_SOURCE_DIR "/docs/cluster/");
+    const QString readme = QString::fromUtf8(fileBytes(QStringLiteral(VELLUMO_SOURCE_DIR "/README.md")));
+    for (const char* recipe : {"vellumo-batch-job.yaml", "vellumo-batch.sbatch"}) {
+        const QString text = QString::fromUtf8(fileBytes(recipes + recipe));
+        ASSERT_FALSE(text.isEmpty()) << recipe;
+        EXPECT_TRUE(readme.contains(text)) << recipe << " is not in the README as it stands";
+    }
+    ASSERT_TRUE(QDir(home.path()).mkpath("bin"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(VELLUMO_CLI_PATH), home.filePath("bin/vellumo-cli")));
+
+    // The Job's container as the manifest gives it.
+    QProcess reader;
+    reader.start("/usr/bin/python3", {"-c", R"(
+import json, sys, yaml
+job = yaml.safe_load(open(sys.argv[1]))
+container = job["spec"]["template"]["spec"]["containers"][0]
+print(json.dumps({"completions": job["spec"]["completions"], "mode": job["spec"]["completionMode"],
+                  "env": {e["name"]: e["value"] for e in container["env"]},
+                  "run": container["command"] + container["args"]}))
+)", recipes + "vellumo-batch-job.yaml"});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    const QJsonObject job = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    ASSERT_EQ(job.value("mode").toString(), "Indexed") << reader.readAllStandardError().toStdString();
+    const int completions = job.value("completions").toInt();
+    ASSERT_GT(completions, 1);
+    QStringList run;
+    for (const QJsonValue& part : job.value("run").toArray())
+        run << part.toString();
+    // The array's tasks, 0 to N - 1, as its --array line gives them.
+    const QString script = QString::fromUtf8(fileBytes(recipes + "vellumo-batch.sbatch"));
+    const QRegularExpressionMatch array = QRegularExpression("#SBATCH --array=0-([0-9]+)").match(script);
+    ASSERT_TRUE(array.hasMatch());
+    const int tasks = array.captured(1).toInt() + 1;
+
+    const auto runAll = [&](const QString& data, int count, const std::function<QProcess*(int, QProcessEnvironment)>& start) {
+        ASSERT_TRUE(QDir().mkpath(data + "/photos"));
+        ASSERT_TRUE(QDir().mkpath(data + "/masks"));
+        QFile list(data + "/photos.txt");
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 20; ++i) {
+            const QString name = QStringLiteral("DSC%1.png").arg(4000 + i);
+            ASSERT_TRUE(testsupport::noiseImage(40, 30, unsigned(i)).save(data + "/photos/" + name));
+            ASSERT_TRUE(markedMask({40, 30}, {15, 10, 5, 5}).save(data + "/masks/" + name));
+            list.write((data + "/photos/" + name).toUtf8() + "\n");
+        }
+        list.close();
+        QMap<QString, int> done;
+        for (int index = 0; index < count; ++index) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("DATA", data);
+            environment.insert("PATH", home.filePath("bin") + ":" + environment.value("PATH"));
+            std::unique_ptr<QProcess> process(start(index, environment));
+            ASSERT_TRUE(process->waitForFinished(120000));
+            const QString out = QString::fromUtf8(process->readAllStandardOutput());
+            ASSERT_EQ(process->exitCode(), 0) << out.toStdString() << process->readAllStandardError().toStdString();
+            for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+                if (line.startsWith("done"))
+                    ++done[QFileInfo(line.section(' ', -3, -3)).fileName()];
+            }
+        }
+        EXPECT_EQ(done.size(), 20);
+        for (auto it = done.cbegin(); it != done.cend(); ++it)
+            EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+        EXPECT_EQ(QDir(data + "/repaired").entryList(QDir::Files).size(), 20);
+    };
+    runAll(home.filePath("kubernetes"), completions, [&](int index, QProcessEnvironment environment) {
+        const QJsonObject env = job.value("env").toObject();
+        for (auto it = env.begin(); it != env.end(); ++it) {
+            if (it.key() != "DATA")
+                environment.insert(it.key(), it.value().toString());
+        }
+        environment.insert("JOB_COMPLETION_INDEX", QString::number(index));
+        auto* process = new QProcess;
+        process->setProcessEnvironment(environment);
+        process->start(run.first(), run.mid(1));
+        return process;
+    });
+    runAll(home.filePath("slurm"), tasks, [&](int index, QProcessEnvironment environment) {
+        environment.insert("SLURM_ARRAY_TASK_ID", QString::number(index));
+        environment.insert("SLURM_ARRAY_TASK_COUNT", QString::number(tasks));
+        environment.insert("SLURM_CPUS_PER_TASK", "1");
+        auto* process = new QProcess;
+        process->setProcessEnvironment(environment);
+        process->start("/bin/bash", {recipes + "vellumo-batch.sbatch"});
+        return process;
+    });
+}
+
+// Photos 30,000 to 100,000 pixels long on one side, with an object under the stroke: each decodes
+// within its budget and smart mark answers (the crop around the stroke, not the whole strip). Their
+// times are measured in bench/, not here.
+TEST(CliSmartMark, ElongatedPhotosAreMarkedWithinTheirBudget)
+{
+    testsupport::TempHome home;
+    const struct
+    {
+        QSize size;
+        QPoint object;
+    } photos[] = {{{30000, 300}, {15000, 150}}, {{300, 30000}, {150, 15000}}, {{100000, 60}, {50000, 30}}};
+    for (const auto& c : photos) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+        QImage photo(c.size, QImage::Format_RGB32);
+        photo.fill(QColor(60, 140, 90));
+        QPainter painter(&photo);
+        painter.setBrush(QColor(210, 90, 40));
+        painter.setPen(Qt::NoPen);
+        const int radius = std::min(c.size.width(), c.size.height()) / 3;
+        painter.drawEllipse(QPointF(c.object), radius, radius);
+        painter.end();
+        const QString path = home.filePath("strip.png");
+        ASSERT_TRUE(photo.save(path));
+        const QString stroke = QStringLiteral("%1,%2 %3,%4")
+                                   .arg(c.object.x() - radius / 2)
+                                   .arg(c.object.y())
+                                   .arg(c.object.x() + radius / 2)
+                                   .arg(c.object.y());
+        const CliRun run = runCli({"smartmark", path, "--stroke", stroke, "-o", home.filePath("m.png")});
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains("outline of")) << run.out.toStdString();
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+}
 
 }  // namespace

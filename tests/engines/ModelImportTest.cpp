@@ -10,13 +10,16 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <opencv2/dnn.hpp>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -314,4 +317,165 @@ TEST(ModelImport, ThePublishedAttentionInOurLayerMatchesItsPyTorchDefinition)
         EXPECT_LT(cv::norm(answer, reference, cv::NORM_INF), 1e-4);
         EXPECT_GT(cv::norm(reference, cv::NORM_INF), 0.1);
     }
+}
+
+namespace {
+
+// The processes whose parent is pid.
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 candidate = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(candidate));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == pid)
+            children << candidate;
+    }
+    return children;
+}
+
+bool isRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+}  // namespace
+
+// Training saves as their projects write them: the DeepFill port's own (the generator beside the
+// discriminator, both optimisers' states with their plain-number settings, and a counter) imports
+// by its generator's weights, which Debian torch's weights-only loader refused outright.
+TEST(ModelImport, ATrainingSaveImportsByItsGeneratorsWeights)
+{
+    const QString data = testData();
+    ASSERT_FALSE(data.isEmpty());
+    testsupport::ModelDir models(testsupport::ModelDir::Contents::None);
+    const ProgramRun imported = runCli({"models", "import", data + "deepfill.training.pth"});
+    ASSERT_EQ(imported.exitCode, 0) << imported.out.toStdString() << imported.err.toStdString();
+    EXPECT_TRUE(imported.out.contains("Recognised DeepFill v2")) << imported.out.toStdString();
+    EXPECT_TRUE(imported.err.isEmpty()) << imported.err.toStdString();
+    EXPECT_TRUE(QFileInfo(models.filePath("DeepFillv2_NewOutput_quantized_fp16.onnx")).isFile());
+}
+
+// Files that are not a generator's weights, each refused in one line that says what to take
+// instead or why, with nothing installed and nothing of the file run: AOT-GAN's optimiser file, the
+// port's fine-tuned variant, a pickle that would run a command, an archive that unpacks to more than
+// a checkpoint may have, and a 5 GB (sparse) file, refused before anything reads it.
+TEST(ModelImport, RefusesWhatIsNoGeneratorSayingWhatToTake)
+{
+    const QString data = testData();
+    ASSERT_FALSE(data.isEmpty());
+    testsupport::ModelDir models(testsupport::ModelDir::Contents::None);
+    QTemporaryDir scratch;
+    const QString sparse = scratch.filePath("G0000000.pt");
+    {
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(5) << 30));
+    }
+    const struct
+    {
+        QString file;
+        QStringList expected;
+    } cases[] = {
+        {data + "O0000000.pt", {"optimisers' states", "'optimG', 'optimD'", "G0000000.pt"}},
+        {data + "states_pt_places2.pth", {"states_tf_places2.pth or states_tf_celebahq.pth"}},
+        {data + "hostile.pth", {"posix.system", "never needs"}},
+        {data + "bomb.pth", {"its archive unpacks to 1140 MB, more than the 1073 MB"}},
+        {sparse, {"it has 5368 MB, more than the 1073 MB a checkpoint may have"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const ProgramRun refused = runCli({"models", "import", c.file});
+        EXPECT_EQ(refused.exitCode, 1);
+        const QStringList lines = refused.err.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << refused.err.toStdString();
+        for (const QString& part : c.expected)
+            EXPECT_TRUE(lines.first().contains(part)) << lines.first().toStdString();
+        EXPECT_TRUE(filesIn(models.path()).isEmpty()) << filesIn(models.path()).join(' ').toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(data + "hostile-ran"));
+}
+
+// A model file of 5 GB (sparse) in the model folder is refused by its size before a byte of it is
+// read, at load and in the listing; a GO then goes on without that network.
+TEST(ModelFiles, AHugeModelFileIsRefusedBeforeItIsRead)
+{
+    testsupport::ModelDir models(testsupport::ModelDir::Contents::None);
+    const QString path = models.filePath("DeepFillv2_NewOutput_quantized_fp16.onnx");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(5) << 30));
+    }
+    QString error;
+    const auto model = LearnedRepairModel::load(DeepFillv2_NewOutput_quantized_fp16::kDescription, path,
+                                                modelConfiguration(RepairPhotoAlgorithmType::DeepFill), &error);
+    EXPECT_FALSE(model);
+    EXPECT_TRUE(error.contains("5368 MB, more than the 536 MB allowed")) << error.toStdString();
+    const ProgramRun listed = runCli({"models"});
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_TRUE(listed.out.contains("does not load: The model file DeepFillv2_NewOutput_quantized_fp16.onnx cannot be read"))
+        << listed.out.toStdString();
+}
+
+// An import killed while it converts takes its converter with it, and the temporary file it leaves
+// in the model folder is removed by the next start.
+TEST(ModelImport, AKilledImportLeavesNoConverterAndItsFileGoesAtTheNextStart)
+{
+    const QString data = testData();
+    ASSERT_FALSE(data.isEmpty());
+    testsupport::ModelDir models(testsupport::ModelDir::Contents::None);
+    QProcess import;
+    import.start(QStringLiteral(VELLUMO_CLI_PATH), {"models", "import", data + "aotgan.pth"});
+    ASSERT_TRUE(import.waitForStarted());
+    const qint64 pid = import.processId();
+    // The converter is the child running the script (the package check before it is another).
+    qint64 converter = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const qint64 child : childrenOf(pid)) {
+                QFile command(QStringLiteral("/proc/%1/cmdline").arg(child));
+                if (command.open(QIODevice::ReadOnly) && command.readAll().contains("import_checkpoint.py"))
+                    converter = child;
+            }
+            return converter > 0 || import.state() == QProcess::NotRunning;
+        },
+        60000));
+    ASSERT_GT(converter, 0) << "the import ended before its converter was seen";
+    ::kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(import.waitForFinished(30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isRunning(converter); }, 20000)) << "the converter runs on";
+
+    // What a converter killed while writing leaves, named after the killed import.
+    const QString left = models.filePath(QStringLiteral(".import.onnx.%1-0badf00d.part").arg(pid));
+    QFile part(left);
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    part.write(QByteArray(1 << 20, 'x'));
+    part.close();
+    const ProgramRun listed = runCli({"models"});
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(filesIn(models.path()).isEmpty()) << filesIn(models.path()).join(' ').toStdString();
+}
+
+// OpenCV's reader warns about every node of our own domain ("missing dispatch map for
+// domain='cvext'"), dozens of lines at each load: the listing, which loads and runs both
+// networks, prints none of them.
+TEST(ModelFiles, LoadingPrintsNoLibraryWarnings)
+{
+    testsupport::ModelDir models(testsupport::ModelDir::Contents::KnownFunction);
+    const ProgramRun listed = runCli({"models"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.out.toStdString();
+    EXPECT_EQ(listed.out.count("and answers a 128 x 128 probe"), 2) << listed.out.toStdString();
+    EXPECT_TRUE(listed.err.isEmpty()) << listed.err.toStdString();
 }

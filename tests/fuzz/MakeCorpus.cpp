@@ -130,6 +130,10 @@ void photos()
     seed("png-alpha", "", 0, encoded(alpha, "png"));
     seed("png-grey", ".png", 3, encoded(picture(17, 9, QImage::Format_Grayscale8), "png"));
     seed("png-indexed", "", 1, encoded(picture(8, 8, QImage::Format_Indexed8), "png"));
+    // 44 bytes: a 100 x 100 header, then a text chunk that declares 2 GB of which 3 bytes follow.
+    seed("png-chunk-beyond-end", ".png", 3,
+         QByteArray::fromHex("89504e470d0a1a0a0000000d494844520000006400000064080600000070e29554"
+                             "7ffffff07a545874000000"));
     seed("bmp", "", 0, encoded(rgb, "bmp"));
     seed("bmp-mono", ".bmp", 0, encoded(picture(13, 7, QImage::Format_Mono), "bmp"));
     seed("ppm", ".ppm", 0, encoded(picture(6, 5, QImage::Format_RGB32), "ppm"));

@@ -69,6 +69,27 @@ TEST(IntakeFaults, HugeDeclaredSizesAreRefusedWithTheirReason)
     }
 }
 
+// A PNG of 44 bytes with a chunk that declares 2 GB (a text chunk: the decoder allocated it all
+// before reading, then waited a minute for the rest) is refused from its chunk headers, before
+// any decoding: the intake says why, the program's own reads give nothing.
+TEST(IntakeFaults, AChunkLongerThanTheFileIsRefusedBeforeDecoding)
+{
+    testsupport::TempHome home;
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT", "IDAT"}) {
+        SCOPED_TRACE(type);
+        const QByteArray data = testsupport::chunkBeyondEndPng(type);
+        ASSERT_EQ(data.size(), 44);
+        const QString path = home.filePath(QStringLiteral("%1.png").arg(type));
+        ASSERT_TRUE(platform::writeAtomically(path, data));
+        const intake::Result result = intake::takeInPhoto(path, 6000);
+        EXPECT_TRUE(result.image.isNull());
+        const QString reason = platform::localizedString("imageChunkBeyondEnd").arg(testsupport::kChunkBeyondEndLength).arg(3);
+        EXPECT_EQ(result.error, platform::localizedString("cannotOpenFile").arg(QFileInfo(path).fileName(), reason));
+        EXPECT_TRUE(platform::imageFromFile(path).isNull());
+        EXPECT_TRUE(platform::isTruncatedImage(path));
+    }
+}
+
 // A photo over the device's limit is decoded at the reduced size straight from the file.
 TEST(IntakeFaults, LargePhotoOpensReduced)
 {

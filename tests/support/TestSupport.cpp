@@ -205,6 +205,19 @@ QByteArray declaredSizePng(quint32 width, quint32 height)
         + pngChunk("IDAT", qCompress(QByteArray(16, '\0')).mid(4)) + pngChunk("IEND", {});
 }
 
+QByteArray chunkBeyondEndPng(const char* type)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(100, header.data());
+    qToBigEndian<quint32>(100, header.data() + 4);
+    header[8] = 8;
+    header[9] = 6;
+    QByteArray length(4, '\0');
+    qToBigEndian<quint32>(kChunkBeyondEndLength, length.data());
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + length + QByteArray(type, 4)
+        + QByteArray(3, '\0');
+}
+
 std::vector<float> readFloats(const QString& path)
 {
     QFile file(path);

@@ -104,6 +104,12 @@ QColor meanColor(const QImage& image);
 // believing it would allocate is the file's only weight.
 QByteArray declaredSizePng(quint32 width, quint32 height);
 
+// A PNG of 44 bytes: a 100 x 100 header, then a chunk of the given type that declares
+// kChunkBeyondEndLength bytes, of which the file holds 3. A decoder believing it allocates 2 GB
+// for a text chunk.
+inline constexpr quint32 kChunkBeyondEndLength = 0x7FFFFFF0;
+QByteArray chunkBeyondEndPng(const char* type);
+
 // The little-endian float32 values of a raw file (reference tensors written by tools/models); empty
 // when it cannot be read.
 std::vector<float> readFloats(const QString& path);

@@ -583,20 +583,149 @@ def _flatten(tree, prefix=""):
             yield str(key), value
 
 
-def read_state_dict(path):
-    data = Path(path).read_bytes()
+# The largest checkpoint taken, and the most its archive may unpack to: the published generators
+# have 16 MB (DeepFill v2) and 60 MB (AOT-GAN), a training save with the discriminator and both
+# optimisers' states a few times that. Larger files are refused before they are read.
+MAX_CHECKPOINT_BYTES = 1 << 30
+
+
+# Storage classes as a checkpoint names them, and the element type of each.
+_STORAGE_TYPES = {
+    "FloatStorage": torch.float32, "DoubleStorage": torch.float64, "HalfStorage": torch.float16,
+    "BFloat16Storage": torch.bfloat16, "LongStorage": torch.int64, "IntStorage": torch.int32,
+    "ShortStorage": torch.int16, "CharStorage": torch.int8, "ByteStorage": torch.uint8, "BoolStorage": torch.bool,
+}
+
+
+class _StorageType:
+    def __init__(self, dtype):
+        self.dtype = dtype
+
+
+def _rebuild_tensor(storage, offset, size, stride, *rest):
+    """A tensor as torch._utils._rebuild_tensor_v2 makes it, on a flat tensor of the storage's
+    elements; a view beyond them is an error (as_strided checks the bounds)."""
+    return torch.as_strided(storage, tuple(size), tuple(stride), int(offset)).clone()
+
+
+def _rebuild_parameter(data, *rest):
+    return data
+
+
+def _allowed_globals():
+    """What a checkpoint of weights may name: the functions that rebuild tensors and parameters
+    (ours, above, in their place), ordered dicts, and numpy's plain numbers (some training loops
+    count in them)."""
+    import numpy
+    allowed = {("collections", "OrderedDict"): OrderedDict,
+               ("numpy.core.multiarray", "scalar"): numpy.core.multiarray.scalar,
+               ("numpy", "dtype"): numpy.dtype}
+    for name in ("_rebuild_tensor", "_rebuild_tensor_v2"):
+        allowed[("torch._utils", name)] = _rebuild_tensor
+    for name in ("_rebuild_parameter", "_rebuild_parameter_with_state"):
+        allowed[("torch._utils", name)] = _rebuild_parameter
+    for name, dtype in _STORAGE_TYPES.items():
+        allowed[("torch", name)] = _StorageType(dtype)
+    return allowed
+
+
+class _WeightsOnlyUnpickler(pickle.Unpickler):
+    """Reads the table of a PyTorch archive (its data.pkl): rebuilds tensors from the archive's
+    records, dicts, lists, strings and plain numbers, and calls nothing else a file names.
+    torch.load is not used for archives: Debian's torch 1.13 ignores a pickle module given to it
+    (its own unpickler would run what the file names), and its weights-only loader refuses plain
+    floats (an optimiser's learning rate), so every training save with its optimisers' states."""
+
+    _allowed = None
+
+    def __init__(self, table, archive, prefix):
+        super().__init__(io.BytesIO(table), encoding="utf-8")
+        self.archive, self.prefix, self.storages = archive, prefix, {}
+        if _WeightsOnlyUnpickler._allowed is None:
+            _WeightsOnlyUnpickler._allowed = _allowed_globals()
+
+    def find_class(self, module, name):
+        found = _WeightsOnlyUnpickler._allowed.get((module, name))
+        if found is None:
+            raise Refusal(f"it names {module}.{name}, which a checkpoint of weights never needs; it was not run")
+        return found
+
+    def persistent_load(self, saved_id):
+        # ('storage', storage type, key, location, element count)
+        if not (isinstance(saved_id, tuple) and len(saved_id) >= 5 and saved_id[0] == "storage"
+                and isinstance(saved_id[1], _StorageType)):
+            raise Refusal("it is not a PyTorch checkpoint of weights (a record of an unknown kind)")
+        key = str(saved_id[2])
+        if key not in self.storages:
+            dtype = saved_id[1].dtype
+            data = self.archive.read(f"{self.prefix}data/{key}")
+            element = torch.empty(0, dtype=dtype).element_size()
+            if len(data) % element:
+                raise Refusal(f"its record {key} does not hold whole elements")
+            self.storages[key] = torch.frombuffer(bytearray(data), dtype=dtype) if data else torch.empty(0, dtype=dtype)
+        return self.storages[key]
+
+
+def _load_archive(data):
+    archive = zipfile.ZipFile(io.BytesIO(data))
+    tables = [n for n in archive.namelist() if n.endswith("/data.pkl") and n.count("/") == 1]
+    if len(tables) != 1:
+        raise Refusal("it is not a PyTorch checkpoint of weights (no table of weights)")
     try:
-        loaded = torch.load(io.BytesIO(data), map_location="cpu", weights_only=True)
+        return _WeightsOnlyUnpickler(archive.read(tables[0]), archive, tables[0][: -len("data.pkl")]).load()
+    except Refusal:
+        raise
+    except KeyError:
+        raise Refusal(_diagnose_cut(data))
     except Exception as e:
-        if zipfile.is_zipfile(io.BytesIO(data)):
-            raise Refusal(f"it is not a PyTorch checkpoint of weights only ({type(e).__name__})")
-        if data[:4] == b"PK\x03\x04":
-            raise Refusal(_diagnose_cut(data))
-        raise Refusal("it is not a PyTorch checkpoint")
+        raise Refusal(f"it is not a PyTorch checkpoint of weights only ({type(e).__name__})")
+
+
+def _read_bounded(path):
+    size = Path(path).stat().st_size
+    if size > MAX_CHECKPOINT_BYTES:
+        raise Refusal(f"it has {size // 10**6} MB, more than the {MAX_CHECKPOINT_BYTES // 10**6} MB a checkpoint "
+                      "may have")
+    data = Path(path).read_bytes()
+    if zipfile.is_zipfile(io.BytesIO(data)):
+        try:
+            with zipfile.ZipFile(io.BytesIO(data)) as archive:
+                unpacked = sum(entry.file_size for entry in archive.infolist())
+        except (zipfile.BadZipFile, ValueError, OverflowError):
+            unpacked = 0
+        if unpacked > MAX_CHECKPOINT_BYTES:
+            raise Refusal(f"its archive unpacks to {unpacked // 10**6} MB, more than the "
+                          f"{MAX_CHECKPOINT_BYTES // 10**6} MB a checkpoint may have")
+    return data
+
+
+def _is_optimiser_state(value):
+    return isinstance(value, dict) and "state" in value and "param_groups" in value
+
+
+def read_state_dict(path):
+    data = _read_bounded(path)
+    if zipfile.is_zipfile(io.BytesIO(data)):
+        loaded = _load_archive(data)
+    else:
+        # The format before PyTorch 1.6, through torch's own weights-only loader.
+        try:
+            loaded = torch.load(io.BytesIO(data), map_location="cpu", weights_only=True)
+        except Exception:
+            if data[:4] == b"PK\x03\x04":
+                raise Refusal(_diagnose_cut(data))
+            raise Refusal("it is not a PyTorch checkpoint")
     if not isinstance(loaded, dict):
         raise Refusal("it holds no state dict")
-    if isinstance(loaded.get("G"), dict):  # the DeepFill port keeps the generator under "G"
+    # A training save keeps the generator under "G" beside the discriminator, the optimisers'
+    # states and counters (the DeepFill port's own saves); only the generator's weights are taken.
+    if isinstance(loaded.get("G"), dict):
         loaded = loaded["G"]
+    elif loaded and all(_is_optimiser_state(v) for v in loaded.values() if isinstance(v, dict)) \
+            and any(_is_optimiser_state(v) for v in loaded.values()):
+        keys = ", ".join(f"'{k}'" for k in loaded)
+        raise Refusal(f"it holds the optimisers' states of a training run ({keys}), not a generator's weights; "
+                      "import the generator's file instead (AOT-GAN: G0000000.pt beside O0000000.pt)")
     tensors = OrderedDict((str(k), v) for k, v in loaded.items() if torch.is_tensor(v))
     if not tensors:
         raise Refusal("it holds no weights")
@@ -679,8 +808,17 @@ def export(kind, whole, out_path):
 
 def convert(path, out_path, forced=None):
     state = read_state_dict(path)
-    kind = forced or recognise(state)
-    check(kind, state)
+    try:
+        kind = forced or recognise(state)
+        check(kind, state)
+    except Refusal as e:
+        # The port's fine-tuned files are its own PyTorch variant of the generator, not the
+        # published one this converter builds.
+        if Path(path).name.startswith("states_pt_"):
+            raise Refusal(f"{e}; states_pt_* files hold the deepfillv2-pytorch port's own fine-tuned variant, take "
+                          "its converted weights of the published network: states_tf_places2.pth or "
+                          "states_tf_celebahq.pth")
+        raise
     whole = build(kind, state)
     export(kind, whole, out_path)
     return kind
@@ -744,6 +882,39 @@ def testdata(folder):
         data = path.read_bytes()
         (folder / f"{kind}.cut.pth").write_bytes(data[: len(data) * 3 // 5])
         (folder / f"{kind}.keys").write_text(f"{keys[len(keys) // 2]}\n{victim}\n")
+    # training saves: the DeepFill port's own (the generator beside the discriminator, both
+    # optimisers' states and a counter), AOT-GAN's optimiser file, a fine-tuned file of the port's
+    # own variant, and a pickle that would run a command
+    g = torch.Generator().manual_seed(5)
+    deepfill = random_state(deepfill_manifest(), 11)
+    discriminator = OrderedDict([("conv.weight", torch.randn(8, 4, 5, 5, generator=g)), ("conv.bias", torch.zeros(8))])
+
+    def optimiser_state(params):
+        weights = [nn.Parameter(p.clone()) for p in params.values()]
+        optimiser = torch.optim.Adam(weights, lr=1e-4, betas=(0.5, 0.999))
+        sum((w * w).sum() for w in weights).backward()
+        optimiser.step()
+        return optimiser.state_dict()
+
+    torch.save({"G": deepfill, "D": discriminator, "G_optim": optimiser_state({"a": torch.ones(3)}),
+                "D_optim": optimiser_state(discriminator), "n_iter": 123000}, str(folder / "deepfill.training.pth"))
+    torch.save({"optimG": optimiser_state({"a": torch.ones(3)}), "optimD": optimiser_state(discriminator)},
+               str(folder / "O0000000.pt"))
+    variant = OrderedDict((k.replace("conv", "stage.conv", 1), v) for k, v in deepfill.items())
+    torch.save({"G": variant}, str(folder / "states_pt_places2.pth"))
+
+    class Command:
+        def __reduce__(self):
+            import os
+            return (os.system, (f"touch {folder / 'hostile-ran'}",))
+
+    torch.save({"G": deepfill, "note": Command()}, str(folder / "hostile.pth"))
+    # an archive whose one entry unpacks to more than any checkpoint may have
+    with zipfile.ZipFile(folder / "bomb.pth", "w", zipfile.ZIP_DEFLATED, compresslevel=1) as bomb:
+        with bomb.open("archive/data.pkl", "w", force_zip64=True) as entry:
+            zeros = bytes(64 << 20)
+            for _ in range((MAX_CHECKPOINT_BYTES >> 26) + 1):
+                entry.write(zeros)
     # the attention alone against its definition, on even and odd sizes, with a hole; the last
     # size is large enough for the layer to work in several bands of targets
     g = torch.Generator().manual_seed(7)
@@ -773,9 +944,10 @@ def main(argv):
             out_path.unlink(missing_ok=True)
             print(f"{argv[1]}: {e}", file=sys.stderr)
             return 1
-        except RuntimeError as e:  # load_state_dict and the exporter
+        except Exception as e:  # load_state_dict and the exporter (RuntimeError), reading (OSError)
             out_path.unlink(missing_ok=True)
-            print(f"{argv[1]}: cannot be converted: {str(e).splitlines()[0]}", file=sys.stderr)
+            lines = str(e).splitlines()
+            print(f"{argv[1]}: cannot be converted: {lines[0] if lines else type(e).__name__}", file=sys.stderr)
             return 1
         print(kind)
         return 0

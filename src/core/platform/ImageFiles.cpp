@@ -1,13 +1,14 @@
 #include "core/platform/ImageFiles.h"
 
 #include "core/platform/Logging.h"
+#include "core/platform/Paths.h"
+#include "core/platform/SafeFiles.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -110,6 +111,71 @@ bool isTruncatedJpeg(const QString& path)
     return truncated;
 }
 
+namespace {
+
+enum class PngChunks { NotPng, Whole, BeyondEnd, NoEnd };
+
+struct PngWalk
+{
+    PngChunks outcome = PngChunks::NotPng;
+    quint32 declared = 0;  // BeyondEnd: the chunk's declared length
+    qint64 left = 0;  // BeyondEnd: the bytes the file has after its header
+};
+
+// Follows a PNG's chunks by their declared lengths, reading 8 bytes a chunk.
+PngWalk walkPngChunks(const QString& path)
+{
+    PngWalk walk;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return walk;
+    const qint64 size = file.size();
+    for (qint64 at = 8;;) {
+        if (at + 8 > size) {
+            walk.outcome = PngChunks::NoEnd;
+            return walk;
+        }
+        file.seek(at);
+        const QByteArray header = file.read(8);
+        if (header.size() != 8) {
+            walk.outcome = PngChunks::NoEnd;
+            return walk;
+        }
+        const auto* bytes = reinterpret_cast<const uchar*>(header.constData());
+        const quint32 length = (quint32(bytes[0]) << 24) | (quint32(bytes[1]) << 16) | (quint32(bytes[2]) << 8) | bytes[3];
+        // Length, type, data and CRC.
+        if (qint64(length) + 12 > size - at) {
+            walk.outcome = PngChunks::BeyondEnd;
+            walk.declared = length;
+            walk.left = size - at - 8;
+            return walk;
+        }
+        if (header.mid(4, 4) == "IEND") {
+            walk.outcome = PngChunks::Whole;
+            return walk;
+        }
+        at += qint64(length) + 12;
+    }
+}
+
+}  // namespace
+
+std::optional<ChunkOverrun> pngChunkOverrun(const QString& path)
+{
+    const PngWalk walk = walkPngChunks(path);
+    if (walk.outcome != PngChunks::BeyondEnd)
+        return std::nullopt;
+    return ChunkOverrun{walk.declared, std::max<qint64>(walk.left, 0)};
+}
+
+bool isTruncatedImage(const QString& path)
+{
+    const PngChunks chunks = walkPngChunks(path).outcome;
+    if (chunks != PngChunks::NotPng)
+        return chunks != PngChunks::Whole;
+    return isTruncatedJpeg(path);
+}
+
 QByteArray jpegData(const QImage& image, double quality)
 {
     const int q = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100.0));
@@ -124,23 +190,20 @@ QByteArray pngData(const QImage& image, PngPacking packing)
 
 bool writeAtomically(const QString& path, const QByteArray& data)
 {
-    // The save file would follow a link and replace its target; the link goes instead.
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const FileWrite result = writeWholeFile(path, data, Existing::Replace);
+    if (!result.written)
+        qCWarning(lcPlatform) << "cannot write" << path << ":" << result.error;
+    return result.written;
 }
 
 bool isPlainFile(const QString& path)
 {
     struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    // Inside the documents folder, a linked folder on the way leads out of it just the same.
+    const QString documents = documentsDirectory();
+    return documents.isEmpty() || !isBelow(documents, path) || noLinkBelow(documents, path);
 }
 
 bool entryExists(const QString& path)
@@ -158,7 +221,7 @@ QImage imageFromFile(const QString& path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(false);
-    if (declaresOversizedImage(reader))
+    if (pngChunkOverrun(path) || declaresOversizedImage(reader))
         return {};
     return reader.read();
 }

@@ -5,6 +5,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <optional>
+
 class QImageReader;
 
 namespace platform {
@@ -39,6 +41,21 @@ QImage composedOverWhite(QImage image);
 // everywhere. Taken before composedOverWhite() where the transparency is to be given back.
 QImage alphaPlane(const QImage& image);
 
+// A PNG chunk that declares more bytes than the file has left: a decoder believing it allocates
+// or waits for them (a file of a few dozen bytes made one take 2 GB). Read from the file's chunk
+// headers before any decoding; such a file is refused everywhere. Nothing for other files.
+struct ChunkOverrun
+{
+    quint32 declared = 0;  // the chunk's declared length
+    qint64 left = 0;  // the bytes the file has after the chunk's header
+};
+std::optional<ChunkOverrun> pngChunkOverrun(const QString& path);
+
+// True when a file ends before its image does: a JPEG whose last scan is not closed
+// (isTruncatedJpeg), a PNG whose chunks stop before its end chunk. Decoders fill the rest with
+// grey, or give up, without an error.
+bool isTruncatedImage(const QString& path);
+
 // True when a JPEG file's data ends before its last scan is closed by the end-of-image marker
 // (a cut download or copy): the decoder fills the missing part with grey without an error.
 // False for other formats and for whole JPEGs, trailing data after the marker included.
@@ -61,13 +78,15 @@ enum class PngPacking { Saved, Quick };
 QByteArray pngData(const QImage& image, PngPacking packing = PngPacking::Saved);
 
 // Writes data to path so that a reader sees either the old file or the whole new one, never a
-// part. False when the file cannot be written (the old file, if any, is left as it was). A link
-// at path is replaced by the file, never written through: what it points at stays untouched.
+// part, even when the process is killed (platform::writeWholeFile). False when the file cannot be
+// written (the old file, if any, is left as it was). A link at path is replaced by the file,
+// never written through: what it points at stays untouched.
 bool writeAtomically(const QString& path, const QByteArray& data);
 
 // True for a regular file at path itself: false for a link (whatever it points at), a folder, a
-// pipe or a device, which the program's own files never are. Reading one of those could leave
-// the folder, or block for good on a pipe.
+// pipe or a device, which the program's own files never are, and for a file inside the documents
+// folder reached through a linked folder there ("recent" linked elsewhere). Reading one of those
+// could leave the folder, or block for good on a pipe.
 bool isPlainFile(const QString& path);
 // True when something, even a dangling link, sits at path.
 bool entryExists(const QString& path);

@@ -1,8 +1,10 @@
 #include "core/platform/PhotoLibrary.h"
 
 #include "core/platform/ImageFiles.h"
+#include "core/platform/JpegEncoding.h"
 #include "core/platform/Localization.h"
 #include "core/platform/Logging.h"
+#include "core/platform/SafeFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,16 +17,18 @@
 namespace platform {
 namespace {
 
-// Copies what the opened photo says about itself into the saved file. A photo without metadata,
-// or one exiv2 cannot read, simply gives none.
-void carryMetadataOver(const QString& openedPath, const QString& savedPath, QSize size)
+// The encoded photo with what the opened photo says about itself: written into the data before
+// anything reaches the disk, so that no file of the photo is ever without it. A photo without
+// metadata, or one exiv2 cannot read, simply gives none.
+QByteArray withMetadataOf(const QString& openedPath, const QByteArray& encoded, QSize size)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { Exiv2::XmpParser::initialize(); });
     try {
         auto source = Exiv2::ImageFactory::open(QFile::encodeName(openedPath).toStdString());
         source->readMetadata();
-        auto target = Exiv2::ImageFactory::open(QFile::encodeName(savedPath).toStdString());
+        auto target =
+            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(encoded.constData()), long(encoded.size()));
         target->readMetadata();
 
         Exiv2::ExifData exif = source->exifData();
@@ -61,9 +65,20 @@ void carryMetadataOver(const QString& openedPath, const QString& savedPath, QSiz
             target->clearIccProfile();
             target->writeMetadata();
         }
+        Exiv2::BasicIo& io = target->io();
+        if (io.open() != 0)
+            return encoded;
+        const long bytes = io.size();
+        QByteArray written(qsizetype(bytes), Qt::Uninitialized);
+        const long read = io.read(reinterpret_cast<Exiv2::byte*>(written.data()), bytes);
+        io.close();
+        if (read != bytes || bytes <= 0)
+            return encoded;
+        return written;
     } catch (const Exiv2::AnyError& e) {
         qCWarning(lcPlatform) << "metadata not carried over:" << e.what();
     }
+    return encoded;
 }
 
 }  // namespace
@@ -90,29 +105,27 @@ SaveResult saveToPhotoLibrary(const QImage& image, const QString& openedPath, co
     if (image.isNull())
         return {{}, localizedString("noImageToSave")};
     const bool png = savesAsPng(openedPath);
-    const QByteArray data = png ? pngData(image) : jpegData(image, 0.95);
+    const bool fromFile = !openedPath.isEmpty() && QFileInfo::exists(openedPath);
+    // A JPEG is saved as the photo was: its chroma subsampling and quantisation (quality).
+    JpegSettings like;
+    if (!png && fromFile)
+        like = jpegSettingsOfFile(openedPath);
+    QByteArray data = png ? pngData(image) : jpegDataWith(image, like);
     if (data.isEmpty())
         return {{}, localizedString("imageNotEncoded")};
+    if (fromFile)
+        data = withMetadataOf(openedPath, data, image.size());
     if (!QDir().mkpath(folder))
         return {{}, localizedString("folderCannotBeCreated").arg(folder)};
-    // Exclusive creation: another save at the same moment can never take the same file.
+    // Written whole under a temporary name and only then given its name, which no other file may
+    // have: a kill leaves the library as it was, and two saves at once never take one name.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = uniqueLibraryName(folder, openedPath, png ? QStringLiteral("png") : QStringLiteral("jpg"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(path))
-                continue;
-            return {{}, localizedString("fileCannotBeWrittenBecause").arg(path, file.errorString())};
-        }
-        if (file.write(data) != data.size() || !file.flush()) {
-            const QString error = file.errorString();
-            file.close();
-            file.remove();
-            return {{}, localizedString("fileCannotBeWrittenBecause").arg(path, error)};
-        }
-        file.close();
-        if (!openedPath.isEmpty() && QFileInfo::exists(openedPath))
-            carryMetadataOver(openedPath, path, image.size());
+        const FileWrite written = writeWholeFile(path, data, Existing::Keep);
+        if (written.existed)
+            continue;
+        if (!written.written)
+            return {{}, localizedString("fileCannotBeWrittenBecause").arg(path, written.error)};
         return {path, {}};
     }
     return {{}, localizedString("noFreeFileName").arg(folder)};

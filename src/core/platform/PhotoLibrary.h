@@ -20,9 +20,12 @@ QString uniqueLibraryName(const QString& folder, const QString& openedPath, cons
 // True when a photo opened from openedPath is saved as PNG (it was a PNG), which keeps transparency.
 bool savesAsPng(const QString& openedPath);
 
-// Writes image into folder: PNG when the opened photo was a PNG, else JPEG at quality 0.95. The
+// Writes image into folder: PNG when the opened photo was a PNG, else JPEG with the opened JPEG's
+// chroma subsampling and quantisation tables (quality 0.95 and 4:2:0 for other photos). The
 // opened photo's metadata (EXIF, XMP, IPTC, ICC profile) is carried over with the orientation
-// set to normal, since the pixels are upright, and the pixel dimensions updated.
+// set to normal, since the pixels are upright, and the pixel dimensions updated. The file, its
+// metadata included, is written whole under a temporary name and then renamed to a name no file
+// had (platform::writeWholeFile): a kill during the save leaves no part of it in the library.
 SaveResult saveToPhotoLibrary(const QImage& image, const QString& openedPath, const QString& folder);
 
 }  // namespace platform

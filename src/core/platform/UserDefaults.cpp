@@ -1,8 +1,11 @@
 #include "core/platform/UserDefaults.h"
 
+#include "core/platform/Logging.h"
 #include "core/platform/Paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <memory>
@@ -15,8 +18,16 @@ namespace {
 std::unique_ptr<QSettings> openSettings()
 {
     const QString home = qEnvironmentVariable(kHomeEnvironmentVariable);
-    if (!home.isEmpty())
-        return std::make_unique<QSettings>(QDir(home).filePath("defaults.ini"), QSettings::IniFormat);
+    if (!home.isEmpty()) {
+        const QString path = QDir(home).filePath("defaults.ini");
+        // QSettings reads through a link and rewrites its target as INI: the link goes, and the
+        // settings start afresh in a file of our own.
+        if (QFileInfo(path).isSymLink()) {
+            qCWarning(lcPlatform) << "the settings file" << path << "was a link; it is replaced by a file of its own";
+            QFile::remove(path);
+        }
+        return std::make_unique<QSettings>(path, QSettings::IniFormat);
+    }
     return std::make_unique<QSettings>();
 }
 

@@ -1,6 +1,7 @@
 #include "core/shell/PhotoIntake.h"
 
 #include "core/history/DeepFillUndoImagesQueue.h"
+#include "core/platform/DecodeBudget.h"
 #include "core/platform/Dispatch.h"
 #include "core/platform/ImageFiles.h"
 #include "core/platform/Localization.h"
@@ -39,7 +40,15 @@ QSize intakeSize(QSize stored, int maxPixelSize)
 Result takeInPhoto(const QString& path, int maxPixelSize)
 {
     const QString shown = QFileInfo(path).fileName();
-    QImageReader reader(path);
+    if (const auto overrun = platform::pngChunkOverrun(path)) {
+        const QString reason = platform::localizedString("imageChunkBeyondEnd").arg(overrun->declared).arg(overrun->left);
+        return {{}, platform::localizedString("cannotOpenFile").arg(shown, reason), {}, {}};
+    }
+    // Read through a file with a time budget: a photo made to be slow ends with an error.
+    platform::BudgetedImageFile file(path);
+    const bool opened = file.openForDecoding();
+    // The name's suffix first, as a reader given the path does: some formats are known by it only.
+    QImageReader reader(&file, QFileInfo(path).suffix().toLatin1());
     reader.setAutoTransform(true);  // every path, the reduced one too
     const QSize stored = reader.size();
     if (platform::declaresOversizedImage(reader)) {
@@ -52,8 +61,11 @@ Result takeInPhoto(const QString& path, int maxPixelSize)
     QImage image = reader.read();
     if (image.isNull()) {
         // Formats that cannot decode at a reduced size decode whole first, within the budget.
-        QString reason = QFileInfo::exists(path) ? reader.errorString() : platform::localizedString("fileDoesNotExist");
-        if (platform::exceedsDecodingBudget(stored))
+        QString reason = QFileInfo::exists(path) ? (opened ? reader.errorString() : file.errorString())
+                                                 : platform::localizedString("fileDoesNotExist");
+        if (file.budgetUsedUp())
+            reason = platform::localizedString("imageDecodeTooSlow").arg(file.budget().count() / 1000);
+        else if (platform::exceedsDecodingBudget(stored))
             reason = platform::localizedString("imageOverBudget")
                          .arg(stored.width())
                          .arg(stored.height())

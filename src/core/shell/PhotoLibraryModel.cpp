@@ -26,6 +26,8 @@ QStringList imageNameFilters()
 // Null for a file that cannot be shown, a size bomb among them: its header is read, never its data.
 QImage readThumbnail(const QString& path, int size)
 {
+    if (platform::pngChunkOverrun(path))
+        return {};
     QImageReader reader(path);
     reader.setAutoTransform(true);
     if (platform::declaresOversizedImage(reader))

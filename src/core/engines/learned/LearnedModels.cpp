@@ -6,6 +6,7 @@
 #include "core/platform/Dispatch.h"
 #include "core/platform/Logging.h"
 #include "core/platform/Paths.h"
+#include "core/platform/SafeFiles.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -16,11 +17,14 @@
 #include <QSet>
 
 #include <opencv2/core/ocl.hpp>
+#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -47,8 +51,22 @@ QStringList modelSearchFolders()
 
 QString locateModelFile(const QString& name)
 {
-    for (const QString& folder : modelSearchFolders()) {
-        const QFileInfo file(QDir(folder).filePath(name + QStringLiteral(".onnx")));
+    const QStringList folders = modelSearchFolders();
+    static std::once_flag tidied;
+    std::call_once(tidied, [&] {
+        for (const QString& folder : folders) {
+            if (QFileInfo(folder).isDir() && QFileInfo(folder).isWritable())
+                platform::removeAbandonedTemporaries(folder);
+        }
+    });
+    const QString documents = platform::documentsDirectory();
+    for (const QString& folder : folders) {
+        const QString path = QDir(folder).filePath(name + QStringLiteral(".onnx"));
+        if (platform::isBelow(documents, path) && !platform::noLinkBelow(documents, path)) {
+            qCWarning(lcEngines) << "the model file" << path << "is reached through a link in the documents folder; not used";
+            continue;
+        }
+        const QFileInfo file(path);
         if (file.isFile())
             return file.absoluteFilePath();
     }
@@ -120,6 +138,19 @@ LearnedRepairModel::~LearnedRepairModel() = default;
 
 namespace {
 
+// OpenCV's ONNX reader warns about every node of our own domain ("missing dispatch map for
+// domain='cvext'"), dozens of lines at every load: kept off the terminal unless the environment
+// or the program (vellumo-cli --verbose) asked for OpenCV's log.
+void keepOpenCvWarningsQuiet()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (qEnvironmentVariableIsEmpty("OPENCV_LOG_LEVEL")
+            && cv::utils::logging::getLogLevel() == cv::utils::logging::LOG_LEVEL_WARNING)
+            cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+    });
+}
+
 // OpenCV's ONNX reader dies on some damaged files (a segmentation fault inside the parser) instead
 // of throwing. Such a file is read once in a child process first: if the child dies, the file is
 // refused with a message, and the program lives on. What goes wrong here (no child can be made)
@@ -185,12 +216,21 @@ std::shared_ptr<LearnedRepairModel> LearnedRepairModel::load(const Description& 
     };
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return failWith(QStringLiteral("The model file of %1 is not installed.").arg(description.name));
+    keepOpenCvWarningsQuiet();
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failWith(QStringLiteral("The model file %1 cannot be read.").arg(QFileInfo(path).fileName()));
-    const QByteArray bytes = file.readAll();
-    file.close();
+    // Inside the documents folder no link is followed; everywhere the size is examined on the
+    // opened file before a byte is read, so a huge or sparse file costs nothing.
+    const QString documents = platform::documentsDirectory();
+    const bool inDocuments = platform::isBelow(documents, path);
+    if (inDocuments && !platform::noLinkBelow(documents, QFileInfo(path).absolutePath()))
+        return failWith(QStringLiteral("The model file %1 is reached through a link in the documents folder, which is "
+                                       "not followed.")
+                            .arg(QFileInfo(path).fileName()));
+    QString unread;
+    const std::optional<QByteArray> read = platform::readBoundedFile(path, learned::kMaxModelFileBytes, inDocuments, &unread);
+    if (!read)
+        return failWith(QStringLiteral("The model file %1 cannot be read: %2.").arg(QFileInfo(path).fileName(), unread));
+    const QByteArray& bytes = *read;
 
     // DeepFill's attention and AOT-GAN's gate standardisation are node types of ours.
     if (registersOwnLayers) {

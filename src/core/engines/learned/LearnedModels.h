@@ -27,8 +27,16 @@ struct ModelConfiguration
 
 QStringList modelSearchFolders();
 
-// The first existing "<name>.onnx" of the search folders; empty when none.
+// The first existing "<name>.onnx" of the search folders; empty when none. A file reached through
+// a link inside the documents folder (a linked "models") is passed over with a log line. The
+// first call of a process removes the temporary files an interrupted import left in the folders.
 QString locateModelFile(const QString& name);
+
+// The largest model file loaded: the published networks' files have 16 MB (DeepFill v2) and 60 MB
+// (AOT-GAN). A larger one is refused before it is read.
+inline constexpr qint64 kMaxModelFileBytes = qint64(512) << 20;
+// The largest checkpoint `vellumo-cli models import` converts (the converter's own limit).
+inline constexpr qint64 kMaxCheckpointBytes = qint64(1) << 30;
 
 // Networks need this much on either side (reflect padding inside them); smaller inputs are padded
 // by reflection and the answer cropped back.
@@ -88,9 +96,10 @@ public:
 
     // The installed model file of this network, or empty (logged) when there is none.
     static QString URLOfModelInThisBundle(const Description& description);
-    // Loads synchronously; null with *error set when the file is missing, corrupt or not a model
-    // with the expected inputs and output, or when its answer to the probe picture is not a
-    // plausible one (see learned::probeAnswerFault).
+    // Loads synchronously; null with *error set when the file is missing, larger than
+    // learned::kMaxModelFileBytes (examined before reading), reached through a link inside the
+    // documents folder, corrupt or not a model with the expected inputs and output, or when its
+    // answer to the probe picture is not a plausible one (see learned::probeAnswerFault).
     static std::shared_ptr<LearnedRepairModel> load(const Description& description, const QString& path,
                                                     learned::ModelConfiguration configuration, QString* error);
     // Loads on the background pool; the handler runs there with the model or an error.
