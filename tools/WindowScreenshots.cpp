@@ -99,6 +99,39 @@ int main(int argc, char** argv)
     settle(2200);  // the size panel hides again
     grabScreen(prefix + "-brush-outline.png", window);
 
+    // A stroke, the brush chosen again (its size panel a row above GO), then GO and another result.
+    const auto mouse = [&](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, p, viewport->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    const QPoint strokeEnd = at + QPoint(photo.width() / 4, 0);
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    for (int i = 1; i <= 10; ++i) {
+        mouse(QEvent::MouseMove, at + (strokeEnd - at) * i / 10, Qt::LeftButton);
+        settle(20);
+    }
+    mouse(QEvent::MouseButtonRelease, strokeEnd, Qt::NoButton);
+    settle(300);
+    editor->toolAction(Tool::Brush)->trigger();
+    settle(3000);  // the GO pulse ends
+    editor->toolAction(Tool::Brush)->trigger();
+    settle(200);
+    grabScreen(prefix + "-marks-and-size.png", window);
+    bool shown = false;
+    QObject::connect(editor, &DeepFillEditPhotoViewController::repairRunFinished, [&](bool ok) { shown = ok; });
+    editor->goBarItemAction();
+    while (!shown)
+        settle(100);
+    shown = false;
+    editor->adjustButtonAction();
+    while (!shown)
+        settle(100);
+    settle(1500);  // the slide ends
+    grabScreen(prefix + "-result.png", window);
+    editor->doneButtonAction();
+    settle(300);
+
     WindowMenus* menus = scene.menus();
     QMenuBar* bar = menus->menuBar();
     // Opened by the menu bar itself, placed as a click places it (right-aligned in Arabic).

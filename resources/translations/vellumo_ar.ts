@@ -679,5 +679,17 @@
         <source>%1 %</source>
         <translation>%1٪</translation>
     </message>
+    <message id="nothingToSave">
+        <source>Nothing new to save: the photo is as it was opened or saved</source>
+        <translation>لا جديد للحفظ: الصورة كما فُتحت أو حُفظت</translation>
+    </message>
+    <message id="smartMarkFoundNothing">
+        <source>Smart mark found nothing along this stroke. Draw it across the object, or mark it with the brush.</source>
+        <translation>لم يجد التحديد الذكي شيئًا على امتداد هذه الضربة. ارسمها عبر الجسم، أو حدّده بالفرشاة.</translation>
+    </message>
+    <message id="smartMarkNoContrast">
+        <source>Nothing here stands out from its surroundings for smart mark. Mark it with the brush.</source>
+        <translation>لا شيء هنا يتميّز عن محيطه ليحدّده التحديد الذكي. حدّده بالفرشاة.</translation>
+    </message>
 </context>
 </TS>

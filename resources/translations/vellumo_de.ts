@@ -679,5 +679,17 @@
         <source>%1 %</source>
         <translation>%1 %</translation>
     </message>
+    <message id="nothingToSave">
+        <source>Nothing new to save: the photo is as it was opened or saved</source>
+        <translation>Nichts Neues zu speichern: Das Foto ist, wie es geöffnet oder gespeichert wurde</translation>
+    </message>
+    <message id="smartMarkFoundNothing">
+        <source>Smart mark found nothing along this stroke. Draw it across the object, or mark it with the brush.</source>
+        <translation>Die Smart-Markierung hat entlang dieses Strichs nichts gefunden. Ziehen Sie ihn quer über das Objekt oder markieren Sie es mit dem Pinsel.</translation>
+    </message>
+    <message id="smartMarkNoContrast">
+        <source>Nothing here stands out from its surroundings for smart mark. Mark it with the brush.</source>
+        <translation>Hier hebt sich für die Smart-Markierung nichts von der Umgebung ab. Markieren Sie es mit dem Pinsel.</translation>
+    </message>
 </context>
 </TS>

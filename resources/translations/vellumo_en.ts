@@ -679,5 +679,17 @@
         <source>%1 %</source>
         <translation>%1 %</translation>
     </message>
+    <message id="nothingToSave">
+        <source>Nothing new to save: the photo is as it was opened or saved</source>
+        <translation>Nothing new to save: the photo is as it was opened or saved</translation>
+    </message>
+    <message id="smartMarkFoundNothing">
+        <source>Smart mark found nothing along this stroke. Draw it across the object, or mark it with the brush.</source>
+        <translation>Smart mark found nothing along this stroke. Draw it across the object, or mark it with the brush.</translation>
+    </message>
+    <message id="smartMarkNoContrast">
+        <source>Nothing here stands out from its surroundings for smart mark. Mark it with the brush.</source>
+        <translation>Nothing here stands out from its surroundings for smart mark. Mark it with the brush.</translation>
+    </message>
 </context>
 </TS>

@@ -43,8 +43,8 @@ void chooseTheBrush(Desktop& d)
     // The size panel that the brush opens goes with the first stroke.
 }
 
-// A brush stroke along the middle of mark, in photo fractions. Done leaves move and zoom chosen:
-// the brush is chosen again first.
+// A brush stroke along the middle of mark, in photo fractions, with the brush (chosen first if
+// another tool is).
 void paint(Desktop& d, QRectF mark)
 {
     if (d.editor->drawView()->canvas().tool() != Tool::Brush)
@@ -156,8 +156,7 @@ TEST(OneOwner, CompareFromTheMenuNeitherSavesNorRecordsTheOpenedPhoto)
     clickMenuItem(menus->menuBar(), menus->viewMenu(), d.editor->compareAction());
     ASSERT_TRUE(d.editor->compareAction()->isChecked());
     QSignalSpy saved(d.editor, &DeepFillEditPhotoViewController::saveFinished);
-    d.click(d.navigationButton(d.editor->saveAction()));
-    d.alerts.choose(platform::localizedString("saveToAlbums"));
+    d.click(d.navigationButton(d.editor->saveAction()));  // saves at once
     ASSERT_TRUE(saved.wait(20000));
     ASSERT_TRUE(saved.at(0).at(0).toBool());
     const QStringList written = QDir(d.home.filePath("Pictures")).entryList({"photo-edited*"});
@@ -253,7 +252,6 @@ TEST_P(LeavePromptTest, AsksOnlyWhenThePhotoDiffersFromTheSavedOne)
         repair(d, kFirstMark);
         QSignalSpy saved(d.editor, &DeepFillEditPhotoViewController::saveFinished);
         d.click(d.navigationButton(d.editor->saveAction()));
-        d.alerts.choose(platform::localizedString("saveToAlbums"));
         ASSERT_TRUE(saved.wait(20000));
         d.click(d.navigationButton(d.editor->undoAction()));
         break;

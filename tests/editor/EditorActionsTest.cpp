@@ -159,9 +159,7 @@ TEST(EditorLeave, AfterASavedRepairLeavesAtOnce)
     Editor e;
     twoSteps(e);
     QSignalSpy saved(e.editor, &DeepFillEditPhotoViewController::saveFinished);
-    e.editor->checkBarItemAction();
-    ASSERT_TRUE(e.alerts.alerts.back().actionSheet);
-    e.alerts.choose("Save to Photos");
+    e.editor->checkBarItemAction();  // saves at once
     ASSERT_TRUE(saved.wait(20000));
     EXPECT_TRUE(saved.takeFirst().at(0).toBool());
     EXPECT_FALSE(e.editor->document()->isModified());

@@ -216,7 +216,9 @@ TEST(RepairRequest, NineResultsInTheCycleOrderThenDoneRecordsOneStep)
     EXPECT_FALSE(e.editor->areBarsHidden());
     EXPECT_TRUE(e.session().saveCurEditedImages().empty());
     EXPECT_EQ(e.editor->tools()->toolGroup(), ToolGroup::RemoveObjects);
-    EXPECT_EQ(e.button(Tool::MoveAndZoom)->tag(), 1);
+    // The brush that painted the marks is still chosen, ready for the next object.
+    EXPECT_EQ(e.button(Tool::Brush)->tag(), 1);
+    EXPECT_EQ(e.editor->drawView()->canvas().tool(), Tool::Brush);
     platform::waitForGlobal();
     e.editor->undoImagesQueue()->waitForWrites();
     EXPECT_EQ(e.editor->displayedImage(), first);

@@ -219,9 +219,9 @@ TEST_P(BrushSizePanelTest, SendsSizesForBrushAndEraserOnly)
     EXPECT_EQ(recorder.timerFires, 1);
 }
 
-// The pause ending while the pointer rests on the panel keeps it up: the press the user is about
-// to make belongs to the slider, and would paint on the photo if the panel went away under it.
-TEST(BrushSizePanel, DoesNotHideFromUnderThePointer)
+// The pause ends while the pointer rests on the panel: the panel goes all the same (a pointer at
+// rest there must not keep it up for good, over whatever lies below). Only a held slider keeps it.
+TEST(BrushSizePanel, HidesWhereverThePointerRestsButNotWhileTheSliderIsHeld)
 {
     QWidget root;
     root.resize(390, 200);
@@ -234,12 +234,15 @@ TEST(BrushSizePanel, DoesNotHideFromUnderThePointer)
     QTest::mouseMove(&root, QPoint(200, 125));
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->underMouse(); }, 2000));
     panel->timerFire();
-    EXPECT_EQ(recorder.timerFires, 0);
-    EXPECT_TRUE(panel->timer()->isActive());
-    QTest::mouseMove(&root, QPoint(200, 20));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->underMouse(); }, 2000));
+    EXPECT_EQ(recorder.timerFires, 1);
+
+    panel->slider()->setSliderDown(true);
     panel->timerFire();
     EXPECT_EQ(recorder.timerFires, 1);
+    EXPECT_TRUE(panel->timer()->isActive());
+    panel->slider()->setSliderDown(false);
+    panel->timerFire();
+    EXPECT_EQ(recorder.timerFires, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, BrushSizePanelTest,

@@ -298,8 +298,7 @@ TEST(AppWindow, ATransparentPngIsSavedWithItsTransparency)
             save = button;
     ASSERT_NE(save, nullptr);
     QSignalSpy saved(editor, &DeepFillEditPhotoViewController::saveFinished);
-    QTest::mouseClick(save, Qt::LeftButton);
-    app.alerts.choose(platform::localizedString("saveToAlbums"));
+    QTest::mouseClick(save, Qt::LeftButton);  // saves at once
     ASSERT_TRUE(saved.wait(20000));
     ASSERT_TRUE(saved.at(0).at(0).toBool());
     const QStringList written = QDir(app.home.filePath("Pictures")).entryList({"glass-edited*"});

@@ -284,12 +284,19 @@ TEST(DesktopWindow, SaveConfirmationNamesTheFileAndShowsItsFolder)
 {
     Desktop d;
     d.openThePhoto();
+    // A repair to save: GO and Done on a brush stroke.
+    d.enterRemoveObjects();
+    d.click(d.toolbarButton(d.editor->toolAction(Tool::Brush)));
+    d.stroke(d.onPhoto(0.4, 0.5), d.onPhoto(0.6, 0.5));
+    QSignalSpy finished(d.editor, &DeepFillEditPhotoViewController::repairRunFinished);
+    d.click(d.editor->tools()->assistanceBar()->goActionButton());
+    ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }));
+    d.click(d.editor->repairs()->resultBar()->doneButton());
     QString shownFolderOf;
     SaveShareController::setFolderOpener([&](const QString& path) { shownFolderOf = path; });
     QSignalSpy saved(d.editor, &DeepFillEditPhotoViewController::saveFinished);
-    d.click(d.navigationButton(d.editor->saveAction()));
-    ASSERT_FALSE(d.alerts.alerts.empty());
-    d.alerts.alerts.back().actions.front().handler();  // "Save to the library"
+    d.click(d.navigationButton(d.editor->saveAction()));  // saves at once, no sheet to answer
+    EXPECT_TRUE(d.alerts.alerts.empty());
     ASSERT_TRUE(waitFor([&] { return saved.size() == 1; }));
     ASSERT_TRUE(saved.first().at(0).toBool());
 

@@ -54,7 +54,11 @@ DeepFillEditPhotoViewController::~DeepFillEditPhotoViewController()
 void DeepFillEditPhotoViewController::createBarActions()
 {
     m_closeAction = new QAction(artwork::image(QStringLiteral("close_white.png")), platform::localizedString("closeEditor"), this);
-    m_closeAction->setShortcut(QKeySequence::Close);
+    // Ctrl+W on every desktop: the standard close keys of some are Ctrl+F4 only.
+    QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    if (!closeKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+        closeKeys.prepend(QKeySequence(Qt::CTRL | Qt::Key_W));
+    m_closeAction->setShortcuts(closeKeys);
     m_saveAction = new QAction(artwork::image(QStringLiteral("check.png")), platform::localizedString("saveToLibrary"), this);
     m_saveAction->setShortcut(QKeySequence::Save);
     m_shareAction = new QAction(artwork::image(QStringLiteral("share.png")), platform::localizedString("share"), this);
@@ -85,6 +89,7 @@ void DeepFillEditPhotoViewController::viewDidLoad(const EditorOpening& opening)
     m_loaded = true;
     m_opening = opening;
     m_opening.photo = QImage();
+    m_reopenedEditUnsaved = opening.restoreHistory;
     createPhotoView(opening);
     m_document->open(opening.photo, opening.restoreHistory, opening.origin);
 
@@ -107,6 +112,7 @@ void DeepFillEditPhotoViewController::viewDidLoad(const EditorOpening& opening)
     connectParts();
     updateHistoryActions();
     prepareComparison();
+    updateSaveAction();
 
     // The one place the reduced size is said: edits are made on fewer pixels than the photo has.
     const PhotoOrigin& origin = m_document->photoOrigin();
@@ -312,7 +318,13 @@ void DeepFillEditPhotoViewController::connectParts()
     connect(m_repairs, &RepairController::resultsShownChanged, this,
             &DeepFillEditPhotoViewController::setBarsHidden);
     connect(m_repairs, &RepairController::runFinished, this, &DeepFillEditPhotoViewController::repairRunFinished);
-    connect(m_saveShare, &SaveShareController::saveFinished, this, &DeepFillEditPhotoViewController::saveFinished);
+    connect(m_document, &EditDocument::modifiedChanged, this, &DeepFillEditPhotoViewController::updateSaveAction);
+    connect(m_saveShare, &SaveShareController::saveFinished, this, [this](bool ok) {
+        if (ok)
+            m_reopenedEditUnsaved = false;
+        updateSaveAction();
+        emit saveFinished(ok);
+    });
     connect(m_saveShare, &SaveShareController::saveNotice, this, &DeepFillEditPhotoViewController::showPhotoNote);
     connect(m_saveShare, &SaveShareController::reviewRequested, this,
             &DeepFillEditPhotoViewController::reviewRequested);
@@ -468,6 +480,17 @@ void DeepFillEditPhotoViewController::updateHistoryActions()
     m_redoAction->setIcon(artwork::image(redoButtonImage()));
 }
 
+void DeepFillEditPhotoViewController::updateSaveAction()
+{
+    // The photo as opened, or a state saved already, would only be written again as another
+    // copy ("-edited-2", "-3", ...) of the same picture. A reopened edit may never have been
+    // saved: it is offered until this screen saves it.
+    const bool somethingToSave = m_document->isModified() || m_reopenedEditUnsaved;
+    m_saveAction->setEnabled(somethingToSave);
+    // Disabled, it says why (an empty tip is the action's text).
+    m_saveAction->setToolTip(somethingToSave ? QString() : platform::localizedString("nothingToSave"));
+}
+
 void DeepFillEditPhotoViewController::setUndoLeftEnabled()
 {
     updateHistoryActions();
@@ -553,7 +576,10 @@ void DeepFillEditPhotoViewController::contrast_photoButtonTouchUpsideAction()
 
 void DeepFillEditPhotoViewController::checkBarItemAction()
 {
-    m_saveShare->askToSave();
+    // Saving never replaces a file (each save is a new one in the library) and says where it
+    // wrote: it goes at once, as Ctrl+S does in a desktop program.
+    if (m_saveAction->isEnabled() && !m_saveShare->isSaving())
+        m_saveShare->save();
 }
 
 void DeepFillEditPhotoViewController::shareBarItemAction()

@@ -200,6 +200,8 @@ private:
     void setBarsHidden(bool hidden);
     // Undo, redo and their faces follow the document, and wait while a repair is busy.
     void updateHistoryActions();
+    // Save is offered only when there is something new to save.
+    void updateSaveAction();
     void presentHistoryWriteFailure();
     platform::AlertPresenter* alerts();
     // The photo compare shows, decoded once per version of its file: (inode, modified, size).
@@ -240,4 +242,6 @@ private:
     bool m_barsHidden = false;
     QImage m_comparison;
     ComparisonStamp m_comparisonStamp;
+    // A reopened edit is an edit, saved or not, until this screen saves one state of it.
+    bool m_reopenedEditUnsaved = false;
 };

@@ -153,7 +153,6 @@ void RepairController::go()
         return;
     m_tools->dropSmartMarkBridge();
     m_marksOfRequest = m_canvas->canvas().touchDrawViewMaskObjects;
-    m_toolOfRequest = m_canvas->canvas().tool();
 }
 
 void RepairController::cancel()
@@ -268,7 +267,7 @@ void RepairController::discardResults()
     canvas.touchDrawViewMaskObjects = std::exchange(m_marksOfRequest, {});
     canvas.curSelectMaskIndex = canvas.touchDrawViewMaskObjects.size() - 1;
     announceBusy();
-    m_tools->selectTool(m_toolOfRequest);
+    m_tools->resumeChosenTool();
     m_canvas->update();
 }
 
@@ -281,7 +280,8 @@ void RepairController::done()
     m_document->acceptProposal();
     m_session->done();
     announceBusy();
-    m_tools->selectMoveTool();
+    // The next object is marked with the same tool: it stays chosen.
+    m_tools->resumeChosenTool();
 }
 
 void RepairController::placeIn(QSize screen)

@@ -101,8 +101,7 @@ private:
     QPointer<CircularProgressView> m_quickRepairProgressView;
     QPointer<ResultBar> m_resultBar;
     QPointer<BalloonTipView> m_balloon;
-    // The marks and tool of the request on show, for discardResults.
+    // The marks of the request on show, for discardResults.
     std::vector<TouchDrawViewMaskObject> m_marksOfRequest;
-    Tool m_toolOfRequest = Tool::MoveAndZoom;
     bool m_busy = false;
 };

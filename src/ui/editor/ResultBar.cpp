@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
 #include <QToolButton>
 
 #include <cmath>
@@ -21,13 +22,16 @@ void setTint(QToolButton* button, const QColor& tint)
                               .arg(ResultBar::kButtonSide / 2));
     if (!button->property("tinted").toBool())
         return;
-    // The image drawn in the tint: white when there is somewhere to go, grey at the end.
-    QPixmap pixmap = artwork::image(button->property("imageName").toString()).pixmap(96, 96);
-    QPainter painter(&pixmap);
+    // The image drawn in the tint: white when there is somewhere to go, grey at the end. Right to
+    // left, "previous" sits at the right and points there.
+    QImage image = artwork::image(button->property("imageName").toString()).pixmap(96, 96).toImage();
+    if (button->layoutDirection() == Qt::RightToLeft)
+        image = image.mirrored(true, false);
+    QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), tint);
+    painter.fillRect(image.rect(), tint);
     painter.end();
-    button->setIcon(QIcon(pixmap));
+    button->setIcon(QIcon(QPixmap::fromImage(image)));
 }
 
 QToolButton* makeButton(QWidget* bar, const QString& image, bool tinted, const char* nameKey, const char* hintKey)
@@ -56,6 +60,8 @@ ResultBar::ResultBar(QWidget* screen) : QWidget(screen)
     m_tryAnother = makeButton(this, QStringLiteral("adjust_icon"), true, "tryAnother", "tryAnotherHint");
     viewtags::setTag(m_tryAnother, kTryAnotherTag);
     m_done = makeButton(this, QStringLiteral("done_icon"), false, "done", "keepResultHint");
+    // Over "previous" while it slides out from under it.
+    m_tryAnother->raise();
     m_counter = new QLabel(this);
     m_counter->setAlignment(Qt::AlignCenter);
     m_counter->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 77); border-radius: 13px; }"));
@@ -63,13 +69,13 @@ ResultBar::ResultBar(QWidget* screen) : QWidget(screen)
     connect(m_tryAnother, &QToolButton::clicked, this, &ResultBar::tryAnotherClicked);
     connect(m_done, &QToolButton::clicked, this, &ResultBar::doneClicked);
 
-    // The slide apart: 0.3 points more each 10 ms, until both are kSlideDistance from where they
-    // started (one second).
+    // The slide: "previous" comes out from under "try another" to its own place, 0.6 points each
+    // 10 ms (one second). Only it moves, and only into room kept for it from the first result.
     m_slide.setInterval(10);
     connect(&m_slide, &QTimer::timeout, this, [this] {
         ++m_slideTicks;
         layoutButtons();
-        if (std::lround(0.3 * m_slideTicks) >= kSlideDistance)
+        if (std::lround(0.6 * m_slideTicks) >= 2 * kSlideDistance)
             m_slide.stop();
     });
     placeIn(screen->size());
@@ -88,12 +94,18 @@ void ResultBar::placeIn(QSize screen)
 
 void ResultBar::layoutButtons()
 {
+    // From the first result on, "try another" and "done" are where they stay, and "previous" has
+    // its room: no button moves under a pointer resting on it. Right to left, mirrored.
     const int start = width() / 4 - kButtonSide / 2;
-    const int offset = int(std::lround(0.3 * m_slideTicks));
-    m_previous->move(start - offset, 20);
-    m_tryAnother->move(start + offset, 20);
-    m_done->move(3 * width() / 4 - kButtonSide / 2, 20);
-    m_counter->setGeometry(width() / 2 - 45, 32, 90, 26);
+    const int previousAt = isSliding() ? start + kSlideDistance - int(std::lround(0.6 * m_slideTicks))
+                                       : start - kSlideDistance;
+    const auto place = [this](QWidget* widget, QRect leftToRight) {
+        widget->setGeometry(QStyle::visualRect(layoutDirection(), rect(), leftToRight));
+    };
+    place(m_previous, QRect(previousAt, 20, kButtonSide, kButtonSide));
+    place(m_tryAnother, QRect(start + kSlideDistance, 20, kButtonSide, kButtonSide));
+    place(m_done, QRect(3 * width() / 4 - kButtonSide / 2, 20, kButtonSide, kButtonSide));
+    place(m_counter, QRect(width() / 2 - 40, 32, 80, 26));
 }
 
 void ResultBar::resultArrived(qint64 index, qint64 count, int maximum)
@@ -101,6 +113,7 @@ void ResultBar::resultArrived(qint64 index, qint64 count, int maximum)
     if (++m_arrivals == 2) {
         m_slideTicks = 0;
         m_slide.start();
+        layoutButtons();
         m_previous->show();
     }
     showPosition(index, count, maximum);

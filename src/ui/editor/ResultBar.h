@@ -10,7 +10,7 @@ class QToolButton;
 // The bar over the photo after a repair's first result: try another (which also steps to the next
 // stored result), the previous result, done, and which result of how many shows. The round
 // buttons are white where there is somewhere to go and grey at the end of the list; from the
-// second result on, previous and try another slide apart.
+// second result on, previous slides out from under try another into the room kept for it.
 class ResultBar : public QWidget
 {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
     static constexpr int kTryAnotherTag = 28;
     static constexpr int kButtonSide = 50;
     static constexpr int kHeight = 100;
-    // How far the two stepping buttons move apart, and in how many 10-ms ticks of 0.3 points.
+    // How far each stepping button sits from the first quarter of the bar.
     static constexpr int kSlideDistance = 30;
     inline static const QColor kEndOfListGrey{140, 140, 140};
 
@@ -36,7 +36,8 @@ public:
     // A button's tint: white or kEndOfListGrey.
     static QColor tint(const QToolButton* button);
 
-    // Follows the screen's size; the buttons keep their places relative to its quarters.
+    // Follows the screen's size; the buttons keep their places relative to its quarters (mirrored
+    // right to left).
     void placeIn(QSize screen);
 
     // A result arrived: index of the stored results (count of at most maximum) shows. From the

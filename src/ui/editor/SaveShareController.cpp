@@ -31,15 +31,6 @@ SaveShareController::SaveShareController(QWidget* screen, EditDocument* document
 
 SaveShareController::~SaveShareController() = default;
 
-void SaveShareController::askToSave()
-{
-    platform::Alert sheet;
-    sheet.actionSheet = true;
-    sheet.actions = {{platform::localizedString("saveToAlbums"), platform::AlertAction::Style::Default, [this] { save(); }},
-                     {platform::localizedString("cancel"), platform::AlertAction::Style::Cancel, {}}};
-    m_alerts()->present(sheet);
-}
-
 void SaveShareController::save(Purpose purpose, std::function<void(bool saved)> done)
 {
     const QImage image = m_document->currentImage();
@@ -88,10 +79,12 @@ void SaveShareController::imageDidFinishSaving(const platform::SaveResult& resul
         return;
     }
     m_document->markSaved(state);
-    showSaveConfirmation(m_screen->window(), result.path);
+    QWidget* confirmation = showSaveConfirmation(m_screen->window(), result.path);
     emit saveFinished(true);
+    // The review request waits for the confirmation to go, so that it never hides what was saved
+    // where, nor its "Show in folder".
     if (purpose == Purpose::Save)
-        applyReviewRuleNow();
+        connect(confirmation, &QObject::destroyed, this, &SaveShareController::applyReviewRuleNow);
 }
 
 void SaveShareController::presentError(const QString& message)
@@ -165,14 +158,23 @@ QString SaveShareController::savedConfirmationText(const QString& path)
         .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
 }
 
-void SaveShareController::showSaveConfirmation(QWidget* shownIn, const QString& savedPath)
+QWidget* SaveShareController::showSaveConfirmation(QWidget* shownIn, const QString& savedPath)
 {
     QWidget* info = createSavePhotoSuccessfulInfoView(savedConfirmationText(savedPath), shownIn, savedPath);
     info->move((shownIn->width() - info->width()) / 2, (shownIn->height() - info->height()) / 2);
     info->show();
     info->raise();
-    // Long enough to read the name and reach the button.
-    QTimer::singleShot(6000, info, &QObject::deleteLater);
+    // Long enough to read the name and reach the button, and as long as the pointer is on it.
+    auto* timer = new QTimer(info);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, info, [info, timer] {
+        if (info->underMouse())
+            timer->start(1000);
+        else
+            info->deleteLater();
+    });
+    timer->start(kConfirmationMs);
+    return info;
 }
 
 void SaveShareController::applyReviewRuleNow()
@@ -200,6 +202,10 @@ void SaveShareController::share()
         m_shareSheet = m_defaultShareSheet.get();
     }
     const QPointer<QObject> guard(this);
+    // A copy saved from the sheet is proposed under the photo's name.
+    m_shareSheet->setSuggestedPath(platform::uniqueLibraryName(
+        m_opening.libraryFolder.isEmpty() ? QDir::homePath() : m_opening.libraryFolder, m_opening.photoPath,
+        QStringLiteral("jpg")));
     m_shareSheet->present(m_screen->window(), m_document->currentImage(), [this, guard](bool completed,
                                                                                         const QString& error) {
         if (!guard)

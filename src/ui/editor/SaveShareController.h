@@ -18,9 +18,10 @@ class AlertPresenter;
 struct SaveResult;
 }
 
-// Saving the edit document's current photo to the photo library and sharing it: the sheet that
-// asks, the write on the pool, the confirmation or the error, and the review rule after a
-// completed save or share. A finished save marks the state it wrote as saved in the document.
+// Saving the edit document's current photo to the photo library and sharing it: the write on the
+// pool, the confirmation or the error, and the review rule after a completed save (once its
+// confirmation has gone) or share. A finished save marks the state it wrote as saved in the
+// document.
 class SaveShareController : public QObject
 {
     Q_OBJECT
@@ -47,8 +48,6 @@ public:
     void setShareSheet(ShareSheet* sheet) { m_shareSheet = sheet; }
     void setReviewRequester(ReviewRequester* requester) { m_reviewRequester = requester; }
 
-    // The sheet with "Save to Photos" and Cancel.
-    void askToSave();
     // Writes the current photo on the pool; the write completes even if the screen is left
     // meanwhile. A save made on the way out (leaving) asks for no review: the screen that could
     // show the request is going. done, when given, hears the outcome after the confirmation or the
@@ -63,7 +62,9 @@ public:
     static QWidget* createSavePhotoSuccessfulInfoView(const QString& text, QWidget* parent,
                                                       const QString& savedPath = {});
     static QString savedConfirmationText(const QString& path);
-    static void showSaveConfirmation(QWidget* shownIn, const QString& savedPath);
+    // Shown in the middle of shownIn for kConfirmationMs, and longer while the pointer is on it.
+    static constexpr int kConfirmationMs = 6000;
+    static QWidget* showSaveConfirmation(QWidget* shownIn, const QString& savedPath);
     static void showFileInFolder(const QString& path);
     // Tests see what would be shown instead of a file manager starting.
     static void setFolderOpener(std::function<void(const QString&)> opener);

@@ -100,8 +100,9 @@ void ShareDialog::copyToClipboard()
 
 void ShareDialog::saveCopy()
 {
-    const QString path = QFileDialog::getSaveFileName(this, platform::localizedString("saveCopy"),
-                                                      QDir::home().filePath(QStringLiteral("Vellumo.jpg")),
+    const QString suggested =
+        m_suggestedPath.isEmpty() ? QDir::home().filePath(QStringLiteral("Vellumo.jpg")) : m_suggestedPath;
+    const QString path = QFileDialog::getSaveFileName(this, platform::localizedString("saveCopy"), suggested,
                                                       platform::localizedString("saveCopyFilter"));
     if (path.isEmpty())
         return;
@@ -143,6 +144,7 @@ void ShareDialog::mail()
 void DialogShareSheet::present(QWidget* parent, const QImage& image, Completion completion)
 {
     auto* dialog = new ShareDialog(image, parent);
+    dialog->setSuggestedPath(suggestedPath());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, completion](int result) {
         completion(result == QDialog::Accepted, dialog->error());
@@ -153,6 +155,7 @@ void DialogShareSheet::present(QWidget* parent, const QImage& image, Completion 
 void DialogShareSheet::present(QWidget* parent, const QImage& image, const QString& text, Completion completion)
 {
     auto* dialog = new ShareDialog(image, parent, text);
+    dialog->setSuggestedPath(suggestedPath());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, completion](int result) {
         completion(result == QDialog::Accepted, dialog->error());

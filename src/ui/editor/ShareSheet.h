@@ -19,6 +19,13 @@ public:
         (void)text;
         present(parent, image, std::move(completion));
     }
+    // The file a saved copy is proposed as (a photo's name rather than the program's); empty: a
+    // name of the program's.
+    void setSuggestedPath(const QString& path) { m_suggestedPath = path; }
+    const QString& suggestedPath() const { return m_suggestedPath; }
+
+private:
+    QString m_suggestedPath;
 };
 
 // Asks for a review of the program.
@@ -40,6 +47,8 @@ public:
 
     // Results of the actions; the dialog accepts on success.
     QString error() const { return m_error; }
+    // What "Save a copy" proposes; by default "Vellumo.jpg" in the home folder.
+    void setSuggestedPath(const QString& path) { m_suggestedPath = path; }
 
     // Writes image as a JPEG copy for another program into the private share folder (mode 0700,
     // the file 0600), after removing the copies of earlier shares; empty when it cannot.
@@ -57,6 +66,7 @@ private:
     QImage m_image;
     QString m_text;
     QString m_error;
+    QString m_suggestedPath;
 };
 
 class DialogShareSheet : public ShareSheet

@@ -11,6 +11,7 @@
 
 #include <QActionGroup>
 #include <QEasingCurve>
+#include <QLabel>
 #include <QPropertyAnimation>
 #include <QSlider>
 #include <QTimer>
@@ -22,6 +23,9 @@ namespace {
 // The spring of the toolbar's entrance: 0.6 s, a little overshoot, as a damping ratio of 0.6 gives.
 void springToolbarTo(QWidget* toolbar, QRect frame, std::function<void()> completion)
 {
+    // A group left and the other entered at once (R, W): the later entrance alone moves it.
+    for (auto* running : toolbar->findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly))
+        running->stop();
     auto* animation = new QPropertyAnimation(toolbar, "geometry", toolbar);
     animation->setDuration(600);
     animation->setStartValue(toolbar->geometry());
@@ -81,8 +85,8 @@ void ToolController::createActions()
     m_removeObjectsAction = makeAction(QT_TRID_NOOP("smartRemove"), QKeySequence(Qt::Key_R));
     m_removeLinesAction = makeAction(QT_TRID_NOOP("lineRemove"), QKeySequence(Qt::Key_W));
     m_backAction = makeAction(QT_TRID_NOOP("back"), QKeySequence(Qt::Key_Escape));
-    connect(m_removeObjectsAction, &QAction::triggered, this, [this] { enterGroup(ToolGroup::RemoveObjects); });
-    connect(m_removeLinesAction, &QAction::triggered, this, [this] { enterGroup(ToolGroup::RemoveLines); });
+    connect(m_removeObjectsAction, &QAction::triggered, this, [this] { switchToGroup(ToolGroup::RemoveObjects); });
+    connect(m_removeLinesAction, &QAction::triggered, this, [this] { switchToGroup(ToolGroup::RemoveLines); });
     connect(m_backAction, &QAction::triggered, this, &ToolController::leaveGroup);
 
     const auto makeTools = [&](std::initializer_list<std::pair<Tool, std::pair<const char*, Qt::Key>>> tools) {
@@ -216,8 +220,9 @@ void ToolController::showFace(ToolGroup group)
 void ToolController::updateActionsEnabled()
 {
     const bool onMain = m_group == ToolGroup::None;
-    m_removeObjectsAction->setEnabled(!m_busy && onMain);
-    m_removeLinesAction->setEnabled(!m_busy && onMain);
+    // Each group is reached from the main face and from the other group.
+    m_removeObjectsAction->setEnabled(!m_busy && m_group != ToolGroup::RemoveObjects);
+    m_removeLinesAction->setEnabled(!m_busy && m_group != ToolGroup::RemoveLines);
     m_backAction->setEnabled(!m_busy && !onMain);
     m_removeToolActions->setEnabled(!m_busy && m_group == ToolGroup::RemoveObjects);
     m_lineToolActions->setEnabled(!m_busy && m_group == ToolGroup::RemoveLines);
@@ -229,14 +234,22 @@ void ToolController::setBusy(bool busy)
     updateActionsEnabled();
 }
 
+QRect ToolController::panelFrame(QSize screen, PanelRow row)
+{
+    // The assistance bar (and the line width panel) right above the toolbar; the size panel a row
+    // higher, so that it never covers GO.
+    const int rows = row == PanelRow::AboveAssistanceBar ? 2 : 1;
+    return QRect(0, screen.height() - EditorToolbar::kHeight - rows * kPanelHeight, screen.width(), kPanelHeight);
+}
+
 void ToolController::placeIn(QSize screen)
 {
     m_toolbar->setGeometry(0, screen.height() - EditorToolbar::kHeight, screen.width(), EditorToolbar::kHeight);
-    const QRect panelFrame(0, m_toolbar->y() - 50, screen.width(), 50);
-    for (QWidget* panel : {static_cast<QWidget*>(m_brushSizeView), static_cast<QWidget*>(m_assistanceBar),
-                           static_cast<QWidget*>(m_lineWidthView)})
+    if (m_brushSizeView)
+        m_brushSizeView->setGeometry(panelFrame(screen, PanelRow::AboveAssistanceBar));
+    for (QWidget* panel : {static_cast<QWidget*>(m_assistanceBar), static_cast<QWidget*>(m_lineWidthView)})
         if (panel)
-            panel->setGeometry(panelFrame);
+            panel->setGeometry(panelFrame(screen, PanelRow::AboveToolbar));
 }
 
 void ToolController::enterGroup(ToolGroup group)
@@ -258,17 +271,28 @@ void ToolController::enterGroup(ToolGroup group)
     });
 }
 
+void ToolController::switchToGroup(ToolGroup group)
+{
+    if (m_busy || group == m_group)
+        return;
+    // From the other group as through its back button: its marks and panels go first.
+    if (m_group != ToolGroup::None)
+        leaveGroup();
+    enterGroup(group);
+}
+
 void ToolController::createPanels(ToolGroup group)
 {
-    const QRect panelFrame(0, m_toolbar->y() - 50, m_screen->width(), 50);
+    // Placed where the toolbar comes to rest, not where its entrance has brought it so far.
+    const QRect frame = panelFrame(m_screen->size(), PanelRow::AboveToolbar);
     if (group == ToolGroup::RemoveObjects && !m_brushSizeView) {
         m_brushSizeView = new DeepFillSetBrushSizeView(m_screen);
-        m_brushSizeView->setGeometry(panelFrame);
+        m_brushSizeView->setGeometry(panelFrame(m_screen->size(), PanelRow::AboveAssistanceBar));
         m_brushSizeView->setDelegate(this);
         viewtags::setTag(m_brushSizeView, viewtags::kBrushSizeView);
         m_brushSizeView->setVisible(false);
         m_assistanceBar = new DeepFillAssitanceFunctionView(m_screen);
-        m_assistanceBar->setGeometry(panelFrame);
+        m_assistanceBar->setGeometry(frame);
         m_assistanceBar->setDelegate(this);
         viewtags::setTag(m_assistanceBar, viewtags::kAssistanceView);
         m_assistanceBar->setCanvas(m_canvas);
@@ -278,7 +302,7 @@ void ToolController::createPanels(ToolGroup group)
         m_assistanceBar->setVisible(false);
     } else if (group == ToolGroup::RemoveLines && !m_lineWidthView) {
         m_lineWidthView = new DeepFillSetRemoveLineWidthView(m_screen);
-        m_lineWidthView->setGeometry(panelFrame);
+        m_lineWidthView->setGeometry(frame);
         m_lineWidthView->setDelegate(m_canvas);
         m_lineWidthView->setVisible(false);
     }
@@ -350,6 +374,10 @@ void ToolController::applyTool(QAction* action)
     canvas.setTool(tool);
     setDrawingEnabled(TouchDrawCanvas::isDrawingTool(tool));
 
+    // A tool chosen by its key while the group's toolbar is still coming in: its panels are made
+    // now rather than when the entrance ends.
+    if (tool != Tool::MoveAndZoom)
+        createPanels(action->actionGroup() == m_lineToolActions ? ToolGroup::RemoveLines : ToolGroup::RemoveObjects);
     if (action->actionGroup() == m_lineToolActions) {
         if (tool != Tool::MoveAndZoom)
             m_lineShape = tool == Tool::CurveLine ? LineShape::Curved : LineShape::Straight;
@@ -364,9 +392,9 @@ void ToolController::applyTool(QAction* action)
         m_brushPanelType = tool == Tool::Eraser ? BrushPanelType::Eraser : BrushPanelType::Brush;
         if (m_brushSizeView) {
             m_brushSizeView->setType(std::uint64_t(m_brushPanelType));
-            const bool show = !wasSelected || m_brushSizeView->isHidden();
-            m_brushSizeView->setVisible(show);
-            setPanelVisible(m_assistanceBar, !show);
+            m_brushSizeView->setVisible(!wasSelected || m_brushSizeView->isHidden());
+            // The size panel has a row of its own: GO stays in reach beside it.
+            setPanelVisible(m_assistanceBar, true);
         }
         break;
     }
@@ -394,6 +422,22 @@ void ToolController::enterMoveModeQuietly()
     setPanelVisible(m_brushSizeView, false);
     setPanelVisible(m_assistanceBar, true);
     m_bridge.reset();
+}
+
+void ToolController::resumeChosenTool()
+{
+    const QActionGroup* tools = m_group == ToolGroup::RemoveLines ? m_lineToolActions : m_removeToolActions;
+    const QAction* chosen = tools->checkedAction();
+    const Tool tool = chosen ? Tool(chosen->data().toInt()) : Tool::MoveAndZoom;
+    m_canvas->canvas().setTool(tool);
+    setDrawingEnabled(TouchDrawCanvas::isDrawingTool(tool));
+    // Back to work without the size panel popping up: the marks' bar with GO shows if there are any.
+    setPanelVisible(m_brushSizeView, false);
+    setPanelVisible(m_assistanceBar, true);
+    if (tool == Tool::SmartMark)
+        restoreSmartMarkBridge();
+    else
+        m_bridge.reset();
 }
 
 void ToolController::restoreSmartMarkBridge()
@@ -471,6 +515,10 @@ void ToolController::cuttedImageForGrabcut(const QImage& crop, QPointF origin, c
     if (!m_bridge)
         return;
     const QImage& photo = m_document->currentImage();
+    if (m_smartMarkMessage)
+        m_smartMarkMessage->hide();
+    if (!lines.empty() && photo.width() > 0)
+        m_smartMarkStrokeEnd = (lines.back().end + origin) * (m_canvas->width() / double(photo.width()));
     m_bridge->setCalculateImage(crop, QSizeF(photo.size()), origin);
     // The whole photo, so that an object reaching past the stroke's crop is still found whole.
     m_bridge->setWorkingImage(photo);
@@ -478,6 +526,41 @@ void ToolController::cuttedImageForGrabcut(const QImage& crop, QPointF origin, c
     const int width = smartMarkLineWidth(crop.size(), &g);
     qCInfo(lcEditor).noquote() << QString::asprintf("lineiwdth == %d", g);
     m_bridge->setCreatPoint(lines, width, false);
+}
+
+void ToolController::grabcutFoundNothing(SmartMarkOutcome outcome)
+{
+    if (!m_smartMarkMessage) {
+        m_smartMarkMessage = new QLabel(m_screen);
+        m_smartMarkMessage->setObjectName(QStringLiteral("smartMarkMessage"));
+        m_smartMarkMessage->setWordWrap(true);
+        m_smartMarkMessage->setAlignment(Qt::AlignCenter);
+        m_smartMarkMessage->setStyleSheet(QStringLiteral(
+            "QLabel { background: rgba(255, 255, 255, 240); color: rgb(20, 20, 20); border-radius: 8px;"
+            " padding: 8px 10px; font-size: 13px; }"));
+        // A note, not a control: strokes go on through it.
+        m_smartMarkMessage->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_smartMarkMessageTimer = new QTimer(m_smartMarkMessage);
+        m_smartMarkMessageTimer->setSingleShot(true);
+        connect(m_smartMarkMessageTimer, &QTimer::timeout, m_smartMarkMessage, &QWidget::hide);
+    }
+    const QString text = platform::localizedString(outcome == SmartMarkOutcome::NoContrast ? "smartMarkNoContrast"
+                                                                                           : "smartMarkFoundNothing");
+    QLabel* message = m_smartMarkMessage;
+    message->setText(text);
+    message->setAccessibleName(text);
+    message->setFixedWidth(std::min(300, m_screen->width() - 20));
+    message->adjustSize();
+    // Above the end of the stroke, inside the screen and clear of the toolbar and its panels.
+    const QPoint end = m_screen->mapFrom(m_screen->window(), m_canvas->mapToHost(m_smartMarkStrokeEnd).toPoint());
+    const int lowest = panelFrame(m_screen->size(), PanelRow::AboveAssistanceBar).top() - message->height() - 4;
+    const int x = std::clamp(end.x() - message->width() / 2, 10, std::max(10, m_screen->width() - message->width() - 10));
+    const int y = std::clamp(end.y() - message->height() - 24, 10, std::max(10, lowest));
+    message->move(x, y);
+    message->show();
+    message->raise();
+    // Long enough to read two lines.
+    m_smartMarkMessageTimer->start(4000);
 }
 
 void ToolController::grabcutMaskReady(const std::vector<QPointF>& points)

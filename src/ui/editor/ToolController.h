@@ -4,6 +4,7 @@
 #include "core/smartmark/Bridge2OpenCV.h"
 #include "ui/painting/ToolPanels.h"
 
+#include <QLabel>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -20,6 +21,7 @@ class ToolBarButton;
 class TouchDrawView;
 class QAction;
 class QActionGroup;
+class QTimer;
 class QWidget;
 
 // The face of the bottom toolbar: the two tool groups to choose from, or one group's tools.
@@ -80,18 +82,27 @@ public:
     void enterGroup(ToolGroup group);
     // Back to the main face: the marks and both groups' panels go.
     void leaveGroup();
+    // R and W: group from the main face or from the other group (whose marks go, as on leaving).
+    void switchToGroup(ToolGroup group);
     // Chooses tool as a click on its button does (in the group on show).
     void selectTool(Tool tool);
     // Move and zoom of the group on show, with its button.
     void selectMoveTool();
     // Move and zoom without a change of the toolbar's look: the result bar covers the toolbar.
     void enterMoveModeQuietly();
+    // After the result bar: the tool chosen in the toolbar works again (the brush stays the brush),
+    // without its size panel.
+    void resumeChosenTool();
     // A repair runs or its results show: the groups and tools wait, so that nothing changes the
     // canvas or the face under it.
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     // The toolbar and the panels over the bottom of a screen of this size.
     void placeIn(QSize screen);
+    static constexpr int kPanelHeight = 50;
+    enum class PanelRow { AboveToolbar, AboveAssistanceBar };
+    // Where the panels of a row sit on a screen of this size, the toolbar at rest.
+    static QRect panelFrame(QSize screen, PanelRow row);
     // A tap on the photo: the size and width panels go, the assistance bar may show.
     void tapped();
     // A zoom or a scroll ended: the assistance bar may show.
@@ -118,6 +129,9 @@ public:
     void performGoAction() override { emit goRequested(); }
     // Bridge2OpenCVDelegate.
     void grabcutMaskReady(const std::vector<QPointF>& points) override;
+    void grabcutFoundNothing(SmartMarkOutcome outcome) override;
+    // What smart mark says beside a stroke that found nothing; null or hidden otherwise.
+    QLabel* smartMarkMessage() const { return m_smartMarkMessage; }
 
 signals:
     // GO on the assistance bar.
@@ -163,4 +177,8 @@ private:
     QPointer<DeepFillSetRemoveLineWidthView> m_lineWidthView;
     QPointer<DeepFillAssitanceFunctionView> m_assistanceBar;
     std::unique_ptr<Bridge2OpenCV> m_bridge;
+    QPointer<QLabel> m_smartMarkMessage;
+    QTimer* m_smartMarkMessageTimer = nullptr;
+    // The last smart-mark stroke's end, in canvas coordinates: where its message shows.
+    QPointF m_smartMarkStrokeEnd;
 };

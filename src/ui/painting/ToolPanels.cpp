@@ -18,6 +18,7 @@
 #include <QTouchEvent>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -81,6 +82,19 @@ DeepFillSetBrushSizeView::DeepFillSetBrushSizeView(QWidget* parent) : QWidget(pa
     m_timer.setSingleShot(true);
     m_timer.setInterval(kHideAfterMs);
     connect(&m_timer, &QTimer::timeout, this, &DeepFillSetBrushSizeView::timerFire);
+    // A pointer moving over the panel is on its way to the slider: the pause starts again. One
+    // that rests there does not keep the panel up.
+    for (QWidget* watched : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_label), static_cast<QWidget*>(m_slider)}) {
+        watched->setMouseTracking(true);
+        watched->installEventFilter(this);
+    }
+}
+
+bool DeepFillSetBrushSizeView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove && m_timer.isActive())
+        m_timer.start();
+    return QWidget::eventFilter(watched, event);
 }
 
 float DeepFillSetBrushSizeView::sliderSize() const
@@ -115,8 +129,8 @@ void DeepFillSetBrushSizeView::sliderTouchEndAction()
 
 void DeepFillSetBrushSizeView::timerFire()
 {
-    // Never hide from under the pointer: the press meant for the slider would paint instead.
-    if (underMouse() || m_slider->isSliderDown()) {
+    // Never while the slider is held.
+    if (m_slider->isSliderDown()) {
         m_timer.start();
         return;
     }
@@ -264,8 +278,23 @@ void DeepFillAssitanceFunctionView::resizeEvent(QResizeEvent*)
     place(m_preButton, QRect(10, y, 40, 40));
     place(m_nextButton, QRect(60, y, 40, 40));
     place(m_clearAllButton, QRect(110, y, 40, 40));
-    if (!m_pulse || m_pulse->state() != QAbstractAnimation::Running)
-        place(m_goActionButton, QRect(width() - 43, y, 40, 40));
+    placeGoButton(m_pulse && m_pulse->state() == QAbstractAnimation::Running ? m_pulse->currentValue().toDouble() : 1.0);
+}
+
+QRect DeepFillAssitanceFunctionView::goButtonHome() const
+{
+    return QStyle::visualRect(layoutDirection(), rect(), QRect(width() - 43, (height() - 40) / 2, 40, 40));
+}
+
+void DeepFillAssitanceFunctionView::placeGoButton(double scale)
+{
+    // The pulse grows GO about its own place (mirrored right to left), scale 2 being no larger than
+    // the bar and the window's edge allow, so that it is never drawn cut off.
+    const QRect home = goButtonHome();
+    const QPointF centre = QRectF(home).center();
+    const double room = std::min({80.0, double(height()), 2.0 * centre.x(), 2.0 * (width() - centre.x())});
+    const double side = 40.0 + (scale - 1.0) * std::max(0.0, room - 40.0);
+    m_goActionButton->setGeometry(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side).toRect());
 }
 
 bool DeepFillAssitanceFunctionView::canShowAssitanceFunctionView() const
@@ -304,7 +333,8 @@ void DeepFillAssitanceFunctionView::setAssitanceButtonsTintColor()
 
 void DeepFillAssitanceFunctionView::startGoPulse()
 {
-    // Scale 1 -> 1.5 -> 2 -> 1.5 -> 1 over 0.6 s, three times, after 0.6 s: once per bar.
+    // Scale 1 -> 1.5 -> 2 -> 1.5 -> 1 over 0.6 s, three times, after 0.6 s: once per bar. Scale 2
+    // is as large as the bar lets GO grow (placeGoButton).
     auto* pulse = new QVariantAnimation(this);
     pulse->setDuration(600);
     pulse->setLoopCount(3);
@@ -314,10 +344,12 @@ void DeepFillAssitanceFunctionView::startGoPulse()
     pulse->setKeyValueAt(0.75, 1.5);
     pulse->setEndValue(1.0);
     connect(pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        const double s = value.toDouble();
-        const QPointF centre(width() - 23.0, height() / 2.0);
-        const double side = 40.0 * s;
-        m_goActionButton->setGeometry(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side).toRect());
+        placeGoButton(value.toDouble());
+    });
+    // However it ends (done, or stopped as the bar hides), GO is back at its place.
+    connect(pulse, &QAbstractAnimation::stateChanged, this, [this](QAbstractAnimation::State state) {
+        if (state == QAbstractAnimation::Stopped)
+            placeGoButton(1.0);
     });
     m_pulse = pulse;
     QTimer::singleShot(600, pulse, [pulse] { pulse->start(QAbstractAnimation::DeleteWhenStopped); });

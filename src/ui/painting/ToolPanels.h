@@ -61,6 +61,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::uint64_t m_type = 0;
@@ -148,6 +149,9 @@ protected:
 
 private:
     void startGoPulse();
+    // GO's place in the bar, and GO drawn at scale (1 to 2 of the pulse) about it.
+    QRect goButtonHome() const;
+    void placeGoButton(double scale);
 
     DeepFillAssitanceFunctionViewDelegate* m_delegate = nullptr;
     QPointer<TouchDrawView> m_canvas;

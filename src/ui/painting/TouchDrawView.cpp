@@ -87,6 +87,13 @@ void TouchDrawView::moveLoupeTo(QPointF position)
         loupe->setTargetPoint(inParent);
 }
 
+QPointF TouchDrawView::mapToHost(QPointF inCanvas) const
+{
+    if (m_parentToLoupeHost && parentWidget())
+        return m_parentToLoupeHost(mapToParent(inCanvas));
+    return QPointF(mapTo(window(), inCanvas.toPoint()));
+}
+
 MagnifierView* TouchDrawView::magnifierView()
 {
     if (!m_magnifierView && parentWidget()) {

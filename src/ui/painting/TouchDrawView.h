@@ -79,6 +79,8 @@ public:
     // The window the loupe shows in, and how a point of the canvas's parent maps there (through
     // the photo's zoom and scroll). Without a host the loupe shows in the canvas's own window.
     void setLoupeHost(std::function<QWidget*()> host, std::function<QPointF(QPointF)> parentToHost);
+    // A point of the canvas in its host window (the loupe's), through the photo's zoom and scroll.
+    QPointF mapToHost(QPointF inCanvas) const;
     // Where the brush preview circle goes, in canvas coordinates: the centre of what is visible.
     void setPreviewCentreProvider(std::function<QPointF()> provider) { m_previewCentre = std::move(provider); }
     QPointF previewCentre() const;

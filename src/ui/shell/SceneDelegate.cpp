@@ -114,7 +114,11 @@ void SceneDelegate::sceneWillConnect(const QString& platformGraphicsName)
     m_window->installEventFilter(this);
     m_window->setCloseGuard([this] { return windowMayClose(); });
     auto* quit = new QAction(platform::localizedString("quit"), m_window.get());
-    quit->setShortcut(QKeySequence::Quit);
+    // Ctrl+Q on every desktop: some have no standard quit keys.
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (!quitKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Q)))
+        quitKeys.prepend(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcuts(quitKeys);
     connect(quit, &QAction::triggered, m_window.get(), &QWidget::close);
     m_window->addAction(quit);
     createMenus(quit);
