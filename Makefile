@@ -3,7 +3,7 @@
 # and `make tools` (the benchmarks, and the programs that make the pictures of docs/, which the
 # other targets leave out), `make fuzz`: every fuzz target under libFuzzer for FUZZ_SECONDS
 # each, built with clang and the sanitizers in $(FUZZ_DIR), and `make test-sanitizers`: the whole
-# suite built with AddressSanitizer and UndefinedBehaviorSanitizer in $(SANITIZE_DIR) (CI runs it).
+# suite built with AddressSanitizer and UndefinedBehaviorSanitizer in $(SANITIZE_DIR).
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
