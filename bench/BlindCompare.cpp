@@ -110,14 +110,14 @@ struct Road
 };
 
 // NAME=CLI, then the repair's own options separated by spaces: "structure=build/src/vellumo-cli --structure".
-Road parseRoad(const QString& spec)
+Road parseRoad(const QString& text)
 {
-    const int eq = spec.indexOf('=');
+    const int eq = text.indexOf('=');
     if (eq < 0)
-        return {spec, {}, {}};
-    QStringList words = spec.mid(eq + 1).split(' ', Qt::SkipEmptyParts);
+        return {text, {}, {}};
+    QStringList words = text.mid(eq + 1).split(' ', Qt::SkipEmptyParts);
     const QString cli = words.isEmpty() ? QString() : words.takeFirst();
-    return {spec.left(eq), cli, words};
+    return {text.left(eq), cli, words};
 }
 
 bool runRoad(const Road& road, const QString& in, const QString& mask, const QString& out)
