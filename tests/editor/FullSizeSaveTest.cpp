@@ -284,13 +284,12 @@ void repair(Desktop& d, QRectF mark)
     d.click(d.editor->repairs()->resultBar()->doneButton());
 }
 
-// Save and "Save to Photos", by clicks; the file written.
+// Save, by a click (it saves at once); the file written.
 QString save(Desktop& d)
 {
     QSignalSpy saved(d.editor->saveShare(), &SaveShareController::saveFinished);
     const QStringList before = QDir(d.home.filePath("Pictures")).entryList(QDir::Files);
     d.click(d.navigationButton(d.editor->saveAction()));
-    d.alerts.choose(platform::localizedString("saveToAlbums"));
     EXPECT_TRUE(saved.size() == 1 || saved.wait(180000));
     if (saved.isEmpty() || !saved.at(0).at(0).toBool())
         return {};
