@@ -16,7 +16,6 @@ constexpr int kLineMaskThreshold = 127;
 std::atomic<bool> g_guideStructure{false};
 std::atomic<bool> g_oneVoteLargeFinish{false};
 
-
 // threshold: the mask's luminance above which a pixel is hole.
 QImage complete(const QImage& crop, const QImage& mask, int threshold, Road road, std::atomic<double>* progress,
                 const std::atomic<bool>* cancel, std::uint64_t seed)
