@@ -297,9 +297,10 @@ import socket, sys
 peer = socket.socket(socket.AF_UNIX)
 peer.settimeout(10)
 peer.connect(sys.argv[1])
-peer.sendall(b"vellumo-open 1\n" + sys.argv[2].encode() + b"\n\n")
 answer = b""
 try:
+    # A refusing window may close the connection before all of it is written: that is the refusal.
+    peer.sendall(b"vellumo-open 1\n" + sys.argv[2].encode() + b"\n\n")
     while True:
         part = peer.recv(4096)
         if not part:
