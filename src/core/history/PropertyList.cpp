@@ -137,6 +137,19 @@ private:
     std::vector<int> m_memo;
 };
 
+// The list file's root when it is an array; null for anything else or an unreadable file.
+PlistPtr rootArray(const QByteArray& data)
+{
+    if (data.isEmpty() || data.size() > std::numeric_limits<uint32_t>::max())
+        return nullptr;
+    plist_t raw = nullptr;
+    plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &raw);
+    PlistPtr root(raw);
+    if (!root || plist_get_node_type(root.get()) != PLIST_ARRAY)
+        return nullptr;
+    return root;
+}
+
 }  // namespace
 
 int nestingDepth(const QByteArray& data, int limit)
@@ -182,12 +195,8 @@ QByteArray arrayOfStringsToPropertyList(const QStringList& strings, const QVaria
 
 std::optional<QStringList> arrayOfStringsFromPropertyList(const QByteArray& data)
 {
-    if (data.isEmpty() || data.size() > std::numeric_limits<uint32_t>::max())
-        return std::nullopt;
-    plist_t raw = nullptr;
-    plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &raw);
-    PlistPtr root(raw);
-    if (!root || plist_get_node_type(root.get()) != PLIST_ARRAY)
+    const PlistPtr root = rootArray(data);
+    if (!root)
         return std::nullopt;
     QStringList strings;
     const uint32_t count = plist_array_get_size(root.get());
@@ -207,12 +216,8 @@ std::optional<QStringList> arrayOfStringsFromPropertyList(const QByteArray& data
 
 std::optional<QVariantMap> dictionaryInPropertyListArray(const QByteArray& data)
 {
-    if (data.isEmpty() || data.size() > std::numeric_limits<uint32_t>::max())
-        return std::nullopt;
-    plist_t raw = nullptr;
-    plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &raw);
-    PlistPtr root(raw);
-    if (!root || plist_get_node_type(root.get()) != PLIST_ARRAY)
+    const PlistPtr root = rootArray(data);
+    if (!root)
         return std::nullopt;
     QVariantMap values;
     const uint32_t count = plist_array_get_size(root.get());
