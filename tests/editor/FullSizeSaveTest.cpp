@@ -10,6 +10,7 @@
 #include "core/platform/Localization.h"
 #include "core/shell/PhotoIntake.h"
 #include "support/DesktopFixture.h"
+#include "ui/editor/ShareSheet.h"
 
 #include <QDir>
 #include <QFile>
@@ -315,6 +316,33 @@ void leaveAndReopen(Desktop& d)
     ASSERT_TRUE(d.editor->opening().restoreHistory);
 }
 
+// Share by its button: what the sheet was given, and the name a saved copy is proposed under.
+struct SharedPhoto
+{
+    QSize size;
+    QString suggestedName;
+};
+struct CapturingShare : ShareSheet
+{
+    SharedPhoto shared;
+    bool shown = false;
+    void present(QWidget*, const QImage& image, Completion completion) override
+    {
+        shared = {image.size(), QFileInfo(suggestedPath()).fileName()};
+        shown = true;
+        completion(false, {});
+    }
+};
+SharedPhoto share(Desktop& d)
+{
+    CapturingShare sheet;
+    d.editor->saveShare()->setShareSheet(&sheet);
+    d.click(d.navigationButton(d.editor->shareAction()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.shown; }, 180000));
+    d.editor->saveShare()->setShareSheet(nullptr);
+    return sheet.shared;
+}
+
 QString noteShown(const Desktop& d)
 {
     QLabel* note = d.editor->photoNote();
@@ -351,6 +379,10 @@ TEST(FullSizeSaveWindow, ALargePhotoIsSavedAtItsOwnSizeAlsoWhenReopened)
     EXPECT_LT(meanDifference(saved, original, repaired, false), 2.0);
     const cv::Rect strip(int(0.42 * 12000), int(0.49 * 8000), int(0.16 * 12000), int(0.02 * 8000));
     EXPECT_GT(meanDifference(saved, original, strip, true), 8.0);
+    // Share hands over what Save writes.
+    const SharedPhoto shared = share(d);
+    EXPECT_EQ(shared.size, QSize(12000, 8000));
+    EXPECT_EQ(shared.suggestedName, "IMG_4200-edited-2.jpg");
 
     // After a restart: the last edit reopened and saved again, as the photo, at its size.
     leaveAndReopen(d);
@@ -363,6 +395,7 @@ TEST(FullSizeSaveWindow, ALargePhotoIsSavedAtItsOwnSizeAlsoWhenReopened)
     ASSERT_EQ(saved.cols, 12000);
     EXPECT_LT(meanDifference(saved, original, repaired, false), 2.0);
     EXPECT_GT(meanDifference(saved, original, strip, true), 8.0);
+    EXPECT_EQ(share(d).suggestedName, "IMG_4200-edited-3.jpg");
 }
 
 // The reopened edit whose photo has gone: the window says so when it opens, and the save writes

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -197,6 +198,40 @@ void SaveShareController::applyReviewRuleNow()
 
 void SaveShareController::share()
 {
+    const fullsize::Source fullSize = m_document->fullSizeSource();
+    if (!fullsize::savesFromOriginal(fullSize.origin, fullSize.reopened)) {
+        presentShareSheet(m_document->currentImage(), m_opening.photoPath);
+        return;
+    }
+    // What is handed over is what Save would write: the photo at its own size, read again and
+    // composed on the pool (a second or two for a large photo; the pointer says so meanwhile).
+    if (m_preparingShare)
+        return;
+    m_preparingShare = true;
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    const QImage current = m_document->currentImage();
+    const QString opened = m_opening.photoPath;
+    const QPointer<QObject> guard(this);
+    auto* self = this;
+    platform::dispatchGlobal([=] {
+        const fullsize::Outcome full = fullsize::imageToSave(fullSize);
+        platform::dispatchMain(QCoreApplication::instance(), [=] {
+            QGuiApplication::restoreOverrideCursor();
+            if (!guard)
+                return;
+            self->m_preparingShare = false;
+            if (!full.notice.isEmpty())
+                emit self->saveNotice(full.notice);
+            if (full.image.isNull())
+                self->presentShareSheet(current, opened);
+            else
+                self->presentShareSheet(full.image, full.photoPath);
+        });
+    });
+}
+
+void SaveShareController::presentShareSheet(const QImage& image, const QString& namedAfter)
+{
     if (!m_shareSheet) {
         m_defaultShareSheet = std::make_unique<DialogShareSheet>();
         m_shareSheet = m_defaultShareSheet.get();
@@ -204,10 +239,9 @@ void SaveShareController::share()
     const QPointer<QObject> guard(this);
     // A copy saved from the sheet is proposed under the photo's name.
     m_shareSheet->setSuggestedPath(platform::uniqueLibraryName(
-        m_opening.libraryFolder.isEmpty() ? QDir::homePath() : m_opening.libraryFolder, m_opening.photoPath,
+        m_opening.libraryFolder.isEmpty() ? QDir::homePath() : m_opening.libraryFolder, namedAfter,
         QStringLiteral("jpg")));
-    m_shareSheet->present(m_screen->window(), m_document->currentImage(), [this, guard](bool completed,
-                                                                                        const QString& error) {
+    m_shareSheet->present(m_screen->window(), image, [this, guard](bool completed, const QString& error) {
         if (!guard)
             return;
         if (!error.isEmpty()) {

@@ -80,12 +80,14 @@ private:
     void imageDidFinishSaving(const platform::SaveResult& result, EditDocument::StateId state, Purpose purpose);
     void applyReviewRuleNow();
     void presentError(const QString& message);
+    void presentShareSheet(const QImage& image, const QString& namedAfter);
 
     QWidget* m_screen;
     EditDocument* m_document;
     AlertProvider m_alerts;
     Opening m_opening;
     bool m_saving = false;
+    bool m_preparingShare = false;
     ShareSheet* m_shareSheet = nullptr;
     std::unique_ptr<ShareSheet> m_defaultShareSheet;
     ReviewRequester* m_reviewRequester = nullptr;
