@@ -215,6 +215,8 @@ struct Figures
     double psnrBefore = 0, psnrAfter = 0;
     int changedOutsideBand = 0;  // beyond 4 px of the cable, by more than 6 levels
     int changedOutside15 = 0;  // beyond 15 px, by more than 12 %
+    int largestOutsideBand = 0;  // levels, beyond 4 px
+    double farthestChange = 0;  // px from the cable of a change by more than 6 levels
     bool gone() const { return darkAfter * 2 <= darkBefore && psnrAfter - psnrBefore >= 3.0; }
     bool harmless() const { return changedOutsideBand == 0; }
 };
@@ -244,6 +246,12 @@ Figures measure(const QImage& photo, const QImage& wiredPhoto, const QImage& rep
     cv::Mat most = cv::max(cv::max(channels[0], channels[1]), channels[2]);
     f.changedOutsideBand = cv::countNonZero((most > 6) & ~dilated(4));
     f.changedOutside15 = cv::countNonZero((most > 31) & ~dilated(15));
+    double largest = 0;
+    cv::minMaxLoc(most, nullptr, &largest, nullptr, nullptr, ~dilated(4));
+    f.largestOutsideBand = int(largest);
+    cv::Mat distance;
+    cv::distanceTransform(~footprint, distance, cv::DIST_L2, 3);
+    cv::minMaxLoc(distance, nullptr, &f.farthestChange, nullptr, nullptr, most > 6);
     return f;
 }
 
@@ -388,11 +396,11 @@ int main(int argc, char** argv)
         std::vector<float> widths = removal.widths;
         std::sort(widths.begin(), widths.end());
         const float medianWidth = widths.empty() ? 0 : widths[widths.size() / 2];
-        std::printf("%-26s %-8s %-8s %2.0f px  %s dark %5d -> %5d  band %5.1f -> %5.1f dB  outside band %5d  >12%%@15px %4d"
+        std::printf("%-26s %-8s %-8s %2.0f px  %s dark %5d -> %5d  band %5.1f -> %5.1f dB  outside band %5d (max %3d levels, %4.1f px out)  >12%%@15px %4d"
                     "  traced %3.0f%%  mask %4.1f px  window road: %d px differ (%d against the hand's points)  %5lld ms detect, %5lld ms total\n",
                     c.name, c.heldOut ? "held-out" : "tuning", c.cable.curveTool ? "curve" : "straight", c.cable.width,
                     f.gone() ? "GONE" : "LEFT", f.darkBefore, f.darkAfter, f.psnrBefore, f.psnrAfter, f.changedOutsideBand,
-                    f.changedOutside15,
+                    f.largestOutsideBand, f.farthestChange, f.changedOutside15,
                     removal.search.guideLength > 0 ? 100 * removal.search.tracedLength / removal.search.guideLength : 0.0,
                     double(medianWidth), window.differing, window.sensitivity,
                     static_cast<long long>(detectMs), static_cast<long long>(totalMs));

@@ -235,6 +235,40 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ThroughTreeTextureCurveTool", Backdrop::Branches, {4, 90}, LineTool::Curve, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A wire ending a few pixels inside the photo showed on in the detection up to the border, and the
+// mask ran past its end over what lay there; a wire running off the photo must still be repaired
+// up to the border. The guide: a hand's stroke along the wire's part in the photo.
+TEST(LineEnds, AnEndNearTheBorderStopsWithTheWireAndOneOffThePhotoGoesOn)
+{
+    const QImage photo = backdrop(QSize(640, 360), Backdrop::Sky);
+    for (const double start : {9.0, -30.0}) {
+        SCOPED_TRACE(start);
+        QPainterPath path;
+        path.moveTo(start, 200);
+        path.lineTo(600, 120);
+        cv::Mat coverage;
+        const QImage wired = withCable(photo, path, CableSpec{3, 90}, coverage);
+        QPainterPath guided;
+        guided.moveTo(std::max(start, 9.0), 200 + (std::max(start, 9.0) - start) * -80.0 / (600 - start));
+        guided.lineTo(600, 120);
+        const LineRemoval removal = findLineAlongGuide(wired, handStroke(guided, 3, 6), LineTool::Straight,
+                                                       kAutomaticLineWidth);
+        ASSERT_TRUE(removal.found);
+        const cv::Mat footprint = coverage > 0.02f;
+        cv::Mat distance;
+        cv::distanceTransform(~footprint, distance, cv::DIST_L2, 3);
+        int farFromTheWire = 0;
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < 40; ++x)
+                farFromTheWire += masked(removal, QPoint(x, y)) && distance.at<float>(y, x) > 4.0f;
+        EXPECT_EQ(farFromTheWire, 0);
+        const QImage repaired = repairedAlong(wired, removal);
+        const cv::Mat nearTheBorder = coverage(cv::Rect(0, 0, 12, photo.height())).clone();
+        EXPECT_EQ(darkPixels(repaired.copy(0, 0, 12, photo.height()), photo.copy(0, 0, 12, photo.height()), nearTheBorder),
+                  0);
+    }
+}
+
 // A cable across the edge between two colours: the edge goes on through the repaired band. Every
 // pixel of the band more than 3 pixels from the edge keeps its side's colour, and nothing outside
 // the band changes.
@@ -422,6 +456,19 @@ TEST(HoughSearchPin, ScheduleCapAndClamp)
     cv::Mat few = cv::Mat::zeros(200, 200, CV_8UC1);
     cv::line(few, {10, 100}, {190, 100}, cv::Scalar(255));
     EXPECT_EQ(straightHoughSearch(few).threshold, 5);
+    // A busy crop: threshold and length rise together, by 5 and 10, to the first step that leaves
+    // at most kMaxHoughSegments pieces.
+    // 350 rows of growing length: fewer are long enough at every step.
+    cv::Mat busy = cv::Mat::zeros(720, 720, CV_8UC1);
+    for (int i = 0; i < 350; ++i)
+        cv::line(busy, {0, 2 * i + 10}, {12 + 2 * i, 2 * i + 10}, cv::Scalar(255));
+    const HoughSearch raised = straightHoughSearch(busy);
+    EXPECT_GT(raised.threshold, 5);
+    EXPECT_EQ(raised.minimumLength, 2 * raised.threshold);
+    EXPECT_LE(raised.segments.size(), size_t(kMaxHoughSegments));
+    std::vector<cv::Vec4i> oneStepBelow;
+    cv::HoughLinesP(busy, oneStepBelow, 1, CV_PI / 180, raised.threshold - 5, raised.minimumLength - 10, 0);
+    EXPECT_GT(oneStepBelow.size(), size_t(kMaxHoughSegments));
 
     cv::Mat one = cv::Mat::zeros(400, 1000, CV_8UC1);
     cv::line(one, {100, 200}, {300, 200}, cv::Scalar(255));

@@ -608,6 +608,19 @@ std::vector<Vec> centreLine(const Reference& reference, const std::vector<int>& 
     return centre;
 }
 
+// The extent without its fading ends: samples at either end clearly weaker than the wire's typical
+// strength along the extent (85 %: a wire's blurred end shows a few pixels beyond it).
+Extent withoutFadingEnds(const Evidence& evidence, Extent extent)
+{
+    const std::vector<double> along(evidence.value.begin() + extent.first, evidence.value.begin() + extent.last + 1);
+    const double faded = 0.85 * median(along);
+    while (extent.last - extent.first > 2 && evidence.value[size_t(extent.first)] < faded)
+        ++extent.first;
+    while (extent.last - extent.first > 2 && evidence.value[size_t(extent.last)] < faded)
+        --extent.last;
+    return extent;
+}
+
 // The wire's width and the offset of its middle at each sample of the extent: measured where the
 // wire shows, carried over the stretches where it does not, and smoothed along the line so that
 // texture beside the wire does not widen the mask or push it aside in spots. Widths 0 everywhere
@@ -885,10 +898,21 @@ TracedLine traceAlongGuide(const cv::Mat& grey, const std::vector<Line>& detecte
         };
         const double firstHalf = widths[size_t(extent.first)] / 2, lastHalf = widths[size_t(extent.last)] / 2;
         const int firstTrim = int(std::lround(firstHalf / p.step)), lastTrim = int(std::lround(lastHalf / p.step));
-        if (insideBy(centre[size_t(extent.first)], 2 * firstHalf + 2) && drawn.last - drawn.first > 2 * firstTrim)
-            drawn.first += firstTrim;
-        if (insideBy(centre[size_t(extent.last)], 2 * lastHalf + 2) && drawn.last - drawn.first > 2 * lastTrim)
-            drawn.last -= lastTrim;
+        // An end a few pixels from the border may be the wire's blurred end showing on towards the
+        // border: without that fade it is inside, and the line stops there.
+        const Extent core = withoutFadingEnds(trace.evidence, extent);
+        if (insideBy(centre[size_t(extent.first)], 2 * firstHalf + 2)) {
+            if (drawn.last - drawn.first > 2 * firstTrim)
+                drawn.first += firstTrim;
+        } else if (insideBy(centre[size_t(core.first)], firstHalf + 2)) {
+            drawn.first = core.first;
+        }
+        if (insideBy(centre[size_t(extent.last)], 2 * lastHalf + 2)) {
+            if (drawn.last - drawn.first > 2 * lastTrim)
+                drawn.last -= lastTrim;
+        } else if (insideBy(centre[size_t(core.last)], lastHalf + 2)) {
+            drawn.last = core.last;
+        }
     }
     traced.traced = true;
     traced.detectedPieces = anchors.pieces;
