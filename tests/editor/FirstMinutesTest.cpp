@@ -126,6 +126,16 @@ TEST(FirstMinutes, CtrlSSavesAtOnceOnceAndTheReviewWaitsForTheConfirmation)
     Desktop d;
     d.openThePhoto();
     EXPECT_FALSE(d.editor->saveAction()->isEnabled());  // the photo as opened
+    // and the button says so: its white check mark is drawn faint on the dark bar.
+    const auto brightest = [&d] {
+        const QImage drawn = d.navigationButton(d.editor->saveAction())->grab().toImage();
+        int most = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                most = std::max(most, qGray(drawn.pixel(x, y)));
+        return most;
+    };
+    const int unavailable = brightest();
     platform::UserDefaults::setInteger("SavedImageNumber", 1);  // this save asks for a review
     struct Review : ReviewRequester
     {
@@ -145,6 +155,8 @@ TEST(FirstMinutes, CtrlSSavesAtOnceOnceAndTheReviewWaitsForTheConfirmation)
     go(d);
     d.click(d.editor->repairs()->resultBar()->doneButton());
     ASSERT_TRUE(d.editor->saveAction()->isEnabled());
+    EXPECT_LT(unavailable, 128);
+    EXPECT_GT(brightest(), 200);
 
     QSignalSpy saved(d.editor, &DeepFillEditPhotoViewController::saveFinished);
     activate(d);

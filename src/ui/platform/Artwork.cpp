@@ -36,6 +36,21 @@ Resolved resolve(QString name)
     return {QStringLiteral(":/images/%1.svg").arg(name), tint};
 }
 
+// The style's own disabled look greys a picture, which leaves our white pictures on the dark bars
+// looking as available as ever: a disabled one is drawn faint instead.
+QIcon iconOf(const QImage& picture)
+{
+    QIcon icon(QPixmap::fromImage(picture));
+    QImage faint(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    faint.fill(Qt::transparent);
+    QPainter painter(&faint);
+    painter.setOpacity(kDisabledOpacity);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+    icon.addPixmap(QPixmap::fromImage(faint), QIcon::Disabled);
+    return icon;
+}
+
 }  // namespace
 
 bool hasImage(const QString& name)
@@ -71,13 +86,13 @@ QIcon image(const QString& name, const QColor& tint)
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(picture.rect(), tint);
     painter.end();
-    return QIcon(QPixmap::fromImage(picture));
+    return iconOf(picture);
 }
 
 QIcon image(const QString& name)
 {
     const QImage picture = render(name, QSize(96, 96));
-    return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
+    return picture.isNull() ? QIcon() : iconOf(picture);
 }
 
 }  // namespace artwork

@@ -11,8 +11,10 @@
 namespace artwork {
 
 inline const QColor kCyan(0, 222, 255);
+// How strongly an icon shows while its action is unavailable.
+inline constexpr double kDisabledOpacity = 0.3;
 
-// Empty for a name that has no picture (logged).
+// Empty for a name that has no picture (logged). Disabled, the picture shows faint.
 QIcon image(const QString& name);
 // The picture at a pixel size; null for a name that has none.
 QImage render(const QString& name, QSize size);
