@@ -57,7 +57,7 @@
         <translation>%1 من %2</translation>
     </message>
     <message id="TryOtherAlgorithm">
-        <source>Not quite right? Tap here for another result.</source>
+        <source>Not quite right? Click here for another result.</source>
         <translation>ليست النتيجة المطلوبة؟ اضغط هنا للحصول على نتيجة أخرى.</translation>
     </message>
     <message id="saveToAlbums">

@@ -57,8 +57,8 @@
         <translation>%1 / %2</translation>
     </message>
     <message id="TryOtherAlgorithm">
-        <source>Not quite right? Tap here for another result.</source>
-        <translation>Nicht ganz richtig? Hier tippen für ein anderes Ergebnis.</translation>
+        <source>Not quite right? Click here for another result.</source>
+        <translation>Nicht ganz richtig? Hier klicken für ein anderes Ergebnis.</translation>
     </message>
     <message id="saveToAlbums">
         <source>Save to Photos</source>

@@ -57,8 +57,8 @@
         <translation>%1 / %2</translation>
     </message>
     <message id="TryOtherAlgorithm">
-        <source>Not quite right? Tap here for another result.</source>
-        <translation>Not quite right? Tap here for another result.</translation>
+        <source>Not quite right? Click here for another result.</source>
+        <translation>Not quite right? Click here for another result.</translation>
     </message>
     <message id="saveToAlbums">
         <source>Save to Photos</source>

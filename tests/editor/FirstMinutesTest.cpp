@@ -5,7 +5,9 @@
 
 #include "core/platform/Localization.h"
 #include "core/platform/UserDefaults.h"
+#include "ui/editor/ResultBar.h"
 #include "ui/editor/ShareSheet.h"
+#include "ui/widgets/BalloonTipView.h"
 #include "support/DesktopFixture.h"
 #include "support/InLanguage.h"
 
@@ -64,6 +66,24 @@ QWidget* shownAt(QWidget* widget, QPoint at)
 QStringList libraryFiles(const Desktop& d)
 {
     return QDir(d.home.filePath("Pictures")).entryList({"photo-edited*"}, QDir::Files);
+}
+
+// After a result the balloon points at "another result", then goes by itself: it stood on the
+// photo, over the repair it was about, through six results.
+TEST(FirstMinutes, TheAnotherResultBalloonGoesByItself)
+{
+    Desktop d;
+    d.openThePhoto();
+    chooseTheBrush(d);
+    paint(d, kMark);
+    go(d);
+    BalloonTipView* balloon = d.editor->repairs()->balloon();
+    ASSERT_NE(balloon, nullptr);
+    balloon->setShownMs(200);
+    ASSERT_TRUE(waitFor([&] { return balloon->isVisible(); }));
+    EXPECT_EQ(balloon->target(), d.editor->repairs()->resultBar()->tryAnotherButton());
+    EXPECT_TRUE(waitFor([&] { return !balloon->isVisible(); }));
+    EXPECT_TRUE(d.editor->repairs()->resultBar()->isVisible());
 }
 
 enum class WayOut { CloseButton, CtrlW, CtrlQ };

@@ -14,6 +14,14 @@ BalloonTipView::BalloonTipView(QWidget* parent) : QWidget(parent)
         place();
         show();
         raise();
+        m_shown.start(m_shownMs);
+    });
+    m_shown.setSingleShot(true);
+    connect(&m_shown, &QTimer::timeout, this, [this] {
+        if (underMouse())
+            m_shown.start(1000);
+        else
+            hide();
     });
     hide();
 }
@@ -28,6 +36,7 @@ void BalloonTipView::showPointingAt(QWidget* target, const QString& text, int de
 void BalloonTipView::hideWithoutAnimation()
 {
     m_delay.stop();
+    m_shown.stop();
     hide();
 }
 

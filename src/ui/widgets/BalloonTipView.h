@@ -16,6 +16,10 @@ public:
     // Shows text above target after delayMs; hideWithoutAnimation() before then cancels it.
     void showPointingAt(QWidget* target, const QString& text, int delayMs);
     void hideWithoutAnimation();
+    // Once shown, the balloon goes by itself after this long (longer while the pointer is on it):
+    // it points at a button on the photo and must not hide the repair it is about.
+    static constexpr int kShownMs = 6000;
+    void setShownMs(int ms) { m_shownMs = ms; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -27,4 +31,6 @@ private:
     QString m_text;
     QPointer<QWidget> m_target;
     QTimer m_delay;
+    QTimer m_shown;
+    int m_shownMs = kShownMs;
 };
