@@ -331,6 +331,14 @@ void DeepFillAssitanceFunctionView::setAssitanceButtonsTintColor()
     }
 }
 
+DeepFillAssitanceFunctionView::~DeepFillAssitanceFunctionView()
+{
+    // A pulse still running is deleted with the children, after this class is gone, and says it
+    // stopped: nothing of this bar may answer then.
+    if (m_pulse)
+        m_pulse->disconnect(this);
+}
+
 void DeepFillAssitanceFunctionView::startGoPulse()
 {
     // Scale 1 -> 1.5 -> 2 -> 1.5 -> 1 over 0.6 s, three times, after 0.6 s: once per bar. Scale 2

@@ -126,6 +126,7 @@ class DeepFillAssitanceFunctionView : public QWidget
 
 public:
     explicit DeepFillAssitanceFunctionView(QWidget* parent = nullptr);
+    ~DeepFillAssitanceFunctionView() override;
 
     DeepFillAssitanceFunctionViewDelegate* delegate() const { return m_delegate; }
     void setDelegate(DeepFillAssitanceFunctionViewDelegate* delegate) { m_delegate = delegate; }
